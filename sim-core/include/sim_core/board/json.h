@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sim_core/board/board.h"
+
+namespace sim_core::board {
+
+// Why a board file could not be read. `message()` is the text callers log or show.
+struct BoardJsonError {
+  enum class Kind : uint8_t { Parse = 0, UnsupportedVersion = 1, DuplicateCell = 2, InvalidCell = 3 };
+  Kind kind = Kind::Parse;
+  std::string parse_description;  // Parse: the JSON reader's own description
+  uint32_t version = 0;           // UnsupportedVersion
+  Cell cell;                      // DuplicateCell, InvalidCell
+  BoardEditError reason{};        // InvalidCell
+
+  std::string message() const;
+};
+
+// The version 1 board file text: cells in (y, x) order, two-space indentation, no
+// trailing newline.
+std::string to_json(const Board& board);
+
+// Reads a board file by replaying the editing operations cell by cell; the new board
+// has revision 0.
+Expected<Board, BoardJsonError> from_json(std::string_view text);
+
+}  // namespace sim_core::board

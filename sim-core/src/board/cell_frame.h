@@ -1,0 +1,30 @@
+#pragma once
+
+#include "sim_core/board/board.h"
+
+namespace sim_core::board {
+
+// Runs a per-cell rule the way every single-cell edit runs: the rule rewrites a copy of
+// the cell's contents and reports changed or a refusal; a refusal leaves the board
+// untouched, otherwise the cell is normalised, stored (or removed when empty), the
+// neighbours lose back-bits toward vanished connections, and a change advances the
+// revision.
+template <typename Rule>
+EditResult apply_in_cell_frame(Board& board, Cell c, Rule&& rule) {
+  const BoardCell* existing = board.get(c);
+  BoardCell old_contents = existing != nullptr ? *existing : BoardCell{};
+  BoardCell contents = old_contents;
+  EditResult result = rule(contents);
+  if (!result) return result;
+  normalize_pruned_cell(contents);
+  board.store(c, std::move(contents));
+  board.prune_removed_neighbor_connections(c, old_contents, board.get(c));
+  if (*result) board.advance_revision();
+  return result;
+}
+
+inline Unexpected<BoardEditError> refuse(BoardEditError::Kind kind, Cell c) {
+  return Unexpected<BoardEditError>{BoardEditError{kind, c}};
+}
+
+}  // namespace sim_core::board
