@@ -34,6 +34,8 @@ class CellMap {
       return *this;
     }
     bool operator==(const Iterator& other) const { return index_ == other.index_; }
+    // The slot the entry lives in; stable until the map is next changed.
+    size_t slot() const { return index_; }
 
    private:
     void skip_vacant() {
@@ -53,12 +55,21 @@ class CellMap {
   Iterator<true> begin() const { return {this, 0}; }
   Iterator<true> end() const { return {this, slots_.size()}; }
 
-  const Value* find(cell::Cell c) const {
-    if (size_ == 0) return nullptr;
+  static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+
+  // The slot holding c, or kNoSlot; valid until the map is next changed.
+  size_t slot_of(cell::Cell c) const {
+    if (size_ == 0) return kNoSlot;
     for (size_t i = home(c);; i = (i + 1) & mask()) {
-      if (!used_[i]) return nullptr;
-      if (slots_[i].cell == c) return &slots_[i].value;
+      if (!used_[i]) return kNoSlot;
+      if (slots_[i].cell == c) return i;
     }
+  }
+  const Entry& at_slot(size_t slot) const { return slots_[slot]; }
+
+  const Value* find(cell::Cell c) const {
+    const size_t slot = slot_of(c);
+    return slot == kNoSlot ? nullptr : &slots_[slot].value;
   }
   Value* find(cell::Cell c) { return const_cast<Value*>(std::as_const(*this).find(c)); }
   bool contains(cell::Cell c) const { return find(c) != nullptr; }

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim_core/board/board.h"
+#include "sim_core/electrical/union_find.h"
+
+namespace sim_core::electrical {
+
+using board::Board;
+using cell::Cell;
+
+inline constexpr uint32_t kNoNet = std::numeric_limits<uint32_t>::max();
+
+// One transistor: a channel between the nets of its two halves, switched by its gate.
+struct Device {
+  uint32_t a = 0;  // West or South half
+  uint32_t b = 0;  // East or North half
+  uint32_t gate = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  uint8_t active = 1;  // gate level at which the channel conducts: 1 for N, 0 for P
+  friend bool operator==(const Device&, const Device&) = default;
+};
+
+// The nets of one cell; kNoNet where the cell has no such piece.
+struct CompiledCell {
+  Cell cell;
+  uint32_t metal_net = kNoNet;
+  uint32_t bridge_net = kNoNet;
+  uint32_t silicon_net = kNoNet;  // primary silicon of a cell without overlay
+  uint32_t gate_net = kNoNet;     // overlay silicon of a transistor cell
+  uint32_t device = kNoNet;       // the cell's channel: index into devices
+  uint32_t port = kNoNet;         // index into ports
+};
+
+struct CompiledPort {
+  Cell cell;
+  std::string label;
+  board::PortKind kind = board::PortKind::Input;
+  bool initial_state = false;
+  uint32_t clock_period_ticks = board::kDefaultClockPeriodTicks;
+  uint32_t net = 0;
+};
+
+struct CompiledBoard {
+  std::vector<Device> devices;  // in the order their cells were visited
+  uint32_t net_count = 0;
+  // Every cell with at least one net, in (y, x) order: the cell-to-net maps in one table.
+  std::vector<CompiledCell> cells;
+  std::vector<CompiledPort> ports;  // ports on cells with metal, in (y, x) order
+
+  const CompiledCell* find(Cell c) const;
+};
+
+enum class CompileOutcome : uint8_t { UpToDate = 0, FirstCompile = 1, Preserved = 2, Reset = 3 };
+
+// Six high/low flags for drawing one cell.
+struct CellLiveState {
+  uint8_t metal = 0;
+  uint8_t metal_overlay = 0;
+  uint8_t silicon = 0;
+  uint8_t silicon_overlay = 0;
+  uint8_t conducting = 0;
+  uint8_t port = 0;
+  friend bool operator==(const CellLiveState&, const CellLiveState&) = default;
+};
+
+// Whether a port drives its net high at this tick.
+bool port_drives(board::PortKind kind, bool initial_state, uint32_t clock_period_ticks, uint64_t tick);
+
+struct ElectricalState {
+  std::optional<CompiledBoard> compiled;
+  uint64_t compiled_revision = 0;
+  std::vector<uint8_t> levels;      // one per net: 1 high, 0 low
+  std::vector<uint8_t> conduction;  // one per device: 1 the channel conducts
+  uint64_t tick = 0;
+  uint64_t live_revision = 0;
+
+  // Reused by every step so that steps do not allocate.
+  std::vector<uint8_t> scratch_levels;
+  std::vector<uint8_t> scratch_conduction;
+  std::vector<uint8_t> scratch_driven;
+  UnionFind scratch_union_find;
+
+  // Rebuilds the compiled board when the board's revision moved, keeping the live
+  // state when the circuit is unchanged.
+  CompileOutcome ensure_compiled(const Board& board);
+
+  // One evaluation step from levels/conduction into the scratch buffers.
+  void evaluate_runtime_scratch();
+  // Replaces the live state unless it is equal; reports whether it changed.
+  bool set_runtime_state(const std::vector<uint8_t>& new_levels, const std::vector<uint8_t>& new_conduction);
+  // set_runtime_state with the scratch results, by swapping buffers.
+  bool install_scratch();
+  // Recompiles when needed and settles to a fixed point (at most 512 steps) after a
+  // circuit change.
+  void settle_if_needed(const Board& board);
+  // One evaluation step installed, as a simulation tick runs it.
+  void step_once();
+  // Drops the compiled board and all runtime state (a stopped simulation).
+  void reset();
+
+  CellLiveState cell_live_state(Cell c) const;
+  void advance_live_revision();
+};
+
+}  // namespace sim_core::electrical

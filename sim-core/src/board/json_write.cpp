@@ -1,0 +1,239 @@
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sim_core/board/json.h"
+
+namespace sim_core::board {
+
+namespace {
+
+// The board file is written by hand rather than through a JSON DOM: the text must match
+// the fixed pretty-printed layout byte for byte, and autosave writes it after every edit.
+//
+// Layout: two spaces per level; a cell object sits at level 2, its members at level 3,
+// the members of a layer or port at level 4 and connection strings at level 5. Every
+// member after the first is introduced by ",\n" plus its indentation, so a record is
+// written as "{" + members + "\n" + indent + "}".
+
+constexpr std::string_view kCellMemberIndent = "      ";
+constexpr std::string_view kLayerMemberIndent = "        ";
+constexpr std::string_view kDirectionIndent = "          ";
+
+constexpr std::array<std::string_view, 4> kDirectionNames = {"east", "north", "west", "south"};
+
+std::string_view silicon_kind_name(SiliconKind kind) { return kind == SiliconKind::N ? "n" : "p"; }
+
+std::string_view port_kind_name(PortKind kind) {
+  switch (kind) {
+    case PortKind::Input: return "input";
+    case PortKind::Output: return "output";
+    case PortKind::Clock: return "clock";
+    case PortKind::PowerHigh: return "power_high";
+  }
+  return "input";
+}
+
+void append_connections(std::string& out, Connections connections) {
+  out += "\"connections\": [";
+  bool first = true;
+  for (size_t i = 0; i < kDirectionNames.size(); ++i) {
+    if ((connections & (1u << i)) == 0) continue;
+    out += first ? "\n" : ",\n";
+    out += kDirectionIndent;
+    out += '"';
+    out += kDirectionNames[i];
+    out += '"';
+    first = false;
+  }
+  if (!first) {
+    out += '\n';
+    out += kLayerMemberIndent;
+  }
+  out += ']';
+}
+
+std::string trace_member(std::string_view key, Connections connections) {
+  std::string out = ",\n";
+  out += kCellMemberIndent;
+  out += '"';
+  out += key;
+  out += "\": {\n";
+  out += kLayerMemberIndent;
+  append_connections(out, connections);
+  out += '\n';
+  out += kCellMemberIndent;
+  out += '}';
+  return out;
+}
+
+std::string silicon_member(std::string_view key, SiliconKind kind, Connections connections) {
+  std::string out = ",\n";
+  out += kCellMemberIndent;
+  out += '"';
+  out += key;
+  out += "\": {\n";
+  out += kLayerMemberIndent;
+  out += "\"kind\": \"";
+  out += silicon_kind_name(kind);
+  out += "\",\n";
+  out += kLayerMemberIndent;
+  append_connections(out, connections);
+  out += '\n';
+  out += kCellMemberIndent;
+  out += '}';
+  return out;
+}
+
+// Layers take only 16 (metal) or 32 (silicon) shapes, so their full text, leading comma
+// included, is built once and copied per cell.
+struct LayerTexts {
+  std::array<std::string, 16> metal;
+  std::array<std::string, 16> metal_overlay;
+  std::array<std::array<std::string, 16>, 2> silicon_primary;
+  std::array<std::array<std::string, 16>, 2> silicon_overlay;
+
+  LayerTexts() {
+    for (Connections c = 0; c < 16; ++c) {
+      metal[c] = trace_member("metal", c);
+      metal_overlay[c] = trace_member("metal_overlay", c);
+      for (SiliconKind kind : {SiliconKind::N, SiliconKind::P}) {
+        const auto k = static_cast<size_t>(kind);
+        silicon_primary[k][c] = silicon_member("silicon_primary", kind, c);
+        silicon_overlay[k][c] = silicon_member("silicon_overlay", kind, c);
+      }
+    }
+  }
+};
+
+const LayerTexts& layer_texts() {
+  static const LayerTexts texts;
+  return texts;
+}
+
+template <typename Integer>
+void append_integer(std::string& out, Integer value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  out.append(buffer, result.ptr);
+}
+
+// Standard JSON escaping; bytes from 0x20 up (DEL and non-ASCII included) are copied as
+// they are, so labels keep their UTF-8 unchanged.
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  size_t run_start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    out.append(text.data() + run_start, i - run_start);
+    run_start = i + 1;
+    switch (byte) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+        break;
+    }
+  }
+  out.append(text.data() + run_start, text.size() - run_start);
+  out += '"';
+}
+
+void append_port(std::string& out, const Port& port) {
+  out += ",\n";
+  out += kCellMemberIndent;
+  out += "\"port\": {\n";
+  out += kLayerMemberIndent;
+  out += "\"kind\": \"";
+  out += port_kind_name(port.kind);
+  out += "\",\n";
+  out += kLayerMemberIndent;
+  out += "\"label\": ";
+  append_json_string(out, port.label);
+  if (port.initial_state) {
+    out += ",\n";
+    out += kLayerMemberIndent;
+    out += "\"initial_state\": true";
+  }
+  if (port.clock_period_ticks != kDefaultClockPeriodTicks) {
+    out += ",\n";
+    out += kLayerMemberIndent;
+    out += "\"clock_period_ticks\": ";
+    append_integer(out, port.clock_period_ticks);
+  }
+  out += '\n';
+  out += kCellMemberIndent;
+  out += '}';
+}
+
+void append_cell(std::string& out, Cell c, const BoardCell& contents, const LayerTexts& texts) {
+  out += "    {\n";
+  out += kCellMemberIndent;
+  out += "\"x\": ";
+  append_integer(out, c.x);
+  out += ",\n";
+  out += kCellMemberIndent;
+  out += "\"y\": ";
+  append_integer(out, c.y);
+  // Stored connections never use the upper bits; the mask only keeps a broken board
+  // from indexing past the tables.
+  if (contents.metal) out += texts.metal[contents.metal->connections & 15];
+  if (contents.metal_overlay) out += texts.metal_overlay[contents.metal_overlay->connections & 15];
+  if (contents.silicon_primary) {
+    const SiliconTrace& s = *contents.silicon_primary;
+    out += texts.silicon_primary[static_cast<size_t>(s.kind) & 1][s.connections & 15];
+  }
+  if (contents.silicon_overlay) {
+    const SiliconTrace& s = *contents.silicon_overlay;
+    out += texts.silicon_overlay[static_cast<size_t>(s.kind) & 1][s.connections & 15];
+  }
+  if (contents.via) {
+    out += ",\n";
+    out += kCellMemberIndent;
+    out += "\"via\": true";
+  }
+  if (contents.port) append_port(out, *contents.port);
+  out += "\n    }";
+}
+
+}  // namespace
+
+std::string to_json(const Board& board) {
+  using Entry = Board::Cells::Entry;
+  // The cell is copied next to the pointer so the sort never chases pointers; cells are
+  // unique, so a plain sort gives the same order as a stable one.
+  std::vector<std::pair<Cell, const Entry*>> order;
+  order.reserve(board.size());
+  for (const Entry& entry : board.cells()) order.emplace_back(entry.cell, &entry);
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return cell::row_major_less(a.first, b.first); });
+
+  const LayerTexts& texts = layer_texts();
+  std::string out;
+  // A typical cell needs about 150 bytes; growing past the guess only costs a copy.
+  out.reserve(64 + board.size() * 160);
+  out += "{\n  \"version\": 1,\n  \"cells\": [";
+  for (size_t i = 0; i < order.size(); ++i) {
+    out += i == 0 ? "\n" : ",\n";
+    append_cell(out, order[i].second->cell, order[i].second->value, texts);
+  }
+  if (!order.empty()) out += "\n  ";
+  out += "]\n}";
+  return out;
+}
+
+}  // namespace sim_core::board

@@ -1,0 +1,282 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "sim_core/board/topology.h"
+#include "sim_core/electrical/electrical.h"
+
+namespace sim_core::electrical {
+
+using board::BoardCell;
+using board::SiliconKind;
+using cell::Axis;
+using cell::Direction;
+
+namespace {
+
+constexpr uint32_t kNoNode = std::numeric_limits<uint32_t>::max();
+
+// Where a cell's nodes sit relative to its first node (-1: no such node). Within a cell
+// nodes are numbered metal, bridge, then the silicon node or side A, side B, gate.
+struct NodeLayout {
+  int8_t metal = -1;
+  int8_t bridge = -1;
+  int8_t silicon = -1;
+  int8_t side_a = -1;
+  int8_t side_b = -1;
+  int8_t gate = -1;
+  uint8_t count = 0;
+  Direction side_a_direction = Direction::West;
+  Direction side_b_direction = Direction::East;
+
+  // The channel half keyed (cell, d), or -1.
+  int8_t side(Direction d) const {
+    if (side_a >= 0 && d == side_a_direction) return side_a;
+    if (side_b >= 0 && d == side_b_direction) return side_b;
+    return -1;
+  }
+};
+
+NodeLayout node_layout(const BoardCell& c) {
+  NodeLayout layout;
+  auto next = [&layout] { return static_cast<int8_t>(layout.count++); };
+  if (c.metal) layout.metal = next();
+  if (c.metal_overlay) layout.bridge = next();
+  if (c.silicon_primary && !c.silicon_overlay) {
+    layout.silicon = next();
+  } else if (c.silicon_primary && c.silicon_overlay) {
+    // The gate splits the primary into two halves; a bent or empty primary gets no nodes.
+    const cell::Connections primary = c.silicon_primary->connections;
+    if (primary != 0 && cell::axis_of(primary) != Axis::Mixed) {
+      if (cell::axis_of(primary) == Axis::Vertical) {
+        layout.side_a_direction = Direction::South;
+        layout.side_b_direction = Direction::North;
+      }
+      if (cell::contains(primary, layout.side_a_direction)) layout.side_a = next();
+      if (cell::contains(primary, layout.side_b_direction)) layout.side_b = next();
+      layout.gate = next();
+    }
+  }
+  return layout;
+}
+
+uint32_t node_at(uint32_t first, int8_t offset) { return offset < 0 ? kNoNode : first + static_cast<uint32_t>(offset); }
+
+// Slots of the board's cell map in (y, x) order, by LSD radix sort: compile visits
+// cells in an order that depends on the circuit only, not on the map's history.
+std::vector<uint32_t> slots_in_row_major_order(const Board::Cells& cells) {
+  struct Keyed {
+    uint64_t key;
+    uint32_t slot;
+  };
+  std::vector<Keyed> items;
+  items.reserve(cells.size());
+  for (auto it = cells.begin(); it != cells.end(); ++it) {
+    const uint64_t y = static_cast<uint32_t>(it->cell.y) ^ 0x80000000u;
+    const uint64_t x = static_cast<uint32_t>(it->cell.x) ^ 0x80000000u;
+    items.push_back({(y << 32) | x, static_cast<uint32_t>(it.slot())});
+  }
+  std::vector<Keyed> buffer(items.size());
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::vector<uint32_t> counts(65537, 0);
+    for (const Keyed& item : items) ++counts[((item.key >> shift) & 0xFFFF) + 1];
+    if (!items.empty() && counts[((items[0].key >> shift) & 0xFFFF) + 1] == items.size()) continue;
+    for (size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
+    for (const Keyed& item : items) buffer[counts[(item.key >> shift) & 0xFFFF]++] = item;
+    items.swap(buffer);
+  }
+  std::vector<uint32_t> slots(items.size());
+  for (size_t i = 0; i < items.size(); ++i) slots[i] = items[i].slot;
+  return slots;
+}
+
+class Compiler {
+ public:
+  explicit Compiler(const Board& board) : cells_(board.cells()) {}
+
+  CompiledBoard compile() {
+    const std::vector<uint32_t> order = slots_in_row_major_order(cells_);
+    first_node_.assign(cells_.capacity(), 0);
+    uint32_t node_count = 0;
+    for (uint32_t slot : order) {
+      first_node_[slot] = node_count;
+      node_count += node_layout(cells_.at_slot(slot).value).count;
+    }
+    union_find_.reset(node_count);
+    for (uint32_t slot : order) join_cell(slot);
+
+    // Roots are the smallest members, so a root is always numbered before its members.
+    std::vector<uint32_t> net_of_node(node_count);
+    uint32_t net_count = 0;
+    for (uint32_t i = 0; i < node_count; ++i) {
+      const uint32_t root = union_find_.find(i);
+      net_of_node[i] = root == i ? net_count++ : net_of_node[root];
+    }
+    auto net = [&](uint32_t node) { return node == kNoNode ? kNoNet : net_of_node[node]; };
+
+    CompiledBoard compiled;
+    compiled.net_count = net_count;
+    compiled.cells.reserve(order.size());
+    for (uint32_t slot : order) {
+      const auto& entry = cells_.at_slot(slot);
+      const BoardCell& c = entry.value;
+      const NodeLayout layout = node_layout(c);
+      const uint32_t first = first_node_[slot];
+      CompiledCell out;
+      out.cell = entry.cell;
+      out.metal_net = net(node_at(first, layout.metal));
+      out.bridge_net = net(node_at(first, layout.bridge));
+      out.silicon_net = net(node_at(first, layout.silicon));
+      out.gate_net = net(node_at(first, layout.gate));
+      if (layout.gate >= 0 && layout.side_a >= 0 && layout.side_b >= 0) {
+        out.device = static_cast<uint32_t>(compiled.devices.size());
+        compiled.devices.push_back(Device{
+            net(node_at(first, layout.side_a)), net(node_at(first, layout.side_b)), out.gate_net, entry.cell.x,
+            entry.cell.y, static_cast<uint8_t>(c.silicon_primary->kind == SiliconKind::N ? 1 : 0)});
+      }
+      if (c.port && out.metal_net != kNoNet) {
+        out.port = static_cast<uint32_t>(compiled.ports.size());
+        compiled.ports.push_back(CompiledPort{entry.cell, c.port->label, c.port->kind, c.port->initial_state,
+                                              c.port->clock_period_ticks, out.metal_net});
+      }
+      if (out.metal_net != kNoNet || out.bridge_net != kNoNet || out.silicon_net != kNoNet ||
+          out.gate_net != kNoNet) {
+        compiled.cells.push_back(std::move(out));
+      }
+    }
+    return compiled;
+  }
+
+ private:
+  uint32_t first_node(size_t slot) const { return first_node_[slot]; }
+
+  // The bridge node when the bridge runs toward d, else the metal node when the metal does.
+  uint32_t metal_segment_for_direction(const BoardCell& c, size_t slot, Direction d) const {
+    const NodeLayout layout = node_layout(c);
+    if (c.metal_overlay && cell::contains(c.metal_overlay->connections, d)) return node_at(first_node(slot), layout.bridge);
+    if (c.metal && cell::contains(c.metal->connections, d)) return node_at(first_node(slot), layout.metal);
+    return kNoNode;
+  }
+
+  // The node of silicon of `kind` in cell n running toward d, if any.
+  uint32_t silicon_segment_for_direction(Cell n, Direction d, SiliconKind kind) const {
+    const size_t slot = cells_.slot_of(n);
+    if (slot == Board::Cells::kNoSlot) return kNoNode;
+    const BoardCell& c = cells_.at_slot(slot).value;
+    const NodeLayout layout = node_layout(c);
+    const uint32_t first = first_node(slot);
+    if (c.silicon_overlay && c.silicon_overlay->kind == kind && cell::contains(c.silicon_overlay->connections, d)) {
+      return node_at(first, layout.gate);
+    }
+    if (c.silicon_primary && c.silicon_primary->kind == kind && cell::contains(c.silicon_primary->connections, d)) {
+      return node_at(first, c.silicon_overlay ? layout.side(d) : layout.silicon);
+    }
+    return kNoNode;
+  }
+
+  void unite(uint32_t a, uint32_t b) {
+    if (a != kNoNode && b != kNoNode) union_find_.unite(a, b);
+  }
+
+  void join_cell(uint32_t slot) {
+    const auto& entry = cells_.at_slot(slot);
+    const BoardCell& c = entry.value;
+    const Cell here = entry.cell;
+    const NodeLayout layout = node_layout(c);
+    const uint32_t first = first_node(slot);
+
+    // A metal bit joins only where the neighbour runs a metal bit back; the metal and the
+    // bridge of one crossing are never joined to each other.
+    const cell::Connections metal_directions = (c.metal ? c.metal->connections : 0) |
+                                               (c.metal_overlay ? c.metal_overlay->connections : 0);
+    for (Direction d : cell::kDirections) {
+      if (!cell::contains(metal_directions, d)) continue;
+      const uint32_t u = metal_segment_for_direction(c, slot, d);
+      if (u == kNoNode) continue;
+      const size_t neighbor_slot = cells_.slot_of(cell::neighbor(here, d));
+      if (neighbor_slot == Board::Cells::kNoSlot) continue;
+      const BoardCell& n = cells_.at_slot(neighbor_slot).value;
+      if (!board::board_cell_has_metal_connection(n, cell::opposite(d))) continue;
+      unite(u, metal_segment_for_direction(n, neighbor_slot, cell::opposite(d)));
+    }
+
+    if (c.silicon_primary) {
+      const SiliconKind kind = c.silicon_primary->kind;
+      for (Direction d : cell::kDirections) {
+        if (!cell::contains(c.silicon_primary->connections, d)) continue;
+        const uint32_t own = node_at(first, c.silicon_overlay ? layout.side(d) : layout.silicon);
+        if (own == kNoNode) continue;
+        unite(own, silicon_segment_for_direction(cell::neighbor(here, d), cell::opposite(d), kind));
+      }
+    }
+
+    if (c.silicon_overlay && layout.gate >= 0) {
+      const uint32_t gate = node_at(first, layout.gate);
+      for (Direction d : cell::kDirections) {
+        if (!cell::contains(c.silicon_overlay->connections, d)) continue;
+        unite(gate, silicon_segment_for_direction(cell::neighbor(here, d), cell::opposite(d), c.silicon_overlay->kind));
+      }
+    }
+
+    if (c.via) unite(node_at(first, layout.metal), node_at(first, layout.silicon));
+  }
+
+  const Board::Cells& cells_;
+  std::vector<uint32_t> first_node_;
+  UnionFind union_find_;
+};
+
+// The live state carries over only when every net and every device is the same.
+bool same_circuit(const CompiledBoard& previous, const CompiledBoard& next) {
+  if (previous.net_count != next.net_count || previous.devices.size() != next.devices.size() ||
+      previous.cells.size() != next.cells.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < next.cells.size(); ++i) {
+    const CompiledCell& p = previous.cells[i];
+    const CompiledCell& n = next.cells[i];
+    if (!(p.cell == n.cell) || p.metal_net != n.metal_net || p.bridge_net != n.bridge_net ||
+        p.silicon_net != n.silicon_net || p.gate_net != n.gate_net || (p.device == kNoNet) != (n.device == kNoNet)) {
+      return false;
+    }
+    if (n.device != kNoNet && !(previous.devices[p.device] == next.devices[n.device])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const CompiledCell* CompiledBoard::find(Cell c) const {
+  auto it = std::lower_bound(cells.begin(), cells.end(), c,
+                             [](const CompiledCell& a, Cell b) { return cell::row_major_less(a.cell, b); });
+  return it != cells.end() && it->cell == c ? &*it : nullptr;
+}
+
+CompileOutcome ElectricalState::ensure_compiled(const Board& board) {
+  if (compiled && board.revision() == compiled_revision) return CompileOutcome::UpToDate;
+
+  CompiledBoard next = Compiler(board).compile();
+  CompileOutcome outcome = CompileOutcome::FirstCompile;
+  if (compiled) outcome = same_circuit(*compiled, next) ? CompileOutcome::Preserved : CompileOutcome::Reset;
+
+  std::vector<uint8_t> next_levels(next.net_count, 0);
+  std::vector<uint8_t> next_conduction(next.devices.size(), 0);
+  if (outcome == CompileOutcome::Preserved) {
+    // Same cells in the same order, so device i matches the previous device i.
+    std::copy_n(levels.begin(), std::min(levels.size(), next_levels.size()), next_levels.begin());
+    std::copy_n(conduction.begin(), std::min(conduction.size(), next_conduction.size()), next_conduction.begin());
+  }
+
+  compiled_revision = board.revision();
+  levels = std::move(next_levels);
+  conduction = std::move(next_conduction);
+  scratch_levels.assign(next.net_count, 0);
+  scratch_conduction.assign(next.devices.size(), 0);
+  scratch_driven.assign(next.net_count, 0);
+  scratch_union_find.reset(next.net_count);
+  compiled = std::move(next);
+  return outcome;
+}
+
+}  // namespace sim_core::electrical

@@ -1,0 +1,119 @@
+#include <limits>
+
+#include "sim_core/board/board.h"
+#include "sim_core/electrical/electrical.h"
+
+namespace sim_core::electrical {
+
+using board::PortKind;
+
+namespace {
+constexpr int kSettleStepLimit = 512;
+}
+
+bool port_drives(PortKind kind, bool initial_state, uint32_t clock_period_ticks, uint64_t tick) {
+  switch (kind) {
+    case PortKind::PowerHigh: return true;
+    case PortKind::Input: return initial_state;
+    case PortKind::Clock: {
+      // Low for the first period after a reset, then high for a period, and so on.
+      const uint64_t period = clock_period_ticks == 0 ? 1 : clock_period_ticks;
+      return (tick / period) % 2 == 1;
+    }
+    case PortKind::Output: return false;
+  }
+  return false;
+}
+
+void ElectricalState::evaluate_runtime_scratch() {
+  if (!compiled) board::internal_error("compiled board");
+  const CompiledBoard& board = *compiled;
+  const uint32_t net_count = board.net_count;
+
+  scratch_union_find.reset(net_count);
+  for (size_t i = 0; i < board.devices.size(); ++i) {
+    if (conduction[i]) scratch_union_find.unite(board.devices[i].a, board.devices[i].b);
+  }
+  scratch_driven.assign(net_count, 0);
+  for (const CompiledPort& port : board.ports) {
+    if (port_drives(port.kind, port.initial_state, port.clock_period_ticks, tick)) {
+      scratch_driven[scratch_union_find.find(port.net)] = 1;
+    }
+  }
+  for (uint32_t net = 0; net < net_count; ++net) scratch_levels[net] = scratch_driven[scratch_union_find.find(net)];
+  for (size_t i = 0; i < board.devices.size(); ++i) {
+    scratch_conduction[i] = scratch_levels[board.devices[i].gate] == board.devices[i].active ? 1 : 0;
+  }
+}
+
+bool ElectricalState::set_runtime_state(const std::vector<uint8_t>& new_levels,
+                                        const std::vector<uint8_t>& new_conduction) {
+  if (new_levels == levels && new_conduction == conduction) return false;
+  levels = new_levels;
+  conduction = new_conduction;
+  return true;
+}
+
+bool ElectricalState::install_scratch() {
+  if (scratch_levels == levels && scratch_conduction == conduction) return false;
+  levels.swap(scratch_levels);
+  conduction.swap(scratch_conduction);
+  return true;
+}
+
+void ElectricalState::advance_live_revision() {
+  if (live_revision != std::numeric_limits<uint64_t>::max()) ++live_revision;
+}
+
+void ElectricalState::settle_if_needed(const Board& board) {
+  const CompileOutcome outcome = ensure_compiled(board);
+  if (outcome == CompileOutcome::UpToDate || outcome == CompileOutcome::Preserved) return;
+  if (!compiled || compiled->net_count == 0) return;
+  bool changed = false;
+  for (int i = 0; i < kSettleStepLimit; ++i) {
+    evaluate_runtime_scratch();
+    if (!install_scratch()) break;
+    changed = true;
+  }
+  // An oscillating circuit is left in the state of the last step.
+  if (changed) advance_live_revision();
+}
+
+void ElectricalState::step_once() {
+  if (!compiled || compiled->net_count == 0) return;
+  evaluate_runtime_scratch();
+  if (install_scratch()) advance_live_revision();
+}
+
+void ElectricalState::reset() {
+  compiled.reset();
+  compiled_revision = 0;
+  tick = 0;
+  live_revision = 0;
+  for (auto* buffer : {&levels, &conduction, &scratch_levels, &scratch_conduction, &scratch_driven}) {
+    buffer->clear();
+    buffer->shrink_to_fit();
+  }
+  scratch_union_find.reset(0);
+}
+
+CellLiveState ElectricalState::cell_live_state(Cell c) const {
+  CellLiveState live;
+  if (!compiled) return live;
+  const CompiledCell* nets = compiled->find(c);
+  if (nets == nullptr) return live;
+  auto level = [this](uint32_t net) -> uint8_t { return net < levels.size() ? levels[net] : 0; };
+  live.metal = level(nets->metal_net);
+  live.metal_overlay = level(nets->bridge_net);
+  live.silicon = level(nets->silicon_net);
+  live.silicon_overlay = level(nets->gate_net);
+  if (nets->device != kNoNet) {
+    const Device& device = compiled->devices[nets->device];
+    live.silicon = level(device.a) | level(device.b);
+    live.conducting = nets->device < conduction.size() ? conduction[nets->device] : 0;
+  }
+  if (nets->port != kNoNet) live.port = level(compiled->ports[nets->port].net);
+  return live;
+}
+
+}  // namespace sim_core::electrical

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "sim_core/camera/camera.h"
+#include "sim_core/camera/perspective.h"
+
+namespace sim_core::camera {
+
+void PrintTo(const Vec2& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ")"; }
+
+namespace {
+
+using perspective::project_world_to_screen;
+using perspective::unproject_screen_to_world;
+
+struct Viewport {
+  float width;
+  float height;
+};
+
+Camera camera_at(Vec2 centre, float zoom) {
+  Camera camera;
+  camera.centre = centre;
+  camera.zoom = zoom;
+  return camera;
+}
+
+float screen_distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+TEST(CameraTest, ResetRestoresEveryField) {
+  Camera camera;
+  camera.focus_screen = Vec2{1.0f, 2.0f};
+  camera.focus_world = Vec2{3.0f, 4.0f};
+  camera.centre = {5.0f, 6.0f};
+  camera.zoom = 40.0f;
+  camera.zoom_target = 41.0f;
+  camera.pinch_zoom = 42.0f;
+  camera.zoom_velocity = 7.0f;
+  camera.pan_velocity = {8.0f, 9.0f};
+  camera.pan_damping_velocity = {10.0f, 11.0f};
+
+  camera.reset();
+
+  EXPECT_FALSE(camera.focus_screen.has_value());
+  EXPECT_FALSE(camera.focus_world.has_value());
+  EXPECT_EQ(camera.centre, (Vec2{0.0f, 0.0f}));
+  EXPECT_EQ(camera.zoom, 22.6f);
+  EXPECT_EQ(camera.zoom_target, 22.6f);
+  EXPECT_EQ(camera.pinch_zoom, 22.6f);
+  EXPECT_EQ(camera.zoom_velocity, 0.0f);
+  EXPECT_EQ(camera.pan_velocity, (Vec2{0.0f, 0.0f}));
+  EXPECT_EQ(camera.pan_damping_velocity, (Vec2{0.0f, 0.0f}));
+  EXPECT_EQ(camera, Camera{});
+}
+
+TEST(CameraTest, ClampZoomTakesMaxWithMinimumThenMinWithMaximum) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float requested;
+    float expected;
+  };
+  const Case cases[] = {
+      {100.0f, 55.0f}, {1.0f, 6.0f},  {6.0f, 6.0f},  {55.0f, 55.0f},
+      {30.5f, 30.5f},  {kInf, 55.0f}, {-kInf, 6.0f}, {std::nanf(""), 6.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.requested);
+    EXPECT_EQ(clamp_zoom(c.requested), c.expected);
+  }
+}
+
+// 800 x 600 at zoom 20 around the origin: the viewport spans world x -20..20 (nx = x / 20)
+// and world y -15..15 (ny = y / 15).
+TEST(PerspectiveTest, ProjectsKnownPoints) {
+  const Camera camera = camera_at({0.0f, 0.0f}, 20.0f);
+  struct Case {
+    const char* what;
+    Vec2 world;
+    Vec2 screen;
+  };
+  const Case cases[] = {
+      // Middle row: width scale 0.9725 and the full bulge of 0.06 of the half height.
+      {"origin", {0.0f, 0.0f}, {400.0f, 282.0f}},
+      {"middle row", {10.0f, 0.0f}, {(0.9725f * 0.5f + 1.0f) * 400.0f, 282.0f}},
+      // Top edge: width scale 0.9, no bulge.
+      {"top edge", {10.0f, 15.0f}, {580.0f, 0.0f}},
+      {"top left corner", {-20.0f, 15.0f}, {40.0f, 0.0f}},
+      // Bottom edge: width scale 1.045, no bulge.
+      {"bottom edge", {10.0f, -15.0f}, {609.0f, 600.0f}},
+      {"bottom right corner", {20.0f, -15.0f}, {818.0f, 600.0f}},
+      // Beyond the viewport the edge's scale holds and there is no bulge.
+      {"above the top", {10.0f, 30.0f}, {580.0f, -300.0f}},
+      {"below the bottom", {-10.0f, -45.0f}, {191.0f, 1200.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Vec2 screen = project_world_to_screen(camera, 800.0f, 600.0f, c.world.x, c.world.y);
+    EXPECT_NEAR(screen.x, c.screen.x, 1e-3f);
+    EXPECT_NEAR(screen.y, c.screen.y, 1e-3f);
+  }
+}
+
+TEST(PerspectiveTest, ProjectionFollowsCentreAndZoom) {
+  // Shifting the centre and the point together, or doubling the zoom while halving the
+  // offset, leaves the screen point where it was.
+  const Vec2 reference =
+      project_world_to_screen(camera_at({0.0f, 0.0f}, 20.0f), 800.0f, 600.0f, 6.0f, 4.0f);
+  const Vec2 shifted =
+      project_world_to_screen(camera_at({-8.0f, 12.0f}, 20.0f), 800.0f, 600.0f, -2.0f, 16.0f);
+  const Vec2 zoomed =
+      project_world_to_screen(camera_at({0.0f, 0.0f}, 40.0f), 800.0f, 600.0f, 3.0f, 2.0f);
+  EXPECT_NEAR(shifted.x, reference.x, 1e-3f);
+  EXPECT_NEAR(shifted.y, reference.y, 1e-3f);
+  EXPECT_NEAR(zoomed.x, reference.x, 1e-3f);
+  EXPECT_NEAR(zoomed.y, reference.y, 1e-3f);
+}
+
+TEST(PerspectiveTest, MappingStaysMonotonicFarBeyondTheViewport) {
+  const Camera camera = camera_at({3.0f, -2.0f}, 20.0f);
+  // World y from 5 viewport heights below to 5 above: screen y strictly falls, and on
+  // every row screen x strictly grows with world x.
+  float previous_y = std::numeric_limits<float>::infinity();
+  for (int i = -300; i <= 300; ++i) {
+    const float wy = -2.0f + static_cast<float>(i) * 0.25f;
+    const Vec2 p = project_world_to_screen(camera, 800.0f, 600.0f, 3.0f, wy);
+    ASSERT_LT(p.y, previous_y) << "world y " << wy;
+    previous_y = p.y;
+
+    float previous_x = -std::numeric_limits<float>::infinity();
+    for (int j = -20; j <= 20; ++j) {
+      const float wx = 3.0f + static_cast<float>(j) * 5.0f;
+      const Vec2 q = project_world_to_screen(camera, 800.0f, 600.0f, wx, wy);
+      ASSERT_LT(previous_x, q.x) << "world (" << wx << ", " << wy << ")";
+      ASSERT_EQ(q.y, p.y) << "rows stay level at world y " << wy;
+      previous_x = q.x;
+    }
+  }
+}
+
+struct ViewCase {
+  Vec2 centre;
+  float zoom;
+  Viewport viewport;
+};
+
+const ViewCase kViews[] = {
+    {{0.0f, 0.0f}, 6.0f, {800.0f, 600.0f}},
+    {{0.0f, 0.0f}, 22.6f, {1280.0f, 720.0f}},
+    {{5.0f, 2.0f}, 20.0f, {800.0f, 600.0f}},
+    {{-137.5f, 88.25f}, 55.0f, {1920.0f, 1080.0f}},
+    {{1000.0f, -2000.0f}, 33.3f, {2560.0f, 1440.0f}},
+    {{-3.0f, 7.0f}, 12.0f, {1000.0f, 999.0f}},
+};
+
+TEST(PerspectiveTest, UnprojectInvertsProject) {
+  for (const ViewCase& view : kViews) {
+    SCOPED_TRACE(testing::Message() << "zoom " << view.zoom << " viewport " << view.viewport.width
+                                    << "x" << view.viewport.height);
+    const Camera camera = camera_at(view.centre, view.zoom);
+    const float w = view.viewport.width;
+    const float h = view.viewport.height;
+    // Screen points over the viewport and a margin around it, including the band beyond
+    // the edges where the tilt is clamped.
+    for (int i = -4; i <= 24; ++i) {
+      for (int j = -4; j <= 24; ++j) {
+        const float sx = w * static_cast<float>(i) / 20.0f;
+        const float sy = h * static_cast<float>(j) / 20.0f;
+        const Vec2 world = unproject_screen_to_world(camera, w, h, sx, sy);
+        const Vec2 back = project_world_to_screen(camera, w, h, world.x, world.y);
+        // The world point drawn at (sx, sy) is found to within a hundredth of a pixel,
+        // allowing for the f32 spacing of large world coordinates.
+        const float spacing_px =
+            4.0f * view.zoom *
+            (std::fabs(view.centre.x) + std::fabs(view.centre.y) + w / view.zoom) *
+            std::numeric_limits<float>::epsilon();
+        ASSERT_LT(screen_distance(back, {sx, sy}), 0.01f + spacing_px)
+            << "screen (" << sx << ", " << sy << ")";
+      }
+    }
+  }
+}
+
+TEST(PerspectiveTest, UnprojectReturnsTheProjectedWorldPoint) {
+  for (const ViewCase& view : kViews) {
+    SCOPED_TRACE(testing::Message() << "zoom " << view.zoom << " centre (" << view.centre.x << ", "
+                                    << view.centre.y << ")");
+    const Camera camera = camera_at(view.centre, view.zoom);
+    const float w = view.viewport.width;
+    const float h = view.viewport.height;
+    const float half_w_world = w * 0.5f / view.zoom;
+    const float half_h_world = h * 0.5f / view.zoom;
+    for (int i = -12; i <= 12; ++i) {
+      for (int j = -12; j <= 12; ++j) {
+        const Vec2 world{view.centre.x + half_w_world * static_cast<float>(i) / 10.0f,
+                         view.centre.y + half_h_world * static_cast<float>(j) / 10.0f};
+        const Vec2 screen = project_world_to_screen(camera, w, h, world.x, world.y);
+        const Vec2 back = unproject_screen_to_world(camera, w, h, screen.x, screen.y);
+        // Measured in pixels: a small fraction of one.
+        const float error_px = screen_distance(back, world) * view.zoom;
+        const float spacing_px = 4.0f * view.zoom * (std::fabs(world.x) + std::fabs(world.y)) *
+                                 std::numeric_limits<float>::epsilon();
+        ASSERT_LT(error_px, 0.01f + spacing_px) << "world (" << world.x << ", " << world.y << ")";
+      }
+    }
+  }
+}
+
+TEST(PerspectiveTest, UnprojectUndoesTheTiltThatAFlatInverseMisses) {
+  // The top corner of the viewport is where the tilt moves points the most; a flat
+  // inverse lands several world units off there.
+  const Camera camera = camera_at({0.0f, 0.0f}, 20.0f);
+  const Vec2 world = unproject_screen_to_world(camera, 800.0f, 600.0f, 40.0f, 0.0f);
+  EXPECT_NEAR(world.x, -20.0f, 1e-3f);
+  EXPECT_NEAR(world.y, 15.0f, 1e-3f);
+  const Vec2 middle = unproject_screen_to_world(camera, 800.0f, 600.0f, 400.0f, 282.0f);
+  EXPECT_NEAR(middle.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(middle.y, 0.0f, 1e-4f);
+}
+
+struct FocusCase {
+  const char* what;
+  ViewCase view;
+  float requested_zoom;
+  float expected_zoom;
+  Vec2 focus_screen;
+  // When set, this world point is kept under the focus instead of the one found there.
+  std::optional<Vec2> focus_world;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.what; }
+
+class SetZoomKeepFocusTest : public testing::TestWithParam<FocusCase> {};
+
+TEST_P(SetZoomKeepFocusTest, ClampsTheZoomAndKeepsTheFocusPointInPlace) {
+  const FocusCase& c = GetParam();
+  const float w = c.view.viewport.width;
+  const float h = c.view.viewport.height;
+  Camera camera = camera_at(c.view.centre, c.view.zoom);
+  camera.focus_world = c.focus_world;
+  const Vec2 focus_world =
+      c.focus_world ? *c.focus_world
+                    : unproject_screen_to_world(camera, w, h, c.focus_screen.x, c.focus_screen.y);
+
+  camera.set_zoom_keep_focus(c.requested_zoom, c.focus_screen.x, c.focus_screen.y, w, h);
+
+  EXPECT_EQ(camera.zoom, c.expected_zoom);
+  const Vec2 screen = project_world_to_screen(camera, w, h, focus_world.x, focus_world.y);
+  EXPECT_LT(screen_distance(screen, c.focus_screen), 0.5f)
+      << "focus world point lands at (" << screen.x << ", " << screen.y << ")";
+  // Only the zoom and the centre change.
+  EXPECT_EQ(camera.focus_world, c.focus_world);
+  EXPECT_FALSE(camera.focus_screen.has_value());
+  EXPECT_EQ(camera.zoom_target, 22.6f);
+}
+
+// clang-format off
+const FocusCase kFocusCases[] = {
+    // what, {centre, zoom, viewport}, requested zoom, expected zoom, focus screen, focus world
+    {"clamped to the maximum",               {{0.0f, 0.0f},      22.6f, {800.0f, 600.0f}},   100.0f,        55.0f, {400.0f, 300.0f},   std::nullopt},
+    {"clamped to the minimum",               {{0.0f, 0.0f},      22.6f, {800.0f, 600.0f}},   1.0f,          6.0f,  {400.0f, 300.0f},   std::nullopt},
+    {"not a number",                         {{5.0f, 2.0f},      30.0f, {800.0f, 600.0f}},   std::nanf(""), 6.0f,  {123.0f, 456.0f},   std::nullopt},
+    {"in range, off-centre focus",           {{5.0f, 2.0f},      20.0f, {1280.0f, 720.0f}},  33.3f,         33.3f, {1000.0f, 150.0f},  std::nullopt},
+    {"top left corner, zooming in",          {{-40.0f, 12.0f},   6.0f,  {1920.0f, 1080.0f}}, 100.0f,        55.0f, {0.0f, 0.0f},       std::nullopt},
+    {"top right corner, zooming out",        {{7.0f, -3.0f},     55.0f, {1920.0f, 1080.0f}}, 1.0f,          6.0f,  {1920.0f, 0.0f},    std::nullopt},
+    {"bottom left corner",                   {{0.0f, 0.0f},      12.0f, {2560.0f, 1440.0f}}, 48.0f,         48.0f, {0.0f, 1440.0f},    std::nullopt},
+    {"focus beyond the viewport",            {{0.0f, 0.0f},      22.6f, {800.0f, 600.0f}},   40.0f,         40.0f, {-200.0f, -150.0f}, std::nullopt},
+    {"far from the origin",                  {{-5000.0f, 3000.0f}, 22.6f, {1280.0f, 720.0f}}, 50.0f,        50.0f, {100.0f, 650.0f},   std::nullopt},
+    // A zoom under way keeps the world point caught at its start, even after the view
+    // has since moved away from it.
+    {"given focus world point",              {{9.0f, -4.0f},     22.6f, {800.0f, 600.0f}},   45.0f,         45.0f, {700.0f, 80.0f},    Vec2{25.0f, 10.0f}},
+    {"given focus world point, clamped",     {{0.0f, 0.0f},      40.0f, {1920.0f, 1080.0f}}, 100.0f,        55.0f, {0.0f, 1080.0f},    Vec2{-30.0f, -20.0f}},
+    {"given focus world point, zooming out", {{2.0f, 2.0f},      55.0f, {800.0f, 600.0f}},   1.0f,          6.0f,  {50.0f, 40.0f},     Vec2{-1.0f, 3.0f}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetZoomKeepFocusTest, testing::ValuesIn(kFocusCases),
+                         [](const testing::TestParamInfo<FocusCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p != '\0'; ++p) {
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return name;
+                         });
+
+TEST(SetZoomKeepFocusTest, KeepingTheZoomAtTheViewportCentreBarelyMovesTheCentre) {
+  // Zooming to the same zoom around the middle of the viewport is a no-op up to the
+  // half-pixel tolerance.
+  Camera camera = camera_at({5.0f, 2.0f}, 22.6f);
+  camera.set_zoom_keep_focus(22.6f, 640.0f, 360.0f, 1280.0f, 720.0f);
+  EXPECT_EQ(camera.zoom, 22.6f);
+  EXPECT_LT(screen_distance(camera.centre, {5.0f, 2.0f}) * camera.zoom, 0.5f);
+}
+
+}  // namespace
+}  // namespace sim_core::camera

@@ -1,0 +1,226 @@
+#include "sim_shell/cli/cli.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+#include "sim_core/board/generate.h"
+#include "sim_core/board/json.h"
+#include "sim_shell/cli/apply_batch.h"
+#include "sim_shell/cli/edit_objects.h"
+#include "sim_shell/cli/read_input.h"
+#include "sim_shell/runtime/default_board.h"
+
+namespace sim_shell::cli {
+namespace {
+
+using sim_core::board::Board;
+
+// Larger boards would only exhaust memory; this is a hundred times the biggest board
+// the benchmarks use.
+constexpr uint64_t kMaxGeneratedCells = 100'000'000;
+
+constexpr std::string_view kUsage = R"(Usage:
+  kelvari-cli default-board
+  kelvari-cli normalize FILE
+  kelvari-cli apply BOARD EDITS
+  kelvari-cli generate --cells N [--oscillators]
+  kelvari-cli help | --help
+)";
+
+constexpr std::string_view kHelp = R"(kelvari-cli: read, check, edit and generate Kelvari board files (JSON, version 1).
+
+Usage:
+  kelvari-cli default-board
+      Print the built-in example board (a two-input NAND gate) as stored.
+  kelvari-cli normalize FILE
+      Read a board file and print it as the program writes it: cells sorted
+      by row (y), then column (x), default values left out.
+  kelvari-cli apply BOARD EDITS
+      Read a board file and a JSON array of edit objects, apply the edits in
+      order to a copy of the board, all or nothing, and print the new board.
+      A refused edit prints the refusal (e.g. InvalidVia { cell: Cell { x: 1,
+      y: 2 } }) and nothing else.
+  kelvari-cli generate --cells N [--oscillators]
+      Print a generated board of working circuits with at least N cells
+      (N up to 100000000); --oscillators adds ring oscillators, which never
+      settle.
+  kelvari-cli help | --help
+      Print this text.
+
+  FILE, BOARD and EDITS name files; "-" reads standard input (BOARD and
+  EDITS cannot both be "-"). Boards are printed on standard output followed
+  by one newline.
+
+Edit objects (words as in the board file; every key shown is required unless
+marked optional; other keys are refused):
+  {"op": "paint_metal", "steps": [STEP, ...]}
+  {"op": "paint_metal_bridge", "steps": [STEP, ...]}
+  {"op": "paint_silicon", "kind": "n" | "p", "steps": [STEP, ...]}
+      STEP: {"x": X, "y": Y, "connections": [DIRECTION, ...]}
+      DIRECTION: "east", "north", "west" or "south". The connections are
+      added to the cell's trace; a link between two cells needs the bit on
+      both sides (e.g. "east" on (0, 0) and "west" on (1, 0)).
+  {"op": "place_via", "x": X, "y": Y}
+  {"op": "set_port", "x": X, "y": Y, "port": PORT}
+      PORT: {"kind": "input" | "output" | "clock" | "power_high",
+             "label": TEXT,
+             "initial_state": true | false      (optional, default false),
+             "clock_period_ticks": N            (optional, default 16)}
+  {"op": "remove_port", "x": X, "y": Y}
+  {"op": "erase_layer", "x": X, "y": Y, "target": TARGET, "kind": KIND}
+      TARGET "metal" (the metal and its bridge), "metal_bridge" or "via":
+        no "kind" key.
+      TARGET "silicon": KIND "n" or "p".
+      TARGET "port": KIND "input", "output", "clock" or "power_high"; only a
+        port of that kind is removed.
+  {"op": "move_cells", "cells": [[X, Y], ...], "dx": DX, "dy": DY}
+  {"op": "duplicate_cells", "cells": [[X, Y], ...], "dx": DX, "dy": DY}
+  {"op": "delete_cells", "cells": [[X, Y], ...]}
+  X, Y, DX and DY are signed 32-bit integers, N an unsigned 32-bit integer.
+  Example: [{"op": "paint_metal", "steps": [
+              {"x": 0, "y": 5, "connections": ["east"]},
+              {"x": 1, "y": 5, "connections": ["west"]}]},
+            {"op": "set_port", "x": 0, "y": 5,
+             "port": {"kind": "input", "label": "EN"}}]
+
+Exit status:
+  0  success
+  1  the board file is not a valid board (the reader's message is printed),
+     or the edit batch was refused
+  2  usage error, unreadable file, or malformed edit objects (the message
+     names the element and key, e.g. edits[1].steps[0].x)
+)";
+
+int code(ExitCode exit_code) { return static_cast<int>(exit_code); }
+
+int usage_error(std::ostream& err, const std::string& problem) {
+  err << "kelvari-cli: " << problem << "\n" << kUsage;
+  return code(ExitCode::Usage);
+}
+
+// Messages go to standard error as one line each, whatever the text they carry.
+std::string one_line(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+int print_text(std::ostream& out, std::ostream& err, std::string_view text) {
+  out << text << '\n';
+  out.flush();
+  if (!out) {
+    err << "cannot write standard output\n";
+    return code(ExitCode::Usage);
+  }
+  return code(ExitCode::Success);
+}
+
+int run_default_board(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty()) return usage_error(err, "default-board takes no arguments");
+  return print_text(out, err, runtime::default_board_json());
+}
+
+int run_normalize(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
+  if (args.size() != 1) return usage_error(err, "normalize takes one FILE");
+  auto text = read_input(args[0], in);
+  if (!text) {
+    err << text.error() << '\n';
+    return code(ExitCode::Usage);
+  }
+  auto board = sim_core::board::from_json(*text);
+  if (!board) {
+    err << one_line(board.error().message()) << '\n';
+    return code(ExitCode::Refused);
+  }
+  return print_text(out, err, sim_core::board::to_json(*board));
+}
+
+int run_apply(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) return usage_error(err, "apply takes BOARD and EDITS");
+  if (args[0] == "-" && args[1] == "-") {
+    return usage_error(err, "BOARD and EDITS cannot both be standard input");
+  }
+  auto board_text = read_input(args[0], in);
+  if (!board_text) {
+    err << board_text.error() << '\n';
+    return code(ExitCode::Usage);
+  }
+  auto edits_text = read_input(args[1], in);
+  if (!edits_text) {
+    err << edits_text.error() << '\n';
+    return code(ExitCode::Usage);
+  }
+  auto batch = parse_edit_objects(*edits_text);
+  if (!batch) {
+    err << one_line(batch.error()) << '\n';
+    return code(ExitCode::Usage);
+  }
+  auto board = sim_core::board::from_json(*board_text);
+  if (!board) {
+    err << one_line(board.error().message()) << '\n';
+    return code(ExitCode::Refused);
+  }
+  auto edited = apply_edit_batch(*board, *batch);
+  if (!edited) {
+    err << edited.error().debug_string() << '\n';
+    return code(ExitCode::Refused);
+  }
+  return print_text(out, err, sim_core::board::to_json(*edited));
+}
+
+std::optional<uint64_t> parse_cell_count(const std::string& text) {
+  uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc{} || stop != end || value > kMaxGeneratedCells) return std::nullopt;
+  return value;
+}
+
+int run_generate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::optional<uint64_t> cells;
+  bool oscillators = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--oscillators" && !oscillators) {
+      oscillators = true;
+    } else if (args[i] == "--cells" && !cells) {
+      if (i + 1 == args.size()) return usage_error(err, "--cells needs a number");
+      cells = parse_cell_count(args[++i]);
+      if (!cells) {
+        return usage_error(err, "--cells takes a whole number from 0 to " + std::to_string(kMaxGeneratedCells) +
+                                    ", not \"" + args[i] + "\"");
+      }
+    } else {
+      return usage_error(err, "unexpected argument \"" + args[i] + "\" for generate");
+    }
+  }
+  if (!cells) return usage_error(err, "generate needs --cells N");
+  const Board board = sim_core::board::generate_board({static_cast<size_t>(*cells), oscillators});
+  return print_text(out, err, sim_core::board::to_json(board));
+}
+
+}  // namespace
+
+std::string_view usage_text() { return kUsage; }
+
+std::string_view help_text() { return kHelp; }
+
+int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return usage_error(err, "missing command");
+  const std::string& command = args.front();
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "help" || command == "--help" || command == "-h") {
+    if (!rest.empty()) return usage_error(err, "help takes no arguments");
+    out << kHelp;
+    return code(ExitCode::Success);
+  }
+  if (command == "default-board") return run_default_board(rest, out, err);
+  if (command == "normalize") return run_normalize(rest, in, out, err);
+  if (command == "apply") return run_apply(rest, in, out, err);
+  if (command == "generate") return run_generate(rest, out, err);
+  return usage_error(err, "unknown command \"" + command + "\"");
+}
+
+}  // namespace sim_shell::cli

@@ -1,0 +1,57 @@
+# Runs the kelvari-cli executable the way a shell does and checks exit statuses and
+# streams. Invoked by CTest with -DKELVARI_CLI=<executable> -DWORK_DIR=<scratch dir>.
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+file(WRITE "${WORK_DIR}/edits.json"
+  "[{\"op\": \"paint_metal\", \"steps\": [{\"x\": 0, \"y\": 5, \"connections\": [\"east\"]}, {\"x\": 1, \"y\": 5, \"connections\": [\"west\"]}]}]")
+file(WRITE "${WORK_DIR}/refused.json" "[{\"op\": \"place_via\", \"x\": 40, \"y\": 40}]")
+file(WRITE "${WORK_DIR}/malformed.json" "[{\"op\": \"place_via\", \"x\": 40}]")
+
+# expect_run(NAME STATUS STDOUT_REGEX STDERR_REGEX [INPUT file] ARGS...)
+function(expect_run name status out_regex err_regex)
+  cmake_parse_arguments(RUN "" "INPUT" "ARGS" ${ARGN})
+  set(input_args)
+  if(RUN_INPUT)
+    set(input_args INPUT_FILE "${RUN_INPUT}")
+  endif()
+  execute_process(COMMAND "${KELVARI_CLI}" ${RUN_ARGS} ${input_args}
+    RESULT_VARIABLE actual OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(ok TRUE)
+  if(NOT actual STREQUAL status)
+    set(ok FALSE)
+  elseif(NOT out MATCHES "${out_regex}")
+    set(ok FALSE)
+  elseif(NOT err MATCHES "${err_regex}")
+    set(ok FALSE)
+  endif()
+  if(NOT ok)
+    message(SEND_ERROR "${name}: expected status ${status}, got ${actual}\nstdout: ${out}\nstderr: ${err}")
+  else()
+    message(STATUS "${name}: ok")
+  endif()
+endfunction()
+
+# A board file made by the tool itself, for the commands that read one.
+execute_process(COMMAND "${KELVARI_CLI}" default-board OUTPUT_FILE "${WORK_DIR}/board.json" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "default-board failed with status ${status}")
+endif()
+
+expect_run(help 0 "^kelvari-cli: read, check, edit" "^$" ARGS --help)
+expect_run(no-arguments 2 "^$" "^kelvari-cli: missing command\nUsage:")
+expect_run(unknown-command 2 "^$" "unknown command" ARGS frobnicate)
+expect_run(invalid-board 1 "^$" "^failed to parse board json: "
+  INPUT "${WORK_DIR}/edits.json" ARGS normalize -)
+expect_run(default-board 0 "^{\n  \"version\": 1,\n  \"cells\": \\[\n.*\n}\n$" "^$" ARGS default-board)
+expect_run(normalize-stdin 0 "^{\n  \"version\": 1,.*\n}\n$" "^$"
+  INPUT "${WORK_DIR}/board.json" ARGS normalize -)
+expect_run(normalize-missing 2 "^$" "^cannot read ${WORK_DIR}/none.json: No such file or directory\n$"
+  ARGS normalize "${WORK_DIR}/none.json")
+expect_run(apply 0 "\"y\": 5,\n      \"metal\"" "^$"
+  INPUT "${WORK_DIR}/board.json" ARGS apply - "${WORK_DIR}/edits.json")
+expect_run(apply-refused 1 "^$" "^InvalidVia { cell: Cell { x: 40, y: 40 } }\n$"
+  ARGS apply "${WORK_DIR}/board.json" "${WORK_DIR}/refused.json")
+expect_run(apply-malformed 2 "^$" "^invalid edit objects: edits\\[0\\]: missing key \"y\"\n$"
+  ARGS apply "${WORK_DIR}/board.json" "${WORK_DIR}/malformed.json")
+expect_run(generate 0 "\"kind\": \"power_high\"" "^$" ARGS generate --cells 100 --oscillators)
