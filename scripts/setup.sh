@@ -16,6 +16,21 @@ APT_PACKAGES=(
   nlohmann-json3-dev=3.11.2-2
   clang=1:14.0-55.7~deb12u1
   libclang-rt-14-dev=1:14.0.6-12
+  libspdlog-dev=1:1.10.0+ds-0.4
+  libfmt-dev=9.1.0+ds1-2
+  gtkwave=3.3.118-0.1~deb12u1
+  libsdl2-dev=2.26.5+dfsg-1
+  librsvg2-dev=2.54.7+dfsg-1~deb12u2
+  libfreetype-dev=2.12.1+dfsg-5+deb12u4
+  libfontconfig-dev=2.14.1-4
+  fonts-material-design-icons-iconfont=6.7.0+dfsg-1
+  xvfb=2:21.1.7-3+deb12u13
+  xdotool=1:3.20160805.1-5
+  imagemagick=8:6.9.11.60+dfsg-1.6+deb12u16
+  libegl1=1.6.0-1
+  libgles2=1.6.0-1
+  libegl-mesa0=22.3.6-1+deb12u2
+  libgl1-mesa-dri=22.3.6-1+deb12u2
 )
 
 as_root() {
@@ -52,3 +67,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 echo "setup: system packages ready"
+
+# npm packages (fonts and the WebGPU library), exactly as package-lock.json pins them.
+if ! command -v npm >/dev/null 2>&1; then
+  echo "setup: installing nodejs and npm"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm
+fi
+third_party="$(cd "$(dirname "$0")/.." && pwd)/third_party"
+stamp="$third_party/node_modules/.kelvari-lock"
+if ! cmp -s "$third_party/package-lock.json" "$stamp" 2>/dev/null; then
+  echo "setup: installing npm packages"
+  (cd "$third_party" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$third_party/package-lock.json" "$stamp"
+fi
+echo "setup: npm packages ready"

@@ -32,8 +32,20 @@ Sink set_sink(Sink sink);
 
 void write(const Record& record);
 
+inline void error(std::string_view target, std::string_view message, std::vector<Field> fields = {}) {
+  write(Record{Level::Error, target, message, std::move(fields)});
+}
 inline void warn(std::string_view target, std::string_view message, std::vector<Field> fields = {}) {
   write(Record{Level::Warn, target, message, std::move(fields)});
+}
+inline void info(std::string_view target, std::string_view message, std::vector<Field> fields = {}) {
+  write(Record{Level::Info, target, message, std::move(fields)});
+}
+inline void debug(std::string_view target, std::string_view message, std::vector<Field> fields = {}) {
+  write(Record{Level::Debug, target, message, std::move(fields)});
+}
+inline void trace(std::string_view target, std::string_view message, std::vector<Field> fields = {}) {
+  write(Record{Level::Trace, target, message, std::move(fields)});
 }
 
 const char* level_name(Level level);
