@@ -76,6 +76,18 @@ void BM_CopyBoard(benchmark::State& state) {
   state.counters["memory_bytes/cell"] = static_cast<double>(board.memory_bytes()) / board.size();
 }
 
+// The same copy into a board that already holds one of the same size, as an undo
+// history that recycles its snapshots would: no fresh memory to fault in.
+void BM_CopyAssignBoard(benchmark::State& state) {
+  const Board& board = generated(state.range(0));
+  Board copy = board;
+  for (auto _ : state) {
+    copy = board;
+    benchmark::DoNotOptimize(copy.size());
+  }
+  count_cells(state, board);
+}
+
 // A 50-cell horizontal metal stroke with both sides' bits, laid through the middle of
 // the board on the row whose 50 cells are most occupied nearby.
 edits::PaintMetalTrace stroke_across(const Board& board, int64_t* occupied_out) {
@@ -129,6 +141,7 @@ void BM_ValidateStroke(benchmark::State& state) {
 BENCHMARK(BM_ToJson)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromJson)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyBoard)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAssignBoard)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValidateStroke)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Any text either fails to read with an error that has a message, or reads into a board
-// whose written form reads back to a board that writes the same text.
+// that obeys the cell rules and whose written form reads back to a board that writes the
+// same text.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +18,39 @@ namespace {
   std::abort();
 }
 
+using namespace sim_core::board;
+using sim_core::cell::axis_of;
+using sim_core::cell::is_straight;
+
+bool crossing_is_sound(sim_core::cell::Connections under, sim_core::cell::Connections over) {
+  return is_straight(under) && is_straight(over) && axis_of(under) != axis_of(over);
+}
+
+// The structural rules every stored cell obeys; a file must not be able to break them.
+const char* broken_rule(const BoardCell& c) {
+  if (c.empty()) return "empty cell stored";
+  for (const auto* layer : {&c.metal, &c.metal_overlay}) {
+    if (*layer && ((*layer)->connections & ~15) != 0) return "metal connections out of range";
+  }
+  for (const auto* layer : {&c.silicon_primary, &c.silicon_overlay}) {
+    if (*layer && ((*layer)->connections & ~15) != 0) return "silicon connections out of range";
+  }
+  if (c.metal_overlay && (!c.metal || !crossing_is_sound(c.metal->connections, c.metal_overlay->connections))) {
+    return "unsound metal crossing";
+  }
+  if (c.silicon_overlay &&
+      (!c.silicon_primary || c.silicon_primary->kind == c.silicon_overlay->kind ||
+       !crossing_is_sound(c.silicon_primary->connections, c.silicon_overlay->connections))) {
+    return "unsound transistor";
+  }
+  if (c.via && (!c.metal || !c.silicon_primary || c.metal_overlay || c.silicon_overlay)) return "unsound via";
+  if (c.port && (c.silicon_primary || c.silicon_overlay)) return "port on silicon";
+  return nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using sim_core::board::from_json;
-  using sim_core::board::to_json;
-
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto board = from_json(text);
   if (!board) {
@@ -30,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (board->revision() != 0) fail("read board has a revision", std::string(text));
+  for (const auto& entry : board->cells()) {
+    if (const char* rule = broken_rule(entry.value)) fail(rule, std::string(text));
+  }
 
   const std::string written = to_json(*board);
   auto again = from_json(written);

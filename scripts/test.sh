@@ -7,7 +7,7 @@ cd "$root"
 
 bash scripts/setup.sh
 
-bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+KELVARI_BUILD_TARGETS=board_json_fuzz bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DKELVARI_SANITIZE=ON -DKELVARI_BUILD_FUZZERS=ON -DKELVARI_BUILD_TESTS=OFF -DKELVARI_BUILD_BENCHMARKS=OFF
 bash fuzz/run.sh build/fuzz 60
 

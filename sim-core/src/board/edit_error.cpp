@@ -17,8 +17,10 @@ const char* kind_name(BoardEditError::Kind kind) {
 }
 
 std::string BoardEditError::debug_string() const {
-  return std::string(kind_name(kind)) + " { cell: Cell { x: " + std::to_string(cell.x) +
-         ", y: " + std::to_string(cell.y) + " } }";
+  std::string text = kind_name(kind);
+  text.append(" { cell: Cell { x: ").append(std::to_string(cell.x));
+  text.append(", y: ").append(std::to_string(cell.y)).append(" } }");
+  return text;
 }
 
 }  // namespace sim_core::board

@@ -139,7 +139,7 @@ void paint_inverter_chain(Board& board, Cell origin, int32_t stages, ChainDriver
         static constexpr uint32_t kPeriods[4] = {16, 8, 4, 32};
         paint.port({-1, 3}, PortKind::Clock, "CLK", false, kPeriods[tile_index % 4]);
       }
-      paint.port({output, 0}, PortKind::Output, "OUT");
+      paint.port({output, 0}, PortKind::Output, "Q");
       break;
     case ChainDriver::Ring:
       paint.metal({{output, 0}, {output, -2}, {-1, -2}, {-1, 0}, {0, 0}});

@@ -591,6 +591,7 @@ Expected<Board, BoardJsonError> from_json(std::string_view text) {
 
   const std::vector<CellRecord>& records = reader.records();
   Board board;
+  board.reserve(records.size());
   CellMap<uint8_t> seen;
   seen.reserve(records.size());
   for (const CellRecord& record : records) {

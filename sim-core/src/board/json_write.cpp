@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "sim_core/board/json.h"
 
 namespace sim_core::board {
@@ -180,6 +184,23 @@ void append_port(std::string& out, const Port& port) {
   out += '}';
 }
 
+// An upper bound on the text of one cell. Reserving the sum up front means the text is
+// never copied while it grows; pages of the reserve that stay unused are never touched.
+size_t cell_text_bound(const BoardCell& contents, const LayerTexts& texts) {
+  constexpr size_t kCoordinatesAndBraces = 80;
+  constexpr size_t kPortFields = 200;
+  constexpr size_t kVia = 32;
+  constexpr size_t kEscapedByteMax = 6;  // \u00xx
+  size_t bound = kCoordinatesAndBraces;
+  if (contents.metal) bound += texts.metal[15].size();
+  if (contents.metal_overlay) bound += texts.metal_overlay[15].size();
+  if (contents.silicon_primary) bound += texts.silicon_primary[0][15].size();
+  if (contents.silicon_overlay) bound += texts.silicon_overlay[0][15].size();
+  if (contents.via) bound += kVia;
+  if (contents.port) bound += kPortFields + kEscapedByteMax * contents.port->label.size();
+  return bound;
+}
+
 void append_cell(std::string& out, Cell c, const BoardCell& contents, const LayerTexts& texts) {
   out += "    {\n";
   out += kCellMemberIndent;
@@ -210,22 +231,42 @@ void append_cell(std::string& out, Cell c, const BoardCell& contents, const Laye
   out += "\n    }";
 }
 
+// A large board's text is hundreds of megabytes of fresh memory, and faulting it in 4 KiB
+// pages costs more than formatting it; transparent huge pages cut the faults 512-fold.
+// Only a hint: the text is the same either way.
+void prefer_huge_pages(std::string& out) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  if (out.capacity() < 8 * kHugePage) return;
+  const auto start = reinterpret_cast<uintptr_t>(out.data());
+  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = (start + out.capacity()) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)out;
+#endif
+}
+
 }  // namespace
 
 std::string to_json(const Board& board) {
   using Entry = Board::Cells::Entry;
+  const LayerTexts& texts = layer_texts();
   // The cell is copied next to the pointer so the sort never chases pointers; cells are
   // unique, so a plain sort gives the same order as a stable one.
   std::vector<std::pair<Cell, const Entry*>> order;
   order.reserve(board.size());
-  for (const Entry& entry : board.cells()) order.emplace_back(entry.cell, &entry);
+  size_t bound = 64;
+  for (const Entry& entry : board.cells()) {
+    order.emplace_back(entry.cell, &entry);
+    bound += cell_text_bound(entry.value, texts);
+  }
   std::sort(order.begin(), order.end(),
             [](const auto& a, const auto& b) { return cell::row_major_less(a.first, b.first); });
 
-  const LayerTexts& texts = layer_texts();
   std::string out;
-  // A typical cell needs about 150 bytes; growing past the guess only costs a copy.
-  out.reserve(64 + board.size() * 160);
+  out.reserve(bound);
+  prefer_huge_pages(out);
   out += "{\n  \"version\": 1,\n  \"cells\": [";
   for (size_t i = 0; i < order.size(); ++i) {
     out += i == 0 ? "\n" : ",\n";

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sim_core/board/json.h"
+#include "sim_core/electrical/electrical.h"
 #include "sim_core/board/topology.h"
 
 namespace {
@@ -96,6 +99,53 @@ TEST(GenerateBoard, IsDeterministic) {
     EXPECT_TRUE(same_cells(first, second));
   }
   EXPECT_FALSE(same_cells(generate_board({20000, false}), generate_board({20000, true})));
+}
+
+// The tiles are working circuits, not just valid drawings. Four tiles cover every pair of
+// NAND inputs (both on only in the fourth) and both input levels of the inverter chains.
+TEST(GenerateBoard, CircuitsComputeAndRingsOscillate) {
+  const size_t tile = generate_board({1, true}).size();
+  const Board board = generate_board({4 * tile, true});
+  sim_core::electrical::ElectricalState state;
+  state.settle_if_needed(board);
+  ASSERT_TRUE(state.compiled.has_value());
+
+  auto outputs = [&](const std::string& label) {
+    std::vector<int> levels;
+    for (const auto& port : state.compiled->ports) {
+      if (port.kind == PortKind::Output && port.label == label) levels.push_back(state.levels[port.net]);
+    }
+    return levels;
+  };
+  auto count_high = [](const std::vector<int>& levels) { return std::count(levels.begin(), levels.end(), 1); };
+
+  // Eight inversions hand the driver's level through: the input chains of tiles 1 and 3
+  // have their input on; the clocks are still low at tick 0.
+  const auto chains = outputs("Q");
+  ASSERT_EQ(chains.size(), 8u);
+  EXPECT_EQ(count_high(chains), 2);
+  const auto nands = outputs("OUT");
+  ASSERT_EQ(nands.size(), 8u);
+  EXPECT_EQ(count_high(nands), 7);
+
+  auto rings = outputs("RING");
+  ASSERT_EQ(rings.size(), 4u);
+  for (int step = 0; step < 3; ++step) {
+    state.step_once();
+    const auto next = outputs("RING");
+    for (size_t i = 0; i < rings.size(); ++i) EXPECT_NE(next[i], rings[i]) << "ring " << i << " step " << step;
+    rings = next;
+  }
+}
+
+TEST(GenerateBoard, WithoutOscillatorsTheBoardSettles) {
+  const Board board = generate_board({2000, false});
+  sim_core::electrical::ElectricalState state;
+  state.settle_if_needed(board);
+  const uint64_t settled = state.live_revision;
+  EXPECT_GT(settled, 0u);
+  state.step_once();
+  EXPECT_EQ(state.live_revision, settled);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "board_test_util.h"
 #include "sim_core/board/json.h"
 
@@ -171,6 +173,12 @@ TEST(BoardJsonWriteTest, EveryLayerKindExactText) {
   EXPECT_EQ(to_json(every_layer_board()), kEveryLayerText);
 }
 
+// A general JSON pretty-printer that keeps key order must reproduce the text unchanged.
+TEST(BoardJsonWriteTest, MatchesAGeneralPrettyPrinter) {
+  const std::string text = to_json(every_layer_board());
+  EXPECT_EQ(nlohmann::ordered_json::parse(text).dump(2), text);
+}
+
 TEST(BoardJsonWriteTest, EmptyBoard) {
   EXPECT_EQ(to_json(Board{}), "{\n  \"version\": 1,\n  \"cells\": []\n}");
   const Board read = read_ok(to_json(Board{}));
@@ -258,10 +266,10 @@ TEST(BoardJsonReadTest, ConnectionsFoldByOrAndAreWrittenInIndexOrder) {
 TEST(BoardJsonReadTest, NullLayersAndPortAreAbsent) {
   const Board b = read_ok(document(
       R"({"x": 0, "y": 0, "metal": {"connections": ["east"]}, "metal_overlay": null,
-          "silicon_primary": null, "silicon_overlay": null, "port": null})"));
+          "silicon_primary": null, "silicon_overlay": null, "via": false, "port": null})"));
   const BoardCell& cell = *b.get({0, 0});
   EXPECT_EQ(cell.metal->connections, kEast);
-  EXPECT_FALSE(cell.metal_overlay || cell.silicon_primary || cell.silicon_overlay || cell.port);
+  EXPECT_FALSE(cell.metal_overlay || cell.silicon_primary || cell.silicon_overlay || cell.via || cell.port);
 }
 
 TEST(BoardJsonReadTest, UnknownKeysAreSkippedAtEveryLevel) {
@@ -575,6 +583,7 @@ TEST(BoardJsonReadTest, RoundTripOfAPaintedCircuit) {
   expect_same_cells(read, b);
   EXPECT_EQ(read.revision(), 0u);
   EXPECT_EQ(to_json(read), text);
+  EXPECT_EQ(nlohmann::ordered_json::parse(text).dump(2), text);
 }
 
 }  // namespace

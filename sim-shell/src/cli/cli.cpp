@@ -3,12 +3,14 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "sim_core/board/generate.h"
 #include "sim_core/board/json.h"
 #include "sim_shell/cli/apply_batch.h"
 #include "sim_shell/cli/edit_objects.h"
 #include "sim_shell/cli/read_input.h"
+#include "sim_shell/cli/simulate.h"
 #include "sim_shell/runtime/default_board.h"
 
 namespace sim_shell::cli {
@@ -25,10 +27,12 @@ constexpr std::string_view kUsage = R"(Usage:
   kelvari-cli normalize FILE
   kelvari-cli apply BOARD EDITS
   kelvari-cli generate --cells N [--oscillators]
+  kelvari-cli simulate BOARD [--ticks N] [--toggle X,Y@T]... [--probe X,Y]...
+                       [--format text|json] [--vcd FILE]
   kelvari-cli help | --help
 )";
 
-constexpr std::string_view kHelp = R"(kelvari-cli: read, check, edit and generate Kelvari board files (JSON, version 1).
+constexpr std::string_view kHelp = R"(kelvari-cli: read, check, edit, generate and run Kelvari board files (JSON, version 1).
 
 Usage:
   kelvari-cli default-board
@@ -45,6 +49,39 @@ Usage:
       Print a generated board of working circuits with at least N cells
       (N up to 100000000); --oscillators adds ring oscillators, which never
       settle.
+  kelvari-cli simulate BOARD [--ticks N] [--toggle X,Y@T]... [--probe X,Y]...
+                       [--format text|json] [--vcd FILE]
+      Run a board as the program does and print its port levels once per
+      tick. The board is loaded and started (compiled and settled): that is
+      tick 0. Then N ticks run (default 20, at most 10000000; 20 ticks make
+      one simulated second) and each prints a record of the state after it.
+      --toggle X,Y@T clicks the port at (X, Y) as Interact mode does, just
+        before tick T+1 (so T=0 acts on the first tick; T >= N does nothing):
+        an input port is switched on or off; a clock port's period steps
+        0 -> 8, 1..4 -> 16, 5..8 -> 4, 9 and above -> 8 (16 -> 8 -> 4 -> 16).
+        Toggles of one T apply in the order given. The cell must hold an
+        input or clock port.
+      --probe X,Y adds the six live flags of any cell, occupied or not.
+      --format text (default), one line per tick:
+          tick 4  -2,0=1 3,0=1 OUT=1 A=1 B=1 @1,0=m0b0s1g1c1p0
+        then every port of the board by row (y), then column (x), with its
+        level (1 high, 0 low; a port on a cell without metal is always 0),
+        named by its label, or by X,Y when the label is empty, shared with
+        another port or spells another port's X,Y (white space in labels
+        shows as _); then each probe as @X,Y= and its flags: m metal, b metal
+        bridge, s silicon, g gate (overlay silicon), c conducting channel,
+        p port.
+      --format json: one JSON object per line:
+          {"tick": 4, "ports": [..., {"x": 7, "y": 0, "label": "OUT",
+           "kind": "output", "level": 1}, ...], "probes": [{"x": 1, "y": 0,
+           "metal": 0, "metal_overlay": 0, "silicon": 1, "silicon_overlay": 1,
+           "conducting": 1, "port": 0}, ...]}
+        ports and probes in the same order as in the text form; "label" is
+        the label as stored.
+      --vcd FILE also writes the port levels as a Value Change Dump (one
+        1-bit wire per port, named as in the text records; time in ms, 50 ms
+        per tick). Its $date is the current UTC time, or SOURCE_DATE_EPOCH
+        (seconds since 1970) when that is set.
   kelvari-cli help | --help
       Print this text.
 
@@ -66,7 +103,7 @@ marked optional; other keys are refused):
       PORT: {"kind": "input" | "output" | "clock" | "power_high",
              "label": TEXT,
              "initial_state": true | false      (optional, default false),
-             "clock_period_ticks": N            (optional, default 16)}
+             "clock_period_ticks": TICKS        (optional, default 16)}
   {"op": "remove_port", "x": X, "y": Y}
   {"op": "erase_layer", "x": X, "y": Y, "target": TARGET, "kind": KIND}
       TARGET "metal" (the metal and its bridge), "metal_bridge" or "via":
@@ -77,7 +114,7 @@ marked optional; other keys are refused):
   {"op": "move_cells", "cells": [[X, Y], ...], "dx": DX, "dy": DY}
   {"op": "duplicate_cells", "cells": [[X, Y], ...], "dx": DX, "dy": DY}
   {"op": "delete_cells", "cells": [[X, Y], ...]}
-  X, Y, DX and DY are signed 32-bit integers, N an unsigned 32-bit integer.
+  X, Y, DX and DY are signed 32-bit integers, TICKS an unsigned 32-bit integer.
   Example: [{"op": "paint_metal", "steps": [
               {"x": 0, "y": 5, "connections": ["east"]},
               {"x": 1, "y": 5, "connections": ["west"]}]},
@@ -88,8 +125,10 @@ Exit status:
   0  success
   1  the board file is not a valid board (the reader's message is printed),
      or the edit batch was refused
-  2  usage error, unreadable file, or malformed edit objects (the message
-     names the element and key, e.g. edits[1].steps[0].x)
+  2  usage error, unreadable file, malformed edit objects (the message
+     names the element and key, e.g. edits[1].steps[0].x), a --toggle of a
+     cell without an input or clock port, an unwritable --vcd FILE, or a
+     SOURCE_DATE_EPOCH that is not a whole number
 )";
 
 int code(ExitCode exit_code) { return static_cast<int>(exit_code); }
@@ -201,6 +240,23 @@ int run_generate(const std::vector<std::string>& args, std::ostream& out, std::o
   return print_text(out, err, sim_core::board::to_json(board));
 }
 
+int run_simulate_command(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                         std::ostream& err, const platform::EnvLookup& env) {
+  auto parsed = parse_simulate_args(args);
+  if (!parsed) return usage_error(err, parsed.error());
+  auto text = read_input(parsed->board_path, in);
+  if (!text) {
+    err << text.error() << '\n';
+    return code(ExitCode::Usage);
+  }
+  auto board = sim_core::board::from_json(*text);
+  if (!board) {
+    err << one_line(board.error().message()) << '\n';
+    return code(ExitCode::Refused);
+  }
+  return run_simulate(*parsed, std::move(*board), out, err, env);
+}
+
 }  // namespace
 
 std::string_view usage_text() { return kUsage; }
@@ -208,6 +264,11 @@ std::string_view usage_text() { return kUsage; }
 std::string_view help_text() { return kHelp; }
 
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  return run_cli(args, in, out, err, platform::process_environment());
+}
+
+int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+            const platform::EnvLookup& env) {
   if (args.empty()) return usage_error(err, "missing command");
   const std::string& command = args.front();
   const std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -220,6 +281,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
   if (command == "normalize") return run_normalize(rest, in, out, err);
   if (command == "apply") return run_apply(rest, in, out, err);
   if (command == "generate") return run_generate(rest, out, err);
+  if (command == "simulate") return run_simulate_command(rest, in, out, err, env);
   return usage_error(err, "unknown command \"" + command + "\"");
 }
 

@@ -55,3 +55,13 @@ expect_run(apply-refused 1 "^$" "^InvalidVia { cell: Cell { x: 40, y: 40 } }\n$"
 expect_run(apply-malformed 2 "^$" "^invalid edit objects: edits\\[0\\]: missing key \"y\"\n$"
   ARGS apply "${WORK_DIR}/board.json" "${WORK_DIR}/malformed.json")
 expect_run(generate 0 "\"kind\": \"power_high\"" "^$" ARGS generate --cells 100 --oscillators)
+expect_run(simulate 0 "^tick 0  -2,0=1 3,0=1 OUT=1 A=0 B=0\ntick 1  -2,0=1 3,0=1 OUT=1 A=1 B=0\n$" "^$"
+  INPUT "${WORK_DIR}/board.json" ARGS simulate - --ticks 1 --toggle 0,2@0)
+expect_run(simulate-invalid-board 1 "^$" "^failed to parse board json: "
+  INPUT "${WORK_DIR}/edits.json" ARGS simulate -)
+expect_run(simulate-toggle-without-port 2 "^$" "^--toggle 7,0@0: the cell at \\(7, 0\\) has no input or clock port\n$"
+  ARGS simulate "${WORK_DIR}/board.json" --toggle 7,0@0)
+expect_run(simulate-bad-ticks 2 "^$" "^kelvari-cli: --ticks takes a whole number from 0 to 10000000, not \"-3\"\nUsage:"
+  ARGS simulate "${WORK_DIR}/board.json" --ticks -3)
+expect_run(simulate-unwritable-dump 2 "^$" "^cannot write ${WORK_DIR}/none/run.vcd: No such file or directory\n$"
+  ARGS simulate "${WORK_DIR}/board.json" --vcd "${WORK_DIR}/none/run.vcd")

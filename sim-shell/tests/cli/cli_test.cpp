@@ -100,7 +100,8 @@ TEST_F(CliTest, HelpListsCommandsAndEditOps) {
   }
   const std::string help(sim_shell::cli::help_text());
   for (const char* word : {"default-board", "normalize FILE", "apply BOARD EDITS", "generate --cells N [--oscillators]",
-                           "\"paint_metal\"", "\"paint_metal_bridge\"", "\"paint_silicon\"", "\"place_via\"",
+                           "simulate BOARD", "--toggle X,Y@T", "--vcd FILE", "\"paint_metal\"",
+                           "\"paint_metal_bridge\"", "\"paint_silicon\"", "\"place_via\"",
                            "\"set_port\"", "\"remove_port\"", "\"erase_layer\"", "\"move_cells\"",
                            "\"duplicate_cells\"", "\"delete_cells\"", "\"clock_period_ticks\"", "Exit status"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim_core/board/json.h"
+#include "sim_core/electrical/electrical.h"
 
 namespace {
 
@@ -67,6 +68,34 @@ TEST(DefaultBoard, StoredTextIsTheWrittenFormInTableOrder) {
   EXPECT_EQ(written, document.dump(2));
   ASSERT_TRUE(from_json(written).has_value());
   EXPECT_EQ(to_json(*from_json(written)), written);
+}
+
+TEST(DefaultBoard, IsANandGate) {
+  Board board = sim_shell::runtime::default_board();
+  sim_core::electrical::ElectricalState state;
+  auto out_level = [&] {
+    for (const auto& port : state.compiled->ports) {
+      if (port.label == "OUT") return state.levels[port.net];
+    }
+    ADD_FAILURE() << "no OUT port";
+    return uint8_t{0xFF};
+  };
+  state.settle_if_needed(board);
+  EXPECT_EQ(out_level(), 1);
+
+  // Both inputs switched on: the change travels one transistor stage per step, so OUT
+  // falls on the third.
+  for (Cell input : {Cell{0, 2}, Cell{1, 2}}) {
+    Port on = *board.get(input)->port;
+    on.initial_state = true;
+    ASSERT_TRUE(board.apply_edit(edits::SetPort{input, on}).has_value());
+  }
+  state.settle_if_needed(board);
+  const uint8_t expected[] = {1, 1, 0, 0};
+  for (uint8_t level : expected) {
+    state.step_once();
+    EXPECT_EQ(out_level(), level);
+  }
 }
 
 }  // namespace

@@ -220,6 +220,8 @@ class Board {
   // Saturating: the counter never wraps back to values already seen.
   void advance_revision();
   size_t memory_bytes() const;
+  // Makes room for `count` cells at once, as reading a board file of known size does.
+  void reserve(size_t count) { cells_.reserve(count); }
 
   EditResult apply_edit(const BoardEdit& edit);
   // Tries the batch on a scratch board of the cells it touches; this board is unchanged.

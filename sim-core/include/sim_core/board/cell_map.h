@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim_core/board/large_array_allocator.h"
 #include "sim_core/cell.h"
 
 namespace sim_core::board {
@@ -135,8 +136,8 @@ class CellMap {
   void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
 
   void rehash(size_t new_capacity) {
-    std::vector<uint8_t> old_used = std::move(used_);
-    std::vector<Entry> old_slots = std::move(slots_);
+    Flags old_used = std::move(used_);
+    Slots old_slots = std::move(slots_);
     used_.assign(new_capacity, 0);
     slots_.clear();
     slots_.resize(new_capacity);
@@ -146,8 +147,10 @@ class CellMap {
     }
   }
 
-  std::vector<uint8_t> used_;
-  std::vector<Entry> slots_;
+  using Flags = std::vector<uint8_t, LargeArrayAllocator<uint8_t>>;
+  using Slots = std::vector<Entry, LargeArrayAllocator<Entry>>;
+  Flags used_;
+  Slots slots_;
   size_t size_ = 0;
 };
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim_shell/platform/environment.h"
+
 namespace sim_shell::cli {
 
 // Exit statuses of kelvari-cli.
@@ -13,7 +15,8 @@ enum class ExitCode : int {
   Success = 0,
   // The board could not be read as a board, or the edit batch was refused.
   Refused = 1,
-  // Bad arguments, an unreadable file or malformed edit objects.
+  // Bad arguments, an unreadable file, malformed edit objects, a toggle of a cell
+  // without an input or clock port, or an output file that cannot be written.
   Usage = 2,
 };
 
@@ -23,7 +26,11 @@ std::string_view usage_text();
 std::string_view help_text();
 
 // Runs kelvari-cli with the arguments after the program name and returns the exit
-// status. Reads standard input only for a "-" argument.
+// status. Reads standard input only for a "-" argument, and the environment through
+// `env` (SOURCE_DATE_EPOCH for simulate's dump).
+int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+            const platform::EnvLookup& env);
+// The same with the process environment.
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace sim_shell::cli

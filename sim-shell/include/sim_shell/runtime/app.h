@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "sim_shell/icon_rasterize.h"
+#include "sim_shell/runtime/core.h"
+#include "sim_shell/runtime/events.h"
+#include "sim_shell/runtime/render_seam.h"
+#include "sim_shell/runtime/window_shell.h"
+
+// The application as the event loop drives it: owns the window, the core, the proxy the
+// background threads report through, and the GPU start-up and autosave bookkeeping.
+namespace sim_shell::runtime {
+
+inline constexpr std::string_view kAppLogTarget = "sim_shell::runtime::app";
+inline constexpr std::string_view kWindowTitle = "Kelvari";
+inline constexpr uint32_t kInitialLogicalWidth = 1280;
+inline constexpr uint32_t kInitialLogicalHeight = 720;
+
+using RenderContextFactory = std::function<RenderContextResult(std::shared_ptr<Window>)>;
+
+// What the application takes from its surroundings; tests replace them.
+struct AppDependencies {
+  std::function<Instant()> now = [] { return Clock::now(); };
+  // Runs on the GPU start-up thread.
+  RenderContextFactory create_render_context = runtime::create_render_context;
+  std::function<icon_rasterize::WindowIcon()> window_icon = icon_rasterize::rasterize_window_icon;
+};
+
+struct App final : EventHandler {
+  AppCore core;
+  std::shared_ptr<EventProxy> proxy;
+  std::filesystem::path autosave_path;
+  // Shared with the GPU start-up thread.
+  std::shared_ptr<Window> window;
+  bool gpu_init_started = false;
+  bool autosave_in_flight = false;
+  AppDependencies dependencies;
+
+  App(AppCore core, std::shared_ptr<EventProxy> proxy, std::filesystem::path autosave_path,
+      AppDependencies dependencies = {});
+
+  void resumed(WindowShell& shell) override;
+  void window_event(WindowShell& shell, WindowEvent event) override;
+  void user_event(WindowShell& shell, UserEvent event) override;
+  void events_drained(WindowShell& shell) override;
+
+  // One frame: surface sync, time steps, update, present, autosave, cursor, next redraw.
+  void run_frame(Instant now);
+  // Brings density, the portrait flag and the surface size in step with the window;
+  // returns the inner size it read.
+  PhysicalSize sync_surface_from_window(Window& target, bool request_redraw);
+  // Chooses the pointer shape and sets it on the window.
+  void sync_ui_cursor();
+  void request_redraw();
+  // Starts a background save of the board when one is due and none is running.
+  void flush_board_autosave();
+
+ private:
+  void route_input(const WindowEvent& event, Instant now);
+  void autosave_finished(const user_events::AutosaveFinished& finished);
+  void restore_board();
+  void set_suspended(bool suspended);
+};
+
+// Writes `job` to `primary` on a background thread and posts AutosaveFinished.
+void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesystem::path primary,
+                                 PendingAutosave job);
+
+}  // namespace sim_shell::runtime

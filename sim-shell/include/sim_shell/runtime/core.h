@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim_core/board/board.h"
+#include "sim_core/sim/sim_state.h"
+#include "sim_shell/input/input_state.h"
+#include "sim_shell/runtime/events.h"
+#include "sim_shell/runtime/render_seam.h"
+
+// The application core: editor input, the simulation, the optional render context and
+// the frame and autosave bookkeeping. Knows nothing of windows; `App` feeds it.
+namespace sim_shell::runtime {
+
+inline constexpr std::string_view kCoreLogTarget = "sim_shell::runtime::core";
+
+// Simulated seconds per tick and the most ticks one frame runs.
+inline constexpr float kTickStep = 0.05f;
+inline constexpr uint64_t kMaxTicksPerFrame = 5;
+// Wall time one frame may add to the tick accumulator.
+inline constexpr float kMaxTickCatchUp = 0.25f;
+// Viewport used before a surface exists.
+inline constexpr float kFallbackViewportWidth = 800.0f;
+inline constexpr float kFallbackViewportHeight = 600.0f;
+inline constexpr float kMinDensity = 1.0f;
+inline constexpr float kMaxDensity = 4.0f;
+
+// One autosave job: the revision it writes and the board file text.
+struct PendingAutosave {
+  uint64_t revision = 0;
+  std::string text;
+};
+
+// Time steps of one frame, in seconds. `raw_dt` is wall time since the last frame (0 when
+// the clock went backwards) and drives the simulation; `frame_dt` drives animations and
+// turns a long stall into one 60 Hz step.
+struct FrameTimes {
+  float raw_dt = 0.0f;
+  float frame_dt = 0.0f;
+};
+
+FrameTimes measure_frame_times(Instant last_frame_at, Instant now);
+
+// Scale factor to UI density: clamped to 1..4, 1 when not finite.
+float density_from_scale_factor(double scale_factor);
+
+// The window is at least as tall as it is wide (a zero width counts as portrait).
+bool is_portrait(PhysicalSize size);
+
+struct Viewport {
+  float width = kFallbackViewportWidth;
+  float height = kFallbackViewportHeight;
+};
+
+struct AppCore {
+  input::InputState input;
+  // Board revision last confirmed written by autosave.
+  uint64_t last_saved_revision = 0;
+  // Revision handed to the running autosave.
+  std::optional<uint64_t> pending_autosave_revision;
+  std::unique_ptr<RenderContext> render;
+  sim_core::sim::SimState sim;
+  Instant last_frame_at{};
+  // Window height is at least its width: the editor is blocked and only a message shows.
+  bool portrait = false;
+  // Unspent simulation time, seconds.
+  float tick_accumulator = 0.0f;
+  uint64_t ticks_this_frame = 0;
+  float density = 1.0f;
+  // The board on screen is the user's own and may be autosaved.
+  bool autosave_enabled = true;
+  // Frame updates and continuous redraws are stopped.
+  bool suspended = false;
+
+  // The core at start-up: `board` loaded and running, its revision counted as saved.
+  static AppCore start(sim_core::board::Board board, Instant now);
+
+  // Surface size (each side at least 1) once a render context exists, else 800 x 600.
+  Viewport viewport() const;
+  input::InputContext input_context() const;
+  // A pinch (two fingers) or a mouse pan drag is in progress.
+  bool gesture_active() const;
+
+  // Installs a new render context, dropping any previous one.
+  void gpu_ready(std::unique_ptr<RenderContext> context);
+
+  // The frame update: camera actions, zoom easing, pan inertia and simulation stepping.
+  void update_frame(const FrameTimes& times);
+  // Drains the queued commands into the simulation and runs the fixed-step ticks.
+  void step_simulation(float raw_dt);
+
+  // Submits one frame. `window_size` is the window's inner size read at the start of the
+  // frame (absent without a window); a lost or suboptimal surface is reconfigured to it.
+  void present(std::optional<PhysicalSize> window_size);
+  void present_result(const FrameResult& result, std::optional<PhysicalSize> window_size);
+
+  // The autosave job for the current board, unless it is saved, being saved, or autosave
+  // is off. Marks the revision as pending.
+  std::optional<PendingAutosave> take_pending_autosave();
+};
+
+// The one way a whole board enters the simulation: replaces the board (clearing the
+// histories and stopping the run), optionally starts it, and frames the camera on it.
+void load_board_into_sim(sim_core::sim::SimState& sim, sim_core::board::Board board, bool start_running);
+
+}  // namespace sim_shell::runtime

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "sim_shell/platform/atomic_json.h"
+#include "sim_shell/runtime/render_seam.h"
+
+// The event types the application sees. The platform adapter translates its native
+// events into these, so everything above it runs and is tested without a window system.
+namespace sim_shell::runtime {
+
+using Clock = std::chrono::steady_clock;
+using Instant = Clock::time_point;
+
+// A size in physical (device) pixels.
+struct PhysicalSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  friend bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
+};
+
+enum class MouseButtonKind : uint8_t { Left = 0, Right = 1, Middle = 2, Back = 3, Forward = 4, Other = 5 };
+
+struct MouseButton {
+  MouseButtonKind kind = MouseButtonKind::Left;
+  uint16_t other_id = 0;  // the platform's button number, for Other only
+  friend bool operator==(const MouseButton&, const MouseButton&) = default;
+};
+
+// Wheel deltas come either in notches (lines; fractional for smooth wheels) or in pixels
+// (touchpads that report distances).
+enum class ScrollUnit : uint8_t { Lines = 0, Pixels = 1 };
+
+// Keys identified by meaning rather than by position. Character keys carry their text in
+// `LogicalKey::character` instead.
+enum class NamedKey : uint8_t {
+  Character = 0,
+  Unidentified = 1,
+  Space = 2,
+  Enter = 3,
+  Escape = 4,
+  Backspace = 5,
+  Delete = 6,
+  Tab = 7,
+  ArrowLeft = 8,
+  ArrowRight = 9,
+  ArrowUp = 10,
+  ArrowDown = 11,
+  Home = 12,
+  End = 13,
+  PageUp = 14,
+  PageDown = 15,
+  Insert = 16,
+  Shift = 17,
+  Control = 18,
+  Alt = 19,
+  Super = 20,
+  CapsLock = 21,
+};
+
+struct LogicalKey {
+  NamedKey named = NamedKey::Unidentified;
+  std::string character;  // UTF-8 text of a character key; empty otherwise
+  friend bool operator==(const LogicalKey&, const LogicalKey&) = default;
+};
+
+// Modifier bits. The values follow the numbering the input handling compares against.
+namespace modifiers {
+inline constexpr uint32_t kShift = 0x4;
+inline constexpr uint32_t kControl = 0x20;
+inline constexpr uint32_t kAlt = 0x100;
+inline constexpr uint32_t kSuper = 0x800;
+}  // namespace modifiers
+
+enum class TouchPhase : uint8_t { Started = 0, Moved = 1, Ended = 2, Cancelled = 3 };
+
+namespace window_events {
+// The window's inner size changed.
+struct Resized {
+  PhysicalSize size;
+};
+struct ScaleFactorChanged {
+  double scale_factor = 1.0;
+};
+struct CloseRequested {};
+// Time to draw: asked for by the application or by the system (exposed window).
+struct RedrawRequested {};
+// Pointer position in physical pixels, origin at the top left of the window.
+struct CursorMoved {
+  double x = 0.0;
+  double y = 0.0;
+};
+struct CursorEntered {};
+struct CursorLeft {};
+struct MouseInput {
+  MouseButton button;
+  bool pressed = false;
+};
+// Positive y scrolls up (away from the user), positive x to the right.
+struct MouseWheel {
+  ScrollUnit unit = ScrollUnit::Lines;
+  float delta_x = 0.0f;
+  float delta_y = 0.0f;
+};
+struct KeyboardInput {
+  LogicalKey key;
+  bool pressed = false;
+  bool repeat = false;
+  uint32_t modifiers = 0;  // bits of `modifiers`, as held when the key changed
+};
+struct ModifiersChanged {
+  uint32_t modifiers = 0;
+};
+// One finger. `id` stays the same from Started to Ended or Cancelled.
+struct Touch {
+  uint64_t id = 0;
+  TouchPhase phase = TouchPhase::Started;
+  double x = 0.0;
+  double y = 0.0;
+};
+struct Focused {
+  bool focused = false;
+};
+}  // namespace window_events
+
+using WindowEvent =
+    std::variant<window_events::Resized, window_events::ScaleFactorChanged, window_events::CloseRequested,
+                 window_events::RedrawRequested, window_events::CursorMoved, window_events::CursorEntered,
+                 window_events::CursorLeft, window_events::MouseInput, window_events::MouseWheel,
+                 window_events::KeyboardInput, window_events::ModifiersChanged, window_events::Touch,
+                 window_events::Focused>;
+
+// Everything posted into the event loop from other threads or from a host.
+namespace user_events {
+// The GPU start-up thread's outcome.
+struct GpuReady {
+  RenderContextResult result;
+};
+// A background autosave of `revision` finished.
+struct AutosaveFinished {
+  uint64_t revision = 0;
+  platform::WriteResult result;
+};
+// Bring the user's own board back from the autosave store.
+struct RestoreBoard {};
+struct BoardImported {
+  enum class Outcome : uint8_t { Cancelled = 0, Loaded = 1, Failed = 2 };
+  Outcome outcome = Outcome::Cancelled;
+  std::string text;  // the file's text when Loaded, the error text when Failed
+  std::optional<bool> start_running;
+};
+struct LessonImported {
+  std::string board_text;
+  std::optional<std::string> script_text;
+  bool start_running = false;
+};
+struct SetSuspended {
+  bool suspended = false;
+};
+struct BoardExported {
+  enum class Outcome : uint8_t { Saved = 0, Cancelled = 1, Failed = 2 };
+  Outcome outcome = Outcome::Saved;
+  std::string error;  // when Failed
+};
+}  // namespace user_events
+
+using UserEvent =
+    std::variant<user_events::GpuReady, user_events::AutosaveFinished, user_events::RestoreBoard,
+                 user_events::BoardImported, user_events::LessonImported, user_events::SetSuspended,
+                 user_events::BoardExported>;
+
+}  // namespace sim_shell::runtime

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sim_core/expected.h"
+#include "sim_shell/icon_rasterize.h"
+#include "sim_shell/input/input_state.h"
+#include "sim_shell/runtime/events.h"
+
+// The window system as the application sees it: a window, the running event loop's
+// controls, and a proxy that posts events into the loop from any thread. The platform
+// adapter implements these; tests use fakes.
+namespace sim_shell::runtime {
+
+struct WindowAttributes {
+  std::string title;
+  // Inner size in logical (scale-independent) units.
+  uint32_t logical_width = 0;
+  uint32_t logical_height = 0;
+  bool maximized = false;
+  // Straight-alpha RGBA; a rejected icon leaves the window without one.
+  std::optional<icon_rasterize::WindowIcon> icon;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  virtual PhysicalSize inner_size() const = 0;
+  // Physical pixels per logical unit.
+  virtual double scale_factor() const = 0;
+  // The loop delivers one RedrawRequested once the queued events have been handled.
+  virtual void request_redraw() = 0;
+  virtual void set_maximized(bool maximized) = 0;
+  virtual void set_cursor(input::UiCursor cursor) = 0;
+};
+
+// Controls of the running loop, handed to every call of the event handler.
+class WindowShell {
+ public:
+  virtual ~WindowShell() = default;
+
+  virtual sim_core::Expected<std::shared_ptr<Window>, std::string> create_window(
+      const WindowAttributes& attributes) = 0;
+  // The loop stops after the call that asked for it returns.
+  virtual void exit() = 0;
+};
+
+// Posts events into the loop. Thread-safe; cloned (shared) into every background task.
+class EventProxy {
+ public:
+  virtual ~EventProxy() = default;
+
+  // False when the loop has already ended; the event is then discarded.
+  virtual bool send_event(UserEvent event) = 0;
+};
+
+// What the event loop drives. Every call runs on the loop's thread.
+class EventHandler {
+ public:
+  virtual ~EventHandler() = default;
+
+  // The loop is ready for windows (once at start on desktop systems).
+  virtual void resumed(WindowShell& shell) = 0;
+  virtual void window_event(WindowShell& shell, WindowEvent event) = 0;
+  virtual void user_event(WindowShell& shell, UserEvent event) = 0;
+  // Every queued event has been handled. A redraw requested by then is delivered next;
+  // otherwise the loop sleeps until the next event.
+  virtual void events_drained(WindowShell& shell) = 0;
+};
+
+}  // namespace sim_shell::runtime

@@ -1,0 +1,197 @@
+#include "sim_shell/runtime/app.h"
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "sim_core/log.h"
+#include "sim_shell/platform/autosave_store.h"
+#include "sim_shell/runtime/autosave.h"
+#include "sim_shell/runtime/background_task.h"
+#include "sim_shell/runtime/default_board.h"
+
+namespace sim_shell::runtime {
+
+namespace log = sim_core::log;
+namespace we = window_events;
+namespace ue = user_events;
+
+namespace {
+
+bool is_kbm_event(const WindowEvent& event) {
+  return std::holds_alternative<we::KeyboardInput>(event) || std::holds_alternative<we::CursorMoved>(event) ||
+         std::holds_alternative<we::MouseWheel>(event) || std::holds_alternative<we::MouseInput>(event);
+}
+
+}  // namespace
+
+App::App(AppCore core_state, std::shared_ptr<EventProxy> event_proxy, std::filesystem::path primary_path,
+         AppDependencies deps)
+    : core(std::move(core_state)),
+      proxy(std::move(event_proxy)),
+      autosave_path(std::move(primary_path)),
+      dependencies(std::move(deps)) {}
+
+void App::resumed(WindowShell& shell) {
+  if (window) return;
+
+  WindowAttributes attributes{
+      .title = std::string(kWindowTitle),
+      .logical_width = kInitialLogicalWidth,
+      .logical_height = kInitialLogicalHeight,
+      .maximized = true,
+      .icon = dependencies.window_icon(),
+  };
+  auto created = shell.create_window(attributes);
+  if (!created) {
+    log::error(kAppLogTarget, "window creation failed: " + created.error());
+    shell.exit();
+    return;
+  }
+  std::shared_ptr<Window> new_window = std::move(*created);
+  // Some window systems only honour the maximised state once the window exists.
+  new_window->set_maximized(true);
+  const PhysicalSize size = new_window->inner_size();
+  log::info(kAppLogTarget, "window created",
+            {{"width", std::to_string(size.width)},
+             {"height", std::to_string(size.height)},
+             {"scale_factor", std::to_string(new_window->scale_factor())}});
+  window = std::move(new_window);
+  request_redraw();
+
+  if (gpu_init_started) return;
+  gpu_init_started = true;
+  spawn_background_task(
+      proxy, [create = dependencies.create_render_context, target = window] { return create(target); },
+      [](RenderContextResult result) { return UserEvent{ue::GpuReady{std::move(result)}}; });
+}
+
+void App::window_event(WindowShell& shell, WindowEvent event) {
+  const Instant now = dependencies.now();
+  if (!core.portrait) route_input(event, now);
+
+  if (std::holds_alternative<we::Resized>(event) || std::holds_alternative<we::MouseWheel>(event) ||
+      std::holds_alternative<we::RedrawRequested>(event)) {
+    run_frame(now);
+  } else if (std::holds_alternative<we::CloseRequested>(event)) {
+    shell.exit();
+  }
+  // The board import, export and reset requests input queued are taken up here once
+  // their file dialogs exist; nothing queues them yet.
+  if (std::holds_alternative<we::CursorMoved>(event)) sync_ui_cursor();
+}
+
+void App::route_input(const WindowEvent& event, Instant now) {
+  input::InputState& input = core.input;
+  // The modality and pointer position are recorded even while a finger is down.
+  if (const auto* moved = std::get_if<we::CursorMoved>(&event)) {
+    input.input_source = input::InputSource::Mouse;
+    input.cursor = sim_core::camera::Vec2{static_cast<float>(moved->x), static_cast<float>(moved->y)};
+  } else if (is_kbm_event(event)) {
+    input.input_source = input::InputSource::Mouse;
+  } else if (std::holds_alternative<we::Touch>(event)) {
+    input.input_source = input::InputSource::Touch;
+  }
+
+  const input::InputContext context = core.input_context();
+  input.density = core.density;
+  if (is_kbm_event(event)) {
+    // A mouse emulated from a finger would fight the touch gesture.
+    if (!input.touches.empty()) return;
+    input.input_source = input::InputSource::Mouse;
+    input::handle_kbm_window_event(input, event, context, now);
+  } else if (std::holds_alternative<we::Touch>(event)) {
+    input.input_source = input::InputSource::Touch;
+    // Touch gestures arrive with the touch handler.
+  } else if (input.input_source == input::InputSource::Mouse) {
+    input::handle_kbm_window_event(input, event, context, now);
+  }
+}
+
+void App::user_event(WindowShell& /*shell*/, UserEvent event) {
+  std::visit(
+      [this](auto& payload) {
+        using Payload = std::decay_t<decltype(payload)>;
+        if constexpr (std::is_same_v<Payload, ue::GpuReady>) {
+          if (payload.result) {
+            core.gpu_ready(std::move(*payload.result));
+            if (window) sync_surface_from_window(*window, true);
+          } else {
+            // No retry: the program keeps running, editing and saving without drawing.
+            log::error(kAppLogTarget, "gpu init failed: " + payload.result.error().display_text());
+          }
+          request_redraw();
+        } else if constexpr (std::is_same_v<Payload, ue::AutosaveFinished>) {
+          autosave_finished(payload);
+        } else if constexpr (std::is_same_v<Payload, ue::RestoreBoard>) {
+          restore_board();
+        } else if constexpr (std::is_same_v<Payload, ue::SetSuspended>) {
+          set_suspended(payload.suspended);
+        } else {
+          // BoardImported, LessonImported and BoardExported come from the import, export
+          // and lesson hosts, which handle them; nothing posts them yet.
+          static_assert(std::is_same_v<Payload, ue::BoardImported> || std::is_same_v<Payload, ue::LessonImported> ||
+                        std::is_same_v<Payload, ue::BoardExported>);
+        }
+      },
+      event);
+}
+
+void App::events_drained(WindowShell& /*shell*/) {
+  if (!core.suspended && !core.portrait && core.render) request_redraw();
+}
+
+void App::request_redraw() {
+  if (window) window->request_redraw();
+}
+
+void App::flush_board_autosave() {
+  if (autosave_in_flight) return;
+  std::optional<PendingAutosave> job = core.take_pending_autosave();
+  if (!job) return;
+  autosave_in_flight = true;
+  spawn_native_board_autosave(proxy, autosave_path, std::move(*job));
+}
+
+void App::autosave_finished(const ue::AutosaveFinished& finished) {
+  autosave_in_flight = false;
+  if (finished.result) {
+    log::trace(kAppLogTarget, "board autosave saved", {{"revision", std::to_string(finished.revision)}});
+    core.last_saved_revision = finished.revision;
+  } else {
+    log::warn(kAppLogTarget, "board autosave save failed: " + finished.result.error());
+  }
+  if (core.pending_autosave_revision == finished.revision) core.pending_autosave_revision.reset();
+  // Writes what changed while this save ran, or retries a failed one.
+  flush_board_autosave();
+}
+
+void App::restore_board() {
+  std::optional<sim_core::board::Board> board = restore_board_from_store(autosave_path);
+  load_board_into_sim(core.sim, board ? std::move(*board) : default_board(), true);
+  core.pending_autosave_revision.reset();
+  // The restored board came from the store: it is saved as it is.
+  core.last_saved_revision = core.sim.board.revision();
+  core.autosave_enabled = true;
+  request_redraw();
+}
+
+void App::set_suspended(bool suspended) {
+  core.suspended = suspended;
+  if (!suspended) return;
+  // Freeze the run where it is: the live levels stay on screen.
+  core.sim.running = false;
+  core.sim.paused = true;
+}
+
+void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesystem::path primary,
+                                 PendingAutosave job) {
+  const uint64_t revision = job.revision;
+  spawn_background_task(
+      std::move(proxy),
+      [primary = std::move(primary), text = std::move(job.text)] { return platform::save_board_autosave(primary, text); },
+      [revision](platform::WriteResult result) { return UserEvent{ue::AutosaveFinished{revision, std::move(result)}}; });
+}
+
+}  // namespace sim_shell::runtime

@@ -1,0 +1,285 @@
+// The SDL adapter: event translation with hand-made SDL events, and the real event loop
+// on SDL's display-less "dummy" video driver.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl_event_convert.h"
+#include "platform/sdl_window_shell.h"
+
+namespace sim_shell::platform::sdl {
+namespace {
+
+namespace we = runtime::window_events;
+namespace ue = runtime::user_events;
+using runtime::NamedKey;
+using runtime::WindowEvent;
+
+// A window drawn at twice its logical size.
+constexpr WindowMetrics kHiDpi{.window_id = 7, .logical_width = 640, .logical_height = 360, .pixel_width = 1280,
+                               .pixel_height = 720};
+
+std::vector<WindowEvent> convert(const SDL_Event& event, ConversionState& state) {
+  return convert_event(event, kHiDpi, state);
+}
+
+std::vector<WindowEvent> convert(const SDL_Event& event) {
+  ConversionState state{.modifiers = 0, .scale_factor = 2.0, .size = {1280, 720}};
+  return convert(event, state);
+}
+
+SDL_Event window_event(uint8_t kind, uint32_t window_id = 7) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = window_id;
+  event.window.event = kind;
+  return event;
+}
+
+TEST(SdlEventConvert, PointerPositionsAreInPhysicalPixels) {
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = 7;
+  motion.motion.x = 100;
+  motion.motion.y = 50;
+  std::vector<WindowEvent> events = convert(motion);
+  ASSERT_EQ(events.size(), 1u);
+  const auto& moved = std::get<we::CursorMoved>(events[0]);
+  EXPECT_EQ(moved.x, 200.0);
+  EXPECT_EQ(moved.y, 100.0);
+
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.windowID = 7;
+  finger.tfinger.fingerId = 42;
+  finger.tfinger.x = 0.5f;
+  finger.tfinger.y = 0.25f;
+  events = convert(finger);
+  ASSERT_EQ(events.size(), 1u);
+  const auto& touch = std::get<we::Touch>(events[0]);
+  EXPECT_EQ(touch.id, 42u);
+  EXPECT_EQ(touch.phase, runtime::TouchPhase::Started);
+  EXPECT_EQ(touch.x, 640.0);
+  EXPECT_EQ(touch.y, 180.0);
+
+  finger.type = SDL_FINGERMOTION;
+  EXPECT_EQ(std::get<we::Touch>(convert(finger)[0]).phase, runtime::TouchPhase::Moved);
+  finger.type = SDL_FINGERUP;
+  EXPECT_EQ(std::get<we::Touch>(convert(finger)[0]).phase, runtime::TouchPhase::Ended);
+}
+
+TEST(SdlEventConvert, WheelDeltasStayInNotchesPositiveAwayFromTheUser) {
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = 7;
+  wheel.wheel.preciseX = 0.0f;
+  wheel.wheel.preciseY = 0.5f;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  std::vector<WindowEvent> events = convert(wheel);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(std::get<we::MouseWheel>(events[0]).unit, runtime::ScrollUnit::Lines);
+  EXPECT_EQ(std::get<we::MouseWheel>(events[0]).delta_y, 0.5f);
+
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  EXPECT_EQ(std::get<we::MouseWheel>(convert(wheel)[0]).delta_y, -0.5f);
+}
+
+TEST(SdlEventConvert, KeysCarryTheModifierStateAndReportItsChanges) {
+  ConversionState state;
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.windowID = 7;
+  key.key.keysym.sym = SDLK_LCTRL;
+  key.key.keysym.mod = KMOD_LCTRL;
+  std::vector<WindowEvent> events = convert(key, state);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(std::get<we::ModifiersChanged>(events[0]).modifiers, runtime::modifiers::kControl);
+  EXPECT_EQ(std::get<we::KeyboardInput>(events[1]).key.named, NamedKey::Control);
+
+  key.key.keysym.sym = SDLK_z;
+  key.key.keysym.mod = KMOD_LCTRL | KMOD_RSHIFT;
+  key.key.repeat = 1;
+  events = convert(key, state);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(std::get<we::ModifiersChanged>(events[0]).modifiers,
+            runtime::modifiers::kControl | runtime::modifiers::kShift);
+  const auto& z = std::get<we::KeyboardInput>(events[1]);
+  EXPECT_EQ(z.key, (runtime::LogicalKey{NamedKey::Character, "z"}));
+  EXPECT_TRUE(z.pressed);
+  EXPECT_TRUE(z.repeat);
+
+  key.type = SDL_KEYUP;
+  key.key.repeat = 0;
+  events = convert(key, state);
+  ASSERT_EQ(events.size(), 1u);  // modifiers unchanged
+  EXPECT_FALSE(std::get<we::KeyboardInput>(events[0]).pressed);
+}
+
+TEST(SdlEventConvert, LogicalKeysModifiersAndButtons) {
+  const std::pair<SDL_Keycode, runtime::LogicalKey> keys[] = {
+      {SDLK_SPACE, {NamedKey::Space, ""}},       {SDLK_RETURN, {NamedKey::Enter, ""}},
+      {SDLK_KP_ENTER, {NamedKey::Enter, ""}},    {SDLK_ESCAPE, {NamedKey::Escape, ""}},
+      {SDLK_DELETE, {NamedKey::Delete, ""}},     {SDLK_BACKSPACE, {NamedKey::Backspace, ""}},
+      {SDLK_RGUI, {NamedKey::Super, ""}},        {SDLK_1, {NamedKey::Character, "1"}},
+      {SDLK_b, {NamedKey::Character, "b"}},      {0xE9, {NamedKey::Character, "\xC3\xA9"}},
+      {SDLK_F5, {NamedKey::Unidentified, ""}},   {SDLK_UNKNOWN, {NamedKey::Unidentified, ""}},
+  };
+  for (const auto& [keycode, expected] : keys) EXPECT_EQ(logical_key(keycode), expected) << keycode;
+
+  EXPECT_EQ(modifier_bits(KMOD_NONE), 0u);
+  EXPECT_EQ(modifier_bits(KMOD_RALT | KMOD_LGUI), runtime::modifiers::kAlt | runtime::modifiers::kSuper);
+
+  using runtime::MouseButtonKind;
+  const std::pair<uint8_t, runtime::MouseButton> buttons[] = {
+      {SDL_BUTTON_LEFT, {MouseButtonKind::Left, 0}},  {SDL_BUTTON_RIGHT, {MouseButtonKind::Right, 0}},
+      {SDL_BUTTON_MIDDLE, {MouseButtonKind::Middle, 0}}, {SDL_BUTTON_X1, {MouseButtonKind::Back, 0}},
+      {SDL_BUTTON_X2, {MouseButtonKind::Forward, 0}},  {9, {MouseButtonKind::Other, 9}},
+  };
+  for (const auto& [button, expected] : buttons) EXPECT_EQ(mouse_button(button), expected) << int{button};
+}
+
+TEST(SdlEventConvert, WindowChangesBecomeResizeScaleRedrawAndClose) {
+  ConversionState state{.modifiers = 0, .scale_factor = 1.0, .size = {640, 360}};
+  std::vector<WindowEvent> events = convert(window_event(SDL_WINDOWEVENT_SIZE_CHANGED), state);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(std::get<we::ScaleFactorChanged>(events[0]).scale_factor, 2.0);
+  EXPECT_EQ(std::get<we::Resized>(events[1]).size, (runtime::PhysicalSize{1280, 720}));
+  // SDL reports one change more than once.
+  EXPECT_TRUE(convert(window_event(SDL_WINDOWEVENT_SIZE_CHANGED), state).empty());
+
+  EXPECT_TRUE(std::holds_alternative<we::RedrawRequested>(convert(window_event(SDL_WINDOWEVENT_EXPOSED))[0]));
+  EXPECT_TRUE(std::holds_alternative<we::CloseRequested>(convert(window_event(SDL_WINDOWEVENT_CLOSE))[0]));
+  EXPECT_EQ(std::get<we::Focused>(convert(window_event(SDL_WINDOWEVENT_FOCUS_LOST))[0]).focused, false);
+  EXPECT_TRUE(convert(window_event(SDL_WINDOWEVENT_CLOSE, 8)).empty());  // another window
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  EXPECT_TRUE(std::holds_alternative<we::CloseRequested>(convert(quit)[0]));
+}
+
+// Counts the render contexts still alive, so an event that is dropped without being
+// freed shows up.
+std::atomic<int> g_live_contexts{0};
+
+struct CountedContext final : runtime::RenderContext {
+  CountedContext() { ++g_live_contexts; }
+  ~CountedContext() override { --g_live_contexts; }
+  runtime::SurfaceSize surface_size() const override { return {}; }
+  void resize(uint32_t, uint32_t) override {}
+  runtime::FrameResult encode_and_submit(const runtime::FrameInput&) override {
+    return runtime::FrameStatus::Presented;
+  }
+};
+
+runtime::UserEvent counted_event() {
+  return ue::GpuReady{runtime::RenderContextResult(std::unique_ptr<runtime::RenderContext>(new CountedContext))};
+}
+
+// Records the calls the loop makes; its script runs on resumed.
+struct RecordingHandler final : runtime::EventHandler {
+  std::vector<std::string> calls;
+  std::shared_ptr<runtime::Window> window;
+  std::function<void(runtime::WindowShell&)> on_resumed;
+  std::function<void(runtime::WindowShell&, const std::string&)> on_call;
+
+  void resumed(runtime::WindowShell& shell) override {
+    calls.push_back("resumed");
+    if (on_resumed) on_resumed(shell);
+  }
+  void window_event(runtime::WindowShell& shell, runtime::WindowEvent event) override {
+    if (std::holds_alternative<we::RedrawRequested>(event)) record(shell, "redraw");
+  }
+  void user_event(runtime::WindowShell& shell, runtime::UserEvent event) override {
+    if (const auto* suspended = std::get_if<ue::SetSuspended>(&event)) {
+      record(shell, suspended->suspended ? "user:suspend" : "user:resume");
+    } else {
+      record(shell, "user:other");
+    }
+  }
+  void events_drained(runtime::WindowShell& shell) override {
+    if (!calls.empty() && calls.back() == "drained") return;  // idle rounds are not interesting
+    record(shell, "drained");
+  }
+  void record(runtime::WindowShell& shell, const std::string& call) {
+    calls.push_back(call);
+    if (on_call) on_call(shell, call);
+  }
+};
+
+class SdlEventLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto created = SdlEventLoop::create();
+    ASSERT_TRUE(created.has_value()) << created.error();
+    loop = std::move(*created);
+  }
+
+  std::unique_ptr<SdlEventLoop> loop;
+};
+
+TEST_F(SdlEventLoopTest, DeliversPostedEventsInOrderThenDrainsThenRedraws) {
+  std::shared_ptr<runtime::EventProxy> proxy = loop->proxy();
+  ASSERT_TRUE(proxy->send_event(ue::SetSuspended{true}));
+
+  RecordingHandler handler;
+  handler.on_resumed = [&](runtime::WindowShell& shell) {
+    auto window = shell.create_window(runtime::WindowAttributes{"Kelvari test", 320, 200, false, std::nullopt});
+    ASSERT_TRUE(window.has_value()) << window.error();
+    handler.window = *window;
+    handler.window->request_redraw();
+    EXPECT_FALSE(shell.create_window(runtime::WindowAttributes{"second", 10, 10, false, std::nullopt}).has_value());
+  };
+  std::thread poster;
+  handler.on_call = [&](runtime::WindowShell& shell, const std::string& call) {
+    // After the first frame the loop has nothing to do and sleeps until another thread
+    // posts; that event ends the run.
+    if (call == "redraw" && !poster.joinable()) {
+      poster = std::thread([proxy] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        proxy->send_event(ue::SetSuspended{false});
+      });
+    }
+    if (call == "user:resume") shell.exit();
+  };
+  auto outcome = loop->run(handler);
+  poster.join();
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+
+  // The dummy driver's own window events (shown, exposed...) may add a redraw; the order
+  // of the posted events and the first round are fixed.
+  ASSERT_GE(handler.calls.size(), 5u);
+  EXPECT_EQ(handler.calls[0], "resumed");
+  EXPECT_EQ(handler.calls[1], "user:suspend");
+  EXPECT_EQ(handler.calls[2], "drained");
+  EXPECT_EQ(handler.calls[3], "redraw");
+  EXPECT_EQ(handler.calls.back(), "user:resume");
+}
+
+TEST_F(SdlEventLoopTest, EventsQueuedAtExitAreFreedAndLaterOnesDiscarded) {
+  std::shared_ptr<runtime::EventProxy> proxy = loop->proxy();
+  ASSERT_TRUE(proxy->send_event(ue::SetSuspended{true}));
+  ASSERT_TRUE(proxy->send_event(counted_event()));
+  ASSERT_TRUE(proxy->send_event(counted_event()));
+  EXPECT_EQ(g_live_contexts.load(), 2);
+
+  RecordingHandler handler;
+  handler.on_call = [](runtime::WindowShell& shell, const std::string& call) {
+    if (call == "user:suspend") shell.exit();
+  };
+  ASSERT_TRUE(loop->run(handler).has_value());
+  EXPECT_EQ(handler.calls, (std::vector<std::string>{"resumed", "user:suspend"}));
+  EXPECT_EQ(g_live_contexts.load(), 0);
+
+  EXPECT_FALSE(proxy->send_event(counted_event()));
+  EXPECT_EQ(g_live_contexts.load(), 0);
+}
+
+}  // namespace
+}  // namespace sim_shell::platform::sdl

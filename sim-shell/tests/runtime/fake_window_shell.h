@@ -1,0 +1,115 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim_shell/runtime/render_seam.h"
+#include "sim_shell/runtime/window_shell.h"
+
+// Stand-ins for the window system and the renderer, so the application runs in tests
+// without a display.
+namespace sim_shell::runtime::fakes {
+
+struct FakeWindow final : Window {
+  PhysicalSize size{1280, 720};
+  double scale = 1.0;
+  int redraw_requests = 0;
+  std::vector<bool> maximize_calls;
+  std::vector<input::UiCursor> cursors;
+
+  PhysicalSize inner_size() const override { return size; }
+  double scale_factor() const override { return scale; }
+  void request_redraw() override { ++redraw_requests; }
+  void set_maximized(bool maximized) override { maximize_calls.push_back(maximized); }
+  void set_cursor(input::UiCursor cursor) override { cursors.push_back(cursor); }
+};
+
+struct FakeShell final : WindowShell {
+  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
+  std::vector<WindowAttributes> created;
+  std::optional<std::string> creation_error;
+  bool exit_requested = false;
+
+  sim_core::Expected<std::shared_ptr<Window>, std::string> create_window(const WindowAttributes& attributes) override {
+    if (creation_error) return sim_core::Unexpected{*creation_error};
+    created.push_back(attributes);
+    return std::shared_ptr<Window>(window);
+  }
+  void exit() override { exit_requested = true; }
+};
+
+// Queues posted events until the test hands them to the application.
+class FakeProxy final : public EventProxy {
+ public:
+  bool send_event(UserEvent event) override {
+    {
+      const std::lock_guard lock(mutex_);
+      if (closed_) return false;
+      events_.push_back(std::move(event));
+    }
+    posted_.notify_all();
+    return true;
+  }
+
+  // The next posted event, waiting for it at most `timeout`.
+  std::optional<UserEvent> wait_event(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex_);
+    if (!posted_.wait_for(lock, timeout, [this] { return !events_.empty(); })) return std::nullopt;
+    UserEvent event = std::move(events_.front());
+    events_.pop_front();
+    return event;
+  }
+
+  void close() {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<UserEvent> events_;
+  bool closed_ = false;
+};
+
+struct FakeRenderContext final : RenderContext {
+  SurfaceSize size{1280, 720};
+  std::vector<SurfaceSize> resizes;
+  // Outcomes of the next frames, in order; Presented once they run out.
+  std::deque<FrameResult> results;
+  std::vector<FrameInput> frames;
+
+  SurfaceSize surface_size() const override { return size; }
+  void resize(uint32_t width, uint32_t height) override {
+    size = {std::max<uint32_t>(width, 1), std::max<uint32_t>(height, 1)};
+    resizes.push_back(size);
+  }
+  FrameResult encode_and_submit(const FrameInput& frame) override {
+    frames.push_back(frame);
+    if (results.empty()) return FrameStatus::Presented;
+    FrameResult result = std::move(results.front());
+    results.pop_front();
+    return result;
+  }
+};
+
+// Time only moves when the test says so.
+struct ManualClock {
+  Instant now = Instant{} + std::chrono::hours(1);
+
+  void advance(double seconds) {
+    now += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  }
+  std::function<Instant()> source() {
+    return [this] { return now; };
+  }
+};
+
+}  // namespace sim_shell::runtime::fakes
