@@ -45,7 +45,7 @@ EditResult Board::apply_edit(const BoardEdit& edit) {
   return std::visit(
       [this](const auto& e) -> EditResult {
         using E = std::decay_t<decltype(e)>;
-        auto paint_steps = [this](const std::vector<TraceStep>& steps, auto&& paint) -> EditResult {
+        auto paint_steps = [](const std::vector<TraceStep>& steps, auto&& paint) -> EditResult {
           bool changed = false;
           for (const TraceStep& step : steps) {
             EditResult result = paint(step);

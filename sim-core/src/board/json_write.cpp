@@ -202,13 +202,9 @@ size_t cell_text_bound(const BoardCell& contents, const LayerTexts& texts) {
 }
 
 void append_cell(std::string& out, Cell c, const BoardCell& contents, const LayerTexts& texts) {
-  out += "    {\n";
-  out += kCellMemberIndent;
-  out += "\"x\": ";
+  out += "    {\n      \"x\": ";
   append_integer(out, c.x);
-  out += ",\n";
-  out += kCellMemberIndent;
-  out += "\"y\": ";
+  out += ",\n      \"y\": ";
   append_integer(out, c.y);
   // Stored connections never use the upper bits; the mask only keeps a broken board
   // from indexing past the tables.
@@ -222,11 +218,7 @@ void append_cell(std::string& out, Cell c, const BoardCell& contents, const Laye
     const SiliconTrace& s = *contents.silicon_overlay;
     out += texts.silicon_overlay[static_cast<size_t>(s.kind) & 1][s.connections & 15];
   }
-  if (contents.via) {
-    out += ",\n";
-    out += kCellMemberIndent;
-    out += "\"via\": true";
-  }
+  if (contents.via) out += ",\n      \"via\": true";
   if (contents.port) append_port(out, *contents.port);
   out += "\n    }";
 }

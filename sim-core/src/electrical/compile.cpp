@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim_core/board/topology.h"
+#include "row_major_cells.h"
 #include "sim_core/electrical/electrical.h"
 
 namespace sim_core::electrical {
 
-using board::BoardCell;
 using board::SiliconKind;
 using cell::Axis;
 using cell::Direction;
@@ -38,7 +37,7 @@ struct NodeLayout {
   }
 };
 
-NodeLayout node_layout(const BoardCell& c) {
+NodeLayout node_layout(const DenseCell& c) {
   NodeLayout layout;
   auto next = [&layout] { return static_cast<int8_t>(layout.count++); };
   if (c.metal) layout.metal = next();
@@ -63,51 +62,30 @@ NodeLayout node_layout(const BoardCell& c) {
 
 uint32_t node_at(uint32_t first, int8_t offset) { return offset < 0 ? kNoNode : first + static_cast<uint32_t>(offset); }
 
-// Slots of the board's cell map in (y, x) order, by LSD radix sort: compile visits
-// cells in an order that depends on the circuit only, not on the map's history.
-std::vector<uint32_t> slots_in_row_major_order(const Board::Cells& cells) {
-  struct Keyed {
-    uint64_t key;
-    uint32_t slot;
-  };
-  std::vector<Keyed> items;
-  items.reserve(cells.size());
-  for (auto it = cells.begin(); it != cells.end(); ++it) {
-    const uint64_t y = static_cast<uint32_t>(it->cell.y) ^ 0x80000000u;
-    const uint64_t x = static_cast<uint32_t>(it->cell.x) ^ 0x80000000u;
-    items.push_back({(y << 32) | x, static_cast<uint32_t>(it.slot())});
-  }
-  std::vector<Keyed> buffer(items.size());
-  for (int shift = 0; shift < 64; shift += 16) {
-    std::vector<uint32_t> counts(65537, 0);
-    for (const Keyed& item : items) ++counts[((item.key >> shift) & 0xFFFF) + 1];
-    if (!items.empty() && counts[((items[0].key >> shift) & 0xFFFF) + 1] == items.size()) continue;
-    for (size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
-    for (const Keyed& item : items) buffer[counts[(item.key >> shift) & 0xFFFF]++] = item;
-    items.swap(buffer);
-  }
-  std::vector<uint32_t> slots(items.size());
-  for (size_t i = 0; i < items.size(); ++i) slots[i] = items[i].slot;
-  return slots;
-}
+// A cell's first node and where its other nodes sit, worked out once per compile.
+struct CellNodes {
+  uint32_t first = 0;
+  NodeLayout layout;
+};
 
 class Compiler {
  public:
-  explicit Compiler(const Board& board) : cells_(board.cells()) {}
+  explicit Compiler(const Board& board) : cells_(board) {}
 
   CompiledBoard compile() {
-    const std::vector<uint32_t> order = slots_in_row_major_order(cells_);
-    first_node_.assign(cells_.capacity(), 0);
+    const size_t count = cells_.size();
+    nodes_.resize(count);
     uint32_t node_count = 0;
-    for (uint32_t slot : order) {
-      first_node_[slot] = node_count;
-      node_count += node_layout(cells_.at_slot(slot).value).count;
+    for (size_t i = 0; i < count; ++i) {
+      nodes_[i] = CellNodes{node_count, node_layout(cells_[i])};
+      node_count += nodes_[i].layout.count;
     }
     union_find_.reset(node_count);
-    for (uint32_t slot : order) join_cell(slot);
+    cells_.for_each_with_neighbors(
+        [this](uint32_t i, const std::array<uint32_t, 4>& neighbors) { join_cell(i, neighbors); });
 
     // Roots are the smallest members, so a root is always numbered before its members.
-    std::vector<uint32_t> net_of_node(node_count);
+    BigVector<uint32_t> net_of_node(node_count);
     uint32_t net_count = 0;
     for (uint32_t i = 0; i < node_count; ++i) {
       const uint32_t root = union_find_.find(i);
@@ -117,55 +95,50 @@ class Compiler {
 
     CompiledBoard compiled;
     compiled.net_count = net_count;
-    compiled.cells.reserve(order.size());
-    for (uint32_t slot : order) {
-      const auto& entry = cells_.at_slot(slot);
-      const BoardCell& c = entry.value;
-      const NodeLayout layout = node_layout(c);
-      const uint32_t first = first_node_[slot];
+    compiled.cells.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      const DenseCell& c = cells_[i];
+      const auto& [first, layout] = nodes_[i];
       CompiledCell out;
-      out.cell = entry.cell;
+      out.cell = c.cell;
       out.metal_net = net(node_at(first, layout.metal));
       out.bridge_net = net(node_at(first, layout.bridge));
       out.silicon_net = net(node_at(first, layout.silicon));
       out.gate_net = net(node_at(first, layout.gate));
       if (layout.gate >= 0 && layout.side_a >= 0 && layout.side_b >= 0) {
         out.device = static_cast<uint32_t>(compiled.devices.size());
-        compiled.devices.push_back(Device{
-            net(node_at(first, layout.side_a)), net(node_at(first, layout.side_b)), out.gate_net, entry.cell.x,
-            entry.cell.y, static_cast<uint8_t>(c.silicon_primary->kind == SiliconKind::N ? 1 : 0)});
+        compiled.devices.push_back(Device{net(node_at(first, layout.side_a)), net(node_at(first, layout.side_b)),
+                                          out.gate_net, c.cell.x, c.cell.y,
+                                          static_cast<uint8_t>(c.silicon_primary->kind == SiliconKind::N ? 1 : 0)});
       }
-      if (c.port && out.metal_net != kNoNet) {
+      if (c.port != nullptr && out.metal_net != kNoNet) {
         out.port = static_cast<uint32_t>(compiled.ports.size());
-        compiled.ports.push_back(CompiledPort{entry.cell, c.port->label, c.port->kind, c.port->initial_state,
+        compiled.ports.push_back(CompiledPort{c.cell, c.port->label, c.port->kind, c.port->initial_state,
                                               c.port->clock_period_ticks, out.metal_net});
       }
       if (out.metal_net != kNoNet || out.bridge_net != kNoNet || out.silicon_net != kNoNet ||
           out.gate_net != kNoNet) {
-        compiled.cells.push_back(std::move(out));
+        compiled.cells.push_back(out);
       }
     }
     return compiled;
   }
 
  private:
-  uint32_t first_node(size_t slot) const { return first_node_[slot]; }
-
   // The bridge node when the bridge runs toward d, else the metal node when the metal does.
-  uint32_t metal_segment_for_direction(const BoardCell& c, size_t slot, Direction d) const {
-    const NodeLayout layout = node_layout(c);
-    if (c.metal_overlay && cell::contains(c.metal_overlay->connections, d)) return node_at(first_node(slot), layout.bridge);
-    if (c.metal && cell::contains(c.metal->connections, d)) return node_at(first_node(slot), layout.metal);
+  uint32_t metal_segment_for_direction(uint32_t i, Direction d) const {
+    const DenseCell& c = cells_[i];
+    const auto& [first, layout] = nodes_[i];
+    if (c.metal_overlay && cell::contains(c.metal_overlay->connections, d)) return node_at(first, layout.bridge);
+    if (c.metal && cell::contains(c.metal->connections, d)) return node_at(first, layout.metal);
     return kNoNode;
   }
 
-  // The node of silicon of `kind` in cell n running toward d, if any.
-  uint32_t silicon_segment_for_direction(Cell n, Direction d, SiliconKind kind) const {
-    const size_t slot = cells_.slot_of(n);
-    if (slot == Board::Cells::kNoSlot) return kNoNode;
-    const BoardCell& c = cells_.at_slot(slot).value;
-    const NodeLayout layout = node_layout(c);
-    const uint32_t first = first_node(slot);
+  // The node of silicon of `kind` in cell i running toward d, if any.
+  uint32_t silicon_segment_for_direction(uint32_t i, Direction d, SiliconKind kind) const {
+    if (i == kNoIndex) return kNoNode;
+    const DenseCell& c = cells_[i];
+    const auto& [first, layout] = nodes_[i];
     if (c.silicon_overlay && c.silicon_overlay->kind == kind && cell::contains(c.silicon_overlay->connections, d)) {
       return node_at(first, layout.gate);
     }
@@ -175,30 +148,29 @@ class Compiler {
     return kNoNode;
   }
 
+  static bool has_metal_connection(const DenseCell& c, Direction d) {
+    return (c.metal && cell::contains(c.metal->connections, d)) ||
+           (c.metal_overlay && cell::contains(c.metal_overlay->connections, d));
+  }
+
   void unite(uint32_t a, uint32_t b) {
     if (a != kNoNode && b != kNoNode) union_find_.unite(a, b);
   }
 
-  void join_cell(uint32_t slot) {
-    const auto& entry = cells_.at_slot(slot);
-    const BoardCell& c = entry.value;
-    const Cell here = entry.cell;
-    const NodeLayout layout = node_layout(c);
-    const uint32_t first = first_node(slot);
+  void join_cell(uint32_t i, const std::array<uint32_t, 4>& neighbors) {
+    const DenseCell& c = cells_[i];
+    const auto& [first, layout] = nodes_[i];
 
     // A metal bit joins only where the neighbour runs a metal bit back; the metal and the
     // bridge of one crossing are never joined to each other.
     const cell::Connections metal_directions = (c.metal ? c.metal->connections : 0) |
                                                (c.metal_overlay ? c.metal_overlay->connections : 0);
     for (Direction d : cell::kDirections) {
-      if (!cell::contains(metal_directions, d)) continue;
-      const uint32_t u = metal_segment_for_direction(c, slot, d);
-      if (u == kNoNode) continue;
-      const size_t neighbor_slot = cells_.slot_of(cell::neighbor(here, d));
-      if (neighbor_slot == Board::Cells::kNoSlot) continue;
-      const BoardCell& n = cells_.at_slot(neighbor_slot).value;
-      if (!board::board_cell_has_metal_connection(n, cell::opposite(d))) continue;
-      unite(u, metal_segment_for_direction(n, neighbor_slot, cell::opposite(d)));
+      const uint32_t n = neighbors[cell::index_of(d)];
+      if (!cell::contains(metal_directions, d) || n == kNoIndex) continue;
+      const uint32_t u = metal_segment_for_direction(i, d);
+      if (u == kNoNode || !has_metal_connection(cells_[n], cell::opposite(d))) continue;
+      unite(u, metal_segment_for_direction(n, cell::opposite(d)));
     }
 
     if (c.silicon_primary) {
@@ -207,7 +179,7 @@ class Compiler {
         if (!cell::contains(c.silicon_primary->connections, d)) continue;
         const uint32_t own = node_at(first, c.silicon_overlay ? layout.side(d) : layout.silicon);
         if (own == kNoNode) continue;
-        unite(own, silicon_segment_for_direction(cell::neighbor(here, d), cell::opposite(d), kind));
+        unite(own, silicon_segment_for_direction(neighbors[cell::index_of(d)], cell::opposite(d), kind));
       }
     }
 
@@ -215,15 +187,16 @@ class Compiler {
       const uint32_t gate = node_at(first, layout.gate);
       for (Direction d : cell::kDirections) {
         if (!cell::contains(c.silicon_overlay->connections, d)) continue;
-        unite(gate, silicon_segment_for_direction(cell::neighbor(here, d), cell::opposite(d), c.silicon_overlay->kind));
+        unite(gate, silicon_segment_for_direction(neighbors[cell::index_of(d)], cell::opposite(d),
+                                                  c.silicon_overlay->kind));
       }
     }
 
     if (c.via) unite(node_at(first, layout.metal), node_at(first, layout.silicon));
   }
 
-  const Board::Cells& cells_;
-  std::vector<uint32_t> first_node_;
+  RowMajorCells cells_;
+  BigVector<CellNodes> nodes_;
   UnionFind union_find_;
 };
 

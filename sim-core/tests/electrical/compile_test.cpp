@@ -32,6 +32,22 @@ TEST(CompileTest, MetalJoinsOnlyWithABitBack) {
   EXPECT_EQ(f.compiled->net_count, 2u);
 }
 
+TEST(CompileTest, NeighboursWrapAtTheEndsOfTheRange) {
+  constexpr int32_t kMax = 2147483647;
+  constexpr int32_t kMin = -kMax - 1;
+  Board b;
+  metal(b, kMax, 5, kEast);
+  metal(b, kMin, 5, kWest | kSouth);
+  metal(b, kMin, 4, kNorth);
+  silicon(b, SiliconKind::P, 7, kMax, kNorth);
+  silicon(b, SiliconKind::P, 7, kMin, kSouth);
+  ElectricalState e;
+  e.ensure_compiled(b);
+  EXPECT_EQ(e.compiled->net_count, 2u);
+  EXPECT_EQ(nets_of(e, kMax, 5).metal_net, nets_of(e, kMin, 4).metal_net);
+  EXPECT_EQ(nets_of(e, 7, kMax).silicon_net, nets_of(e, 7, kMin).silicon_net);
+}
+
 TEST(CompileTest, CrossingKeepsItsTwoLinesApart) {
   Board b;
   metal_path(b, {at(-1, 0), at(0, 0), at(1, 0)});

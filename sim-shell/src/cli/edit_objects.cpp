@@ -325,7 +325,15 @@ json parse_without_repeated_keys(std::string_view text) {
         if (!object.keys.insert(object.key).second) {
           std::string where = "edits";
           for (size_t i = 0; i + 1 < frames.size(); ++i) {
-            where += frames[i].array ? "[" + std::to_string(frames[i].elements) + "]" : "." + frames[i].key;
+            // Appended piece by piece: a concatenated temporary trips a false -Wrestrict in GCC 12.
+            if (frames[i].array) {
+              where += '[';
+              where += std::to_string(frames[i].elements);
+              where += ']';
+            } else {
+              where += '.';
+              where += frames[i].key;
+            }
           }
           fail(where, "repeated key " + json_quoted(object.key));
         }

@@ -235,7 +235,9 @@ sim_core::Expected<SimulateArgs, std::string> parse_simulate_args(const std::vec
                            arg == "--vcd";
     if (!is_option) {
       if (arg.size() > 1 && arg[0] == '-') return Failure{"unknown option " + in_quotes(arg) + " for simulate"};
-      if (have_board) return Failure{"simulate takes one BOARD, got " + in_quotes(result.board_path) + " and " + in_quotes(arg)};
+      if (have_board) {
+        return Failure{"simulate takes one BOARD, got " + in_quotes(result.board_path) + " and " + in_quotes(arg)};
+      }
       result.board_path = arg;
       have_board = true;
       continue;

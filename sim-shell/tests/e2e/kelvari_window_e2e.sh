@@ -70,8 +70,8 @@ run_kelvari() {
   app_pid=$!
 
   local window
-  window=$(timeout 20 xdotool search --sync --name '^Kelvari$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "$name: no window titled Kelvari appeared"
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvari$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "$name: no visible window titled Kelvari appeared"
 
   local logs=("$dir"/logs/*.log)
   [ "${#logs[@]}" -eq 1 ] && [ -f "${logs[0]}" ] || fail "$name: expected exactly one log file, found: ${logs[*]}"

@@ -121,14 +121,14 @@ TEST(AppCoreStart, RunsTheBoardAndCountsItAsSaved) {
 
 TEST(AppCoreInputContext, ReflectsTheCoreAndTheSurface) {
   AppCore core = AppCore::start(metal_line(0, 1, 0), Instant{});
-  input::InputContext context = core.input_context();
-  EXPECT_EQ(context.viewport_width, 800.0f);
-  EXPECT_EQ(context.viewport_height, 600.0f);
-  EXPECT_EQ(context.board, &core.sim.board);
-  EXPECT_EQ(&context.camera, &core.sim.camera);
-  EXPECT_FALSE(context.input_blocked);
-  EXPECT_TRUE(context.sim_running);
-  EXPECT_FALSE(context.can_undo);
+  const input::InputContext before = core.input_context();
+  EXPECT_EQ(before.viewport_width, 800.0f);
+  EXPECT_EQ(before.viewport_height, 600.0f);
+  EXPECT_EQ(before.board, &core.sim.board);
+  EXPECT_EQ(&before.camera, &core.sim.camera);
+  EXPECT_FALSE(before.input_blocked);
+  EXPECT_TRUE(before.sim_running);
+  EXPECT_FALSE(before.can_undo);
 
   auto render = std::make_unique<FakeRenderContext>();
   render->size = {1920, 1080};
@@ -136,7 +136,7 @@ TEST(AppCoreInputContext, ReflectsTheCoreAndTheSurface) {
   core.portrait = true;
   core.density = 2.0f;
   sim_core::sim::apply_commands(core.sim, {paint_metal_at(4, 4)});
-  context = core.input_context();
+  const input::InputContext context = core.input_context();
   EXPECT_EQ(context.viewport_width, 1920.0f);
   EXPECT_EQ(context.viewport_height, 1080.0f);
   EXPECT_TRUE(context.input_blocked);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -48,5 +49,8 @@ struct LargeArrayAllocator {
     return true;
   }
 };
+
+template <typename T>
+using LargeVector = std::vector<T, LargeArrayAllocator<T>>;
 
 }  // namespace sim_core::board

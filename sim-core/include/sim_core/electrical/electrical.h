@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim_core/board/board.h"
+#include "sim_core/board/large_array_allocator.h"
 #include "sim_core/electrical/union_find.h"
 
 namespace sim_core::electrical {
@@ -48,10 +49,10 @@ struct CompiledPort {
 };
 
 struct CompiledBoard {
-  std::vector<Device> devices;  // in the order their cells were visited
+  board::LargeVector<Device> devices;  // in the order their cells were visited
   uint32_t net_count = 0;
   // Every cell with at least one net, in (y, x) order: the cell-to-net maps in one table.
-  std::vector<CompiledCell> cells;
+  board::LargeVector<CompiledCell> cells;
   std::vector<CompiledPort> ports;  // ports on cells with metal, in (y, x) order
 
   const CompiledCell* find(Cell c) const;

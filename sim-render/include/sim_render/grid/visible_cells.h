@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "sim_core/camera/camera.h"
+#include "sim_core/cell.h"
+
+namespace sim_render::grid {
+
+// Viewport enlargement for culling: the tilted projection pulls in cells beyond the
+// window's flat footprint.
+inline constexpr float kCullViewportScale = 1.24f;
+
+// The cells to draw for a width x height viewport (physical pixels), in column order:
+// x outer, y inner, both ascending. A degenerate viewport or camera yields cell (0, 0).
+std::vector<sim_core::cell::Cell> visible_cells(const sim_core::camera::Camera& camera, float width, float height);
+
+// As above, refilling `out` (cleared first) so that a kept list is reused.
+void visible_cells_into(const sim_core::camera::Camera& camera, float width, float height,
+                        std::vector<sim_core::cell::Cell>& out);
+
+}  // namespace sim_render::grid
