@@ -14,14 +14,11 @@ done
 mkdir -p "$work"
 rm -f "$work"/*
 
-display=""
-for n in $(seq 90 149); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-
-Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself and writes it to the descriptor it is given.
+exec {display_fd}>"$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+exec {display_fd}>&-
 program_pid=""
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
@@ -29,13 +26,19 @@ cleanup() {
   wait 2>/dev/null
 }
 trap cleanup EXIT
-
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+for _ in $(seq 1 200); do
+  grep -q '^[0-9][0-9]*$' "$work/display" && break
   sleep 0.1
 done
+grep -q '^[0-9][0-9]*$' "$work/display" || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
+display=":$(cat "$work/display")"
 
-DISPLAY="$display" "$program" >"$work/program.out" 2>"$work/program.err" &
+# SDL's D-Bus connection lives until exit; in sanitizer builds that is no leak of ours.
+# LeakSanitizer reads one suppressions file: the caller's (if any) plus that line.
+inherited=$(printf '%s' "${LSAN_OPTIONS:-}" | sed -n 's/\(^\|.*:\)suppressions=\([^:]*\).*/\2/p')
+{ [ -n "$inherited" ] && [ -f "$inherited" ] && cat "$inherited"; printf 'leak:libdbus-1.so\n'; } >"$work/lsan.supp"
+DISPLAY="$display" LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp" \
+  "$program" >"$work/program.out" 2>"$work/program.err" &
 program_pid=$!
 for _ in $(seq 1 600); do
   grep -q '^presented' "$work/program.out" && break

@@ -212,6 +212,16 @@ sim_core::Expected<std::unique_ptr<SdlEventLoop>, std::string> SdlEventLoop::cre
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return sim_core::Unexpected{"SDL_Init failed: " + std::string(SDL_GetError())};
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  // Without a reachable display SDL falls back to drivers that show nothing; the program
+  // would then run unseen until killed. Only a deliberate choice of such a driver counts.
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  const bool headless = driver == "offscreen" || driver == "dummy" || driver == "evdev";
+  if (headless && (requested == nullptr || std::string_view(requested).find(driver) == std::string_view::npos)) {
+    SDL_Quit();
+    return sim_core::Unexpected{"no display available (only SDL's \"" + driver + "\" video driver could start)"};
+  }
+  log::info(kLogTarget, "window system ready", {{"video_driver", driver}});
   const Uint32 event_type = SDL_RegisterEvents(1);
   if (event_type == static_cast<Uint32>(-1)) {
     std::string error = "SDL_RegisterEvents failed: " + std::string(SDL_GetError());

@@ -180,7 +180,8 @@ void App::restore_board() {
 void App::set_suspended(bool suspended) {
   core.suspended = suspended;
   if (!suspended) return;
-  // Freeze the run where it is: the live levels stay on screen.
+  // Freeze the run where it is: the live levels stay on screen. A running lesson would
+  // be dropped here too.
   core.sim.running = false;
   core.sim.paused = true;
 }

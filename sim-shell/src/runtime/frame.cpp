@@ -12,6 +12,8 @@ namespace sim_shell::runtime {
 
 void AppCore::update_frame(const FrameTimes& times) {
   input.density = density;
+  // The pointer hover, the toolbox timers and the lesson's per-frame duties belong here
+  // as well, next to the camera and the simulation, once input and lessons provide them.
 
   // Camera: the actions input queued, then the animations they started.
   const Viewport view = viewport();

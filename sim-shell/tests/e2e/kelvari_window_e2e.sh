@@ -106,6 +106,7 @@ expect_line() {
 run_kelvari fresh
 expect_line " INFO sim_app: kelvari starting version=0.1.0"
 expect_line " INFO sim_app: board ready source=default cells=18 "
+expect_line " INFO sim_shell::platform::sdl: window system ready video_driver=x11"
 expect_line " INFO sim_shell::runtime::app: window created width="
 expect_line "ERROR sim_shell::runtime::app: gpu init failed: GPU rendering is not available in this build"
 expect_line " INFO sim_app: kelvari exited"
