@@ -9,6 +9,7 @@
 #include "gpu/vertex_buffer_pool.h"
 #include "gpu/webgpu_api.h"
 #include "sim_core/expected.h"
+#include "sim_render/frame/frame_meshes.h"
 #include "sim_render/gpu/render_error.h"
 
 namespace sim_render::gpu {
@@ -71,6 +72,9 @@ struct Pipelines {
     GridPipeline grid;
     LabelsPipeline labels;
     ToolboxPipeline toolbox;
+    // The CPU meshes behind the vertex buffers, with the grid mesh cache; rebuilt with the
+    // bundle, so a new bundle starts from an empty cache.
+    frame::FrameMeshes frame_meshes;
 };
 
 namespace surface {

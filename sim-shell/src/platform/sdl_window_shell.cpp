@@ -6,10 +6,12 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "sdl_event_convert.h"
+#include "sdl_native_handles.h"
 #include "sim_core/log.h"
 
 namespace sim_shell::platform::sdl {
@@ -94,6 +96,10 @@ class SdlWindow final : public runtime::Window {
     current_cursor_ = cursor;
   }
 
+  runtime::NativeWindowHandles native_handles() const override {
+    return window_ == nullptr ? runtime::NativeWindowHandles{} : native_handles_of(window_);
+  }
+
   WindowMetrics metrics() const {
     WindowMetrics m;
     m.window_id = id_;
@@ -123,6 +129,15 @@ class SdlWindow final : public runtime::Window {
   std::array<SDL_Cursor*, 7> cursors_{};
   input::UiCursor current_cursor_ = input::UiCursor::Default;
 };
+
+const char* handle_kind_name(runtime::NativeWindowHandles::Kind kind) {
+  switch (kind) {
+    case runtime::NativeWindowHandles::Kind::X11: return "x11";
+    case runtime::NativeWindowHandles::Kind::Wayland: return "wayland";
+    case runtime::NativeWindowHandles::Kind::Unavailable: return "unavailable";
+  }
+  return "unavailable";
+}
 
 void set_window_icon(SDL_Window* window, const icon_rasterize::WindowIcon& icon) {
   const uint64_t expected_bytes = uint64_t{icon.width} * icon.height * 4;
@@ -160,6 +175,9 @@ struct SdlEventLoop::State final : runtime::WindowShell {
     if (native == nullptr) return sim_core::Unexpected{std::string(SDL_GetError())};
     if (attributes.icon) set_window_icon(native, *attributes.icon);
     window = std::make_shared<SdlWindow>(native);
+    const runtime::NativeWindowHandles handles = window->native_handles();
+    log::debug(kLogTarget, "native window",
+               {{"kind", handle_kind_name(handles.kind)}, {"window", std::to_string(handles.window)}});
     const WindowMetrics metrics = window->metrics();
     conversion.size = window->inner_size();
     conversion.scale_factor = scale_factor_of(metrics);

@@ -13,6 +13,13 @@ if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; th
   exit 77
 fi
 
+# In sanitizer builds: system libraries' process-lifetime caches are not our leaks. The
+# caller's suppressions win; without any, the project's list applies.
+case "${LSAN_OPTIONS:-}" in
+  *suppressions=*) ;;
+  *) export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/tests/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ;;
+esac
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvari-e2e-XXXXXX")
 xvfb_pid=""
 app_pid=""
@@ -107,6 +114,7 @@ run_kelvari fresh
 expect_line " INFO sim_app: kelvari starting version=0.1.0"
 expect_line " INFO sim_app: board ready source=default cells=18 "
 expect_line " INFO sim_shell::platform::sdl: window system ready video_driver=x11"
+expect_line "DEBUG sim_shell::platform::sdl: native window kind=x11 window="
 expect_line " INFO sim_shell::runtime::app: window created width="
 expect_line "ERROR sim_shell::runtime::app: gpu init failed: GPU rendering is not available in this build"
 expect_line " INFO sim_app: kelvari exited"

@@ -234,6 +234,8 @@ TEST_F(SdlEventLoopTest, DeliversPostedEventsInOrderThenDrainsThenRedraws) {
     auto window = shell.create_window(runtime::WindowAttributes{"Kelvari test", 320, 200, false, std::nullopt});
     ASSERT_TRUE(window.has_value()) << window.error();
     handler.window = *window;
+    // The display-less driver has no window-system handles to offer.
+    EXPECT_EQ(handler.window->native_handles().kind, runtime::NativeWindowHandles::Kind::Unavailable);
     handler.window->request_redraw();
     EXPECT_FALSE(shell.create_window(runtime::WindowAttributes{"second", 10, 10, false, std::nullopt}).has_value());
   };

@@ -30,6 +30,7 @@ struct FakeWindow final : Window {
   void request_redraw() override { ++redraw_requests; }
   void set_maximized(bool maximized) override { maximize_calls.push_back(maximized); }
   void set_cursor(input::UiCursor cursor) override { cursors.push_back(cursor); }
+  NativeWindowHandles native_handles() const override { return {}; }
 };
 
 struct FakeShell final : WindowShell {

@@ -25,6 +25,18 @@ struct WindowAttributes {
   std::optional<icon_rasterize::WindowIcon> icon;
 };
 
+// The window system's own handles of a window, from which the renderer builds its surface.
+struct NativeWindowHandles {
+  enum class Kind : uint8_t { Unavailable = 0, X11 = 1, Wayland = 2 };
+  Kind kind = Kind::Unavailable;
+  // X11: the Xlib Display*. Wayland: the wl_display*.
+  void* display = nullptr;
+  // X11: the Window id.
+  uint64_t window = 0;
+  // Wayland: the wl_surface*.
+  void* wayland_surface = nullptr;
+};
+
 class Window {
  public:
   virtual ~Window() = default;
@@ -36,6 +48,7 @@ class Window {
   virtual void request_redraw() = 0;
   virtual void set_maximized(bool maximized) = 0;
   virtual void set_cursor(input::UiCursor cursor) = 0;
+  virtual NativeWindowHandles native_handles() const = 0;
 };
 
 // Controls of the running loop, handed to every call of the event handler.

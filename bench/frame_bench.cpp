@@ -1,0 +1,252 @@
+// Frame costs on the 1,000,000-cell generated board, running, seen at the widest zoom (6)
+// from its centre in a 1920 x 1080 headless target, with the pointer hovering a cell and
+// the toolbox shown:
+//
+//   BM_FramePrepare*    our CPU work of a frame alone: the grid mesh cache check (or
+//                       rebuild), the board fills and the toolbox shapes; no GPU call.
+//   BM_FrameEncode*     the whole encode_and_submit_headless call: our CPU work plus the
+//                       GPU interface's (uniform and vertex writes, command encoding,
+//                       submission). Timed per call, on the wall clock and as the calling
+//                       thread's CPU time; the wait for the GPU to finish the frame is
+//                       outside the timing.
+//   BM_FrameWithGpu     for reference, a frame including that wait (the software
+//                       rasteriser drawing the frame).
+//
+// "Steady" frames find every cache valid; "LiveChange" frames follow a change of the live
+// levels, which rebuilds and uploads the content mesh. Every benchmark counts heap
+// allocations per frame (operator new, replaced below); the GPU interface's own
+// allocations are counted only as far as they go through operator new.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "gpu/handle.h"
+#include "gpu/instance.h"
+#include "gpu/render_context_state.h"
+#include "sim_core/board/generate.h"
+#include "sim_core/sim/sim_state.h"
+#include "sim_render/frame/encode.h"
+#include "sim_render/frame/frame_meshes.h"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, std::align_val_t align) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  const auto alignment = static_cast<std::size_t>(align);
+  const std::size_t rounded = (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment;
+  if (void* p = std::aligned_alloc(alignment, rounded)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+// The replacement new above takes its memory from malloc, so free is the matching release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using sim_core::sim::SimState;
+using sim_render::frame::FrameInput;
+using sim_render::gpu::RenderContext;
+namespace commands = sim_core::sim::commands;
+
+constexpr uint32_t kWidth = 1920;
+constexpr uint32_t kHeight = 1080;
+constexpr int kGpuFrames = 60;
+
+// The running simulation of the generated board, viewed from its centre; built once.
+SimState& running_board() {
+  static SimState sim = [] {
+    SimState s;
+    sim_core::board::Board board = sim_core::board::generate_board({1'000'000, false});
+    int32_t min_x = std::numeric_limits<int32_t>::max(), max_x = std::numeric_limits<int32_t>::min();
+    int32_t min_y = min_x, max_y = max_x;
+    for (const auto& entry : board.cells()) {
+      min_x = std::min(min_x, entry.cell.x);
+      max_x = std::max(max_x, entry.cell.x);
+      min_y = std::min(min_y, entry.cell.y);
+      max_y = std::max(max_y, entry.cell.y);
+    }
+    std::vector<sim_core::sim::Command> list;
+    list.emplace_back(commands::LoadBoard{std::move(board)});
+    list.emplace_back(commands::SetPaused{false});
+    sim_core::sim::apply_commands(s, std::move(list));
+    s.camera.centre = {static_cast<float>(min_x) + static_cast<float>(max_x),
+                       static_cast<float>(min_y) + static_cast<float>(max_y)};
+    s.camera.zoom = 6.0f;
+    return s;
+  }();
+  return sim;
+}
+
+FrameInput frame_input(const SimState& sim) {
+  FrameInput input{.scene = {sim, sim.camera}};
+  const sim_core::cell::Cell centre{static_cast<int32_t>(sim.camera.centre.x / 2.0f),
+                                    static_cast<int32_t>(sim.camera.centre.y / 2.0f)};
+  input.hover = sim_render::grid::HoverView{centre, 0.86f, true};
+  return input;
+}
+
+RenderContext& headless_context() {
+  static std::optional<RenderContext> context = [] {
+    auto created = RenderContext::create_headless({kWidth, kHeight, sim_render::gpu::ColorFormat::Bgra8Unorm});
+    if (!created) {
+      std::fprintf(stderr, "no headless context: %s\n", created.error().display_text().c_str());
+      std::abort();
+    }
+    return std::optional<RenderContext>(std::move(*created));
+  }();
+  return *context;
+}
+
+// Blocks until the GPU has finished everything submitted so far: a one-texel copy of the
+// frame, submitted after it, mapped for reading.
+void wait_for_gpu(RenderContext& context) {
+  using namespace sim_render::gpu;
+  RenderContext::State& s = context.state();
+  static Handle<WGPUBuffer> readback = [&] {
+    WGPUBufferDescriptor descriptor{};
+    descriptor.label = string_view("bench_readback");
+    descriptor.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
+    descriptor.size = 256;
+    return Handle<WGPUBuffer>(wgpuDeviceCreateBuffer(s.device.get(), &descriptor));
+  }();
+  Handle<WGPUCommandEncoder> encoder(wgpuDeviceCreateCommandEncoder(s.device.get(), nullptr));
+  const WGPUTexelCopyTextureInfo source{s.offscreen.texture.get(), 0, {0, 0, 0}, WGPUTextureAspect_All};
+  const WGPUTexelCopyBufferInfo destination{{0, 256, 1}, readback.get()};
+  const WGPUExtent3D extent{1, 1, 1};
+  wgpuCommandEncoderCopyTextureToBuffer(encoder.get(), &source, &destination, &extent);
+  Handle<WGPUCommandBuffer> commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+  const WGPUCommandBuffer raw = commands.get();
+  wgpuQueueSubmit(s.queue.get(), 1, &raw);
+  bool mapped = false;
+  WGPUBufferMapCallbackInfo callback{};
+  callback.mode = WGPUCallbackMode_AllowProcessEvents;
+  callback.callback = [](WGPUMapAsyncStatus, WGPUStringView, void* done, void*) { *static_cast<bool*>(done) = true; };
+  callback.userdata1 = &mapped;
+  wgpuBufferMapAsync(readback.get(), WGPUMapMode_Read, 0, 256, callback);
+  wait_until(s.instance.get(), mapped);
+  wgpuBufferUnmap(readback.get());
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void report(benchmark::State& state, uint64_t allocations, const sim_render::frame::FrameMeshes& meshes) {
+  const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+  state.counters["visible_cells"] = static_cast<double>(meshes.grid.visible_cells.size());
+  state.counters["content_vertices"] = static_cast<double>(meshes.grid.content.size());
+}
+
+// Our CPU work of a frame whose caches are all valid.
+void BM_FramePrepareSteady(benchmark::State& state) {
+  const SimState& sim = running_board();
+  const FrameInput input = frame_input(sim);
+  sim_render::frame::FrameMeshes meshes;
+  sim_render::frame::prepare_frame_meshes(meshes, input, kWidth, kHeight);  // fills the cache
+  const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    auto prepared = sim_render::frame::prepare_frame_meshes(meshes, input, kWidth, kHeight);
+    benchmark::DoNotOptimize(prepared);
+  }
+  report(state, g_allocations.load(std::memory_order_relaxed) - before, meshes);
+}
+BENCHMARK(BM_FramePrepareSteady)->Unit(benchmark::kMicrosecond);
+
+// Our CPU work of a frame after the live levels changed: the content mesh is rebuilt.
+void BM_FramePrepareLiveChange(benchmark::State& state) {
+  SimState& sim = running_board();
+  const FrameInput input = frame_input(sim);
+  sim_render::frame::FrameMeshes meshes;
+  sim_render::frame::prepare_frame_meshes(meshes, input, kWidth, kHeight);
+  const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    sim.electrical.advance_live_revision();
+    auto prepared = sim_render::frame::prepare_frame_meshes(meshes, input, kWidth, kHeight);
+    benchmark::DoNotOptimize(prepared);
+  }
+  report(state, g_allocations.load(std::memory_order_relaxed) - before, meshes);
+}
+BENCHMARK(BM_FramePrepareLiveChange)->Unit(benchmark::kMillisecond);
+
+// The whole encode_and_submit call, the GPU's drawing excluded; optionally after a live
+// change.
+void run_encode(benchmark::State& state, bool live_change) {
+  SimState& sim = running_board();
+  RenderContext& context = headless_context();
+  const FrameInput input = frame_input(sim);
+  for (int i = 0; i < 3; ++i) {  // caches and buffers at their size
+    if (!sim_render::frame::encode_and_submit_headless(context, input)) state.SkipWithError("frame failed");
+    wait_for_gpu(context);
+  }
+  uint64_t allocations = 0;
+  double cpu = 0.0;
+  for (auto _ : state) {
+    if (live_change) sim.electrical.advance_live_revision();
+    const uint64_t allocations_before = g_allocations.load(std::memory_order_relaxed);
+    const double cpu_before = thread_cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    auto outcome = sim_render::frame::encode_and_submit_headless(context, input);
+    const auto end = std::chrono::steady_clock::now();
+    cpu += thread_cpu_seconds() - cpu_before;
+    allocations += g_allocations.load(std::memory_order_relaxed) - allocations_before;
+    if (!outcome) state.SkipWithError("frame failed");
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    wait_for_gpu(context);
+  }
+  report(state, allocations, context.state().pipelines.frame_meshes);
+  state.counters["thread_cpu_us"] =
+      cpu * 1e6 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+void BM_FrameEncodeSteady(benchmark::State& state) { run_encode(state, false); }
+BENCHMARK(BM_FrameEncodeSteady)->UseManualTime()->Iterations(kGpuFrames)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameEncodeLiveChange(benchmark::State& state) { run_encode(state, true); }
+BENCHMARK(BM_FrameEncodeLiveChange)->UseManualTime()->Iterations(kGpuFrames)->Unit(benchmark::kMillisecond);
+
+// A steady frame drawn to the end by the GPU.
+void BM_FrameWithGpu(benchmark::State& state) {
+  SimState& sim = running_board();
+  RenderContext& context = headless_context();
+  const FrameInput input = frame_input(sim);
+  for (auto _ : state) {
+    if (!sim_render::frame::encode_and_submit_headless(context, input)) state.SkipWithError("frame failed");
+    wait_for_gpu(context);
+  }
+}
+BENCHMARK(BM_FrameWithGpu)->Iterations(kGpuFrames / 3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

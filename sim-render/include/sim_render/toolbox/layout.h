@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "sim_render/toolbox/toolbox_view.h"
+
+// Geometry of the heads-up toolbox: the bar with its nine slots, the history and
+// selection-action panels beside it, the pickers and the settings menu above it. All
+// values are physical pixels, origin at the window's top left, y downwards. Every size is
+// a formula of the display density and the logical window height, recomputed on demand.
+namespace sim_render::toolbox {
+
+// An axis-aligned rectangle with x0 <= x1 and y0 <= y1.
+struct Rect {
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+
+    constexpr float width() const { return x1 - x0; }
+    constexpr float height() const { return y1 - y0; }
+    constexpr float center_x() const { return (x0 + x1) * 0.5f; }
+    constexpr float center_y() const { return (y0 + y1) * 0.5f; }
+    // Points on an edge count as inside.
+    constexpr bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+    friend constexpr bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Point {
+    float x = 0.0f;
+    float y = 0.0f;
+    friend constexpr bool operator==(const Point&, const Point&) = default;
+};
+
+// Slots of the bar: mode button, settings, five tools, pause, run/stop.
+inline constexpr size_t kSlotCount = 9;
+inline constexpr size_t kModeSlot = 0;
+inline constexpr size_t kSettingsSlot = 1;
+inline constexpr size_t kFirstToolSlot = 2;
+inline constexpr size_t kPauseSlot = 7;
+inline constexpr size_t kRunStopSlot = 8;
+
+constexpr size_t tool_slot(ToolKind tool) { return kFirstToolSlot + static_cast<size_t>(tool); }
+
+struct ToolboxLayout {
+    Rect bar;
+    std::array<Rect, kSlotCount> slots;
+    friend constexpr bool operator==(const ToolboxLayout&, const ToolboxLayout&) = default;
+};
+
+// A panel holding N items (buttons or picker entries), in item order.
+template <size_t N>
+struct PanelLayout {
+    Rect panel;
+    std::array<Rect, N> items;
+    friend constexpr bool operator==(const PanelLayout&, const PanelLayout&) = default;
+};
+
+// History (undo, redo), selection actions (duplicate, delete), metal picker (Metal,
+// Metal Bridge).
+using ButtonPairLayout = PanelLayout<2>;
+// Mode picker (editor mode order) and port picker (item i shows port kind 3 - i).
+using PickerLayout = PanelLayout<4>;
+// Import JSON, Export JSON, Reset Board.
+using SettingsMenuLayout = PanelLayout<3>;
+
+// Which side of the bar a side panel sits on.
+enum class PanelSide : uint8_t { Left = 0, Right = 1 };
+
+namespace layout {
+
+// x rounded to the nearest integer, halves away from zero.
+float rnd(float x);
+// The density clamped to 1..4; 1 when it is not finite.
+float display_density(float density);
+// Window height in logical pixels, at least 1.
+float logical_height(float height, float density);
+
+// Shared metrics, each from the window height and the density.
+float toolbox_tool_size_with_density(float height, float density);
+float toolbox_bar_height_with_density(float height, float density);
+float toolbox_action_gap_with_density(float height, float density);
+float toolbox_bottom_margin_with_density(float height, float density);
+// Smallest distance kept from the window's left and right edges.
+float toolbox_edge_margin_with_density(float density);
+
+ToolboxLayout toolbox_layout_with_density(float width, float height, float density);
+
+// A two-button panel beside the bar: Right for history, Left for selection actions.
+ButtonPairLayout adjacent_panel_layout(float width, float height, float density, const ToolboxLayout& bar,
+                                       PanelSide side);
+ButtonPairLayout history_layout_with_density(float width, float height, float density);
+ButtonPairLayout selection_action_layout_with_density(float width, float height, float density);
+
+PickerLayout mode_picker_layout_with_density(float width, float height, float density);
+ButtonPairLayout metal_picker_layout_with_density(float width, float height, float density);
+PickerLayout port_picker_layout_with_density(float width, float height, float density);
+SettingsMenuLayout settings_menu_layout_with_density(float width, float height, float density);
+
+// Top-left corner of the tooltip label, centred above the bar; absent when the view has
+// no tooltip item, no hovered history button and no hovered selection-action button.
+std::optional<Point> active_tooltip_origin_with_density(const ToolboxView& view, float width, float height,
+                                                        float density, float label_width, float label_height);
+
+}  // namespace layout
+}  // namespace sim_render::toolbox
