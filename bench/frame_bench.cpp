@@ -13,12 +13,15 @@
 //                       rasteriser drawing the frame).
 //
 // "Steady" frames find every cache valid; "LiveChange" frames follow a change of the live
-// levels, which rebuilds and uploads the content mesh. Every benchmark counts heap
-// allocations per frame (operator new, replaced below); the GPU interface's own
-// allocations are counted only as far as they go through operator new.
+// levels, which rebuilds and uploads the content mesh. Heap allocations (operator new,
+// replaced below) are counted per frame; during the encode benchmarks each allocation of
+// the calling thread is attributed by its call stack to the GPU interface's library or to
+// this program (our code), whichever appears first above the C++ runtime.
 
 #include <benchmark/benchmark.h>
 
+#include <execinfo.h>
+#include <link.h>
 #include <time.h>
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "gpu/handle.h"
@@ -41,17 +45,72 @@
 #include "sim_render/frame/frame_meshes.h"
 
 namespace {
+
 std::atomic<uint64_t> g_allocations{0};
+
+// Executable code of a loaded object.
+struct CodeRange {
+  uintptr_t begin = 0;
+  uintptr_t end = 0;
+  bool contains(uintptr_t address) const { return address >= begin && address < end; }
+};
+CodeRange g_program;
+CodeRange g_gpu_library;
+thread_local bool t_attributing = false;
+uint64_t g_gpu_library_allocations = 0;
+uint64_t g_program_allocations = 0;
+
+int find_code_range(dl_phdr_info* info, size_t, void*) {
+  const std::string_view name = info->dlpi_name == nullptr ? "" : info->dlpi_name;
+  CodeRange* range = name.empty() ? &g_program
+                     : name.find("libwebgpu_wrapper") != std::string_view::npos ? &g_gpu_library
+                                                                                : nullptr;
+  if (range == nullptr || range->end != 0) return 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
+    const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+    range->begin = range->begin == 0 ? begin : std::min(range->begin, begin);
+    range->end = std::max(range->end, begin + segment.p_memsz);
+  }
+  return 0;
+}
+
+// Charges an allocation of the attributing thread to the first caller, above operator new
+// and the C++ runtime, that lies in the GPU library or in this program.
+void attribute_allocation() {
+  t_attributing = false;  // backtrace itself must not recurse here
+  void* frames[16];
+  const int depth = backtrace(frames, 16);
+  for (int i = 2; i < depth; ++i) {
+    const auto address = reinterpret_cast<uintptr_t>(frames[i]);
+    if (g_gpu_library.contains(address)) {
+      ++g_gpu_library_allocations;
+      break;
+    }
+    if (g_program.contains(address)) {
+      ++g_program_allocations;
+      break;
+    }
+  }
+  t_attributing = true;
+}
+
+void count_allocation() {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (t_attributing) attribute_allocation();
+}
+
 }  // namespace
 
 void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  count_allocation();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, std::align_val_t align) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  count_allocation();
   const auto alignment = static_cast<std::size_t>(align);
   const std::size_t rounded = (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment;
   if (void* p = std::aligned_alloc(alignment, rounded)) return p;
@@ -211,14 +270,21 @@ void run_encode(benchmark::State& state, bool live_change) {
     if (!sim_render::frame::encode_and_submit_headless(context, input)) state.SkipWithError("frame failed");
     wait_for_gpu(context);
   }
+  if (g_program.end == 0) dl_iterate_phdr(find_code_range, nullptr);
+  void* warm_up[4];
+  backtrace(warm_up, 4);  // loads the unwinder before anything is counted
   uint64_t allocations = 0;
   double cpu = 0.0;
+  g_gpu_library_allocations = 0;
+  g_program_allocations = 0;
   for (auto _ : state) {
     if (live_change) sim.electrical.advance_live_revision();
     const uint64_t allocations_before = g_allocations.load(std::memory_order_relaxed);
     const double cpu_before = thread_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
+    t_attributing = true;
     auto outcome = sim_render::frame::encode_and_submit_headless(context, input);
+    t_attributing = false;
     const auto end = std::chrono::steady_clock::now();
     cpu += thread_cpu_seconds() - cpu_before;
     allocations += g_allocations.load(std::memory_order_relaxed) - allocations_before;
@@ -226,9 +292,11 @@ void run_encode(benchmark::State& state, bool live_change) {
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     wait_for_gpu(context);
   }
-  report(state, allocations, context.state().pipelines.frame_meshes);
-  state.counters["thread_cpu_us"] =
-      cpu * 1e6 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  report(state, allocations, *context.state().pipelines.frame_meshes);
+  const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["thread_cpu_us"] = cpu * 1e6 / frames;
+  state.counters["allocs_gpu_library"] = static_cast<double>(g_gpu_library_allocations) / frames;
+  state.counters["allocs_ours"] = static_cast<double>(g_program_allocations) / frames;
 }
 
 void BM_FrameEncodeSteady(benchmark::State& state) { run_encode(state, false); }

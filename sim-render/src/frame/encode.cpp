@@ -46,10 +46,10 @@ struct FrameDraws {
 // Uploads what the CPU work rebuilt and collects the draw counts. When an upload fails the
 // cached mesh it carried is marked stale, so that the next frame builds and uploads it
 // again instead of drawing a buffer that never received it.
-std::optional<RenderError> upload_meshes(RenderContext::State& s, const PreparedFrame& prepared, FrameDraws& draws) {
+std::optional<RenderError> upload_meshes(RenderContext::State& s, FrameMeshes& meshes, const PreparedFrame& prepared,
+                                         FrameDraws& draws) {
     const gpu::DeviceContext context = s.context();
     gpu::GridPipeline& grid = s.pipelines.grid;
-    FrameMeshes& meshes = s.pipelines.frame_meshes;
 
     if (prepared.draw_board) {
         if (prepared.grid.background_rebuilt) {
@@ -72,21 +72,26 @@ std::optional<RenderError> upload_meshes(RenderContext::State& s, const Prepared
 
     draws.toolbox = vertex_count(meshes.toolbox.size());
     if (draws.toolbox > 0) {
-        auto uploaded = s.pipelines.toolbox.vertices.upload(context, std::span<const toolbox::ToolboxVertex>(meshes.toolbox));
+        auto uploaded =
+            s.pipelines.toolbox.vertices.upload(context, std::span<const toolbox::ToolboxVertex>(meshes.toolbox));
         if (!uploaded) return std::move(uploaded).error();
     }
 
-    const std::pair<gpu::VertexBufferPool*, const grid::GridMesh*> fills[] = {
-        {&grid.preview_fill_vertices, &meshes.preview},
-        {&grid.selection_fill_vertices, &meshes.selection},
-        {&grid.tutorial_fill_vertices, &meshes.tutorial_highlights},
-        {&grid.hover_fill_vertices, &meshes.hover},
+    // The editor's fills are rebuilt every frame.
+    const struct {
+        gpu::VertexBufferPool& pool;
+        const grid::GridMesh& mesh;
+        uint32_t& count;
+    } fills[] = {
+        {grid.preview_fill_vertices, meshes.preview, draws.preview},
+        {grid.selection_fill_vertices, meshes.selection, draws.selection},
+        {grid.tutorial_fill_vertices, meshes.tutorial_highlights, draws.tutorial_highlights},
+        {grid.hover_fill_vertices, meshes.hover, draws.hover},
     };
-    uint32_t* const counts[] = {&draws.preview, &draws.selection, &draws.tutorial_highlights, &draws.hover};
-    for (size_t i = 0; i < std::size(fills); ++i) {
-        auto uploaded = upload_overlay_fill(context, *fills[i].first, *fills[i].second);
+    for (const auto& fill : fills) {
+        auto uploaded = upload_overlay_fill(context, fill.pool, fill.mesh);
         if (!uploaded) return std::move(uploaded).error();
-        *counts[i] = *uploaded;
+        fill.count = *uploaded;
     }
     return std::nullopt;
 }
@@ -163,6 +168,11 @@ void record_hud_pass(WGPUCommandEncoder encoder, const RenderContext::State& s, 
 
 }  // namespace
 
+FrameMeshes& frame_meshes(RenderContext::State& s) {
+    if (!s.pipelines.frame_meshes) s.pipelines.frame_meshes.reset(new FrameMeshes());
+    return *s.pipelines.frame_meshes;
+}
+
 AcquireVerdict classify_acquisition(WGPUSurfaceGetCurrentTextureStatus status) {
     switch (status) {
         case WGPUSurfaceGetCurrentTextureStatus_SuccessOptimal: return AcquireVerdict::Draw;
@@ -178,7 +188,8 @@ sim_core::Expected<FrameOutcome, RenderError> encode_acquired(RenderContext::Sta
     const AcquireVerdict verdict = classify_acquisition(status);
     if (verdict == AcquireVerdict::Skip) return FrameOutcome::Skipped;
     if (verdict == AcquireVerdict::Lost || texture == nullptr) {
-        return failure(RenderErrorKind::SurfaceLost, "surface texture status " + std::to_string(static_cast<int>(status)));
+        return failure(RenderErrorKind::SurfaceLost,
+                       "surface texture status " + std::to_string(static_cast<int>(status)));
     }
 
     Handle<WGPUTextureView> target = gpu::create_default_view(texture);
@@ -187,10 +198,11 @@ sim_core::Expected<FrameOutcome, RenderError> encode_acquired(RenderContext::Sta
     const gpu::DeviceContext context = s.context();
     s.screen_space.write(context.queue, width, height);
 
-    const PreparedFrame prepared = prepare_frame_meshes(s.pipelines.frame_meshes, input, width, height);
+    FrameMeshes& meshes = frame_meshes(s);
+    const PreparedFrame prepared = prepare_frame_meshes(meshes, input, width, height);
     write_grid_view_uniform(context.queue, s.pipelines.grid.view_uniform.get(), input.scene.camera, width, height);
     FrameDraws draws;
-    if (std::optional<RenderError> error = upload_meshes(s, prepared, draws)) {
+    if (std::optional<RenderError> error = upload_meshes(s, meshes, prepared, draws)) {
         return sim_core::Unexpected{std::move(*error)};
     }
 
@@ -226,3 +238,9 @@ sim_core::Expected<FrameOutcome, RenderError> encode_and_submit_headless(RenderC
 }
 
 }  // namespace sim_render::frame
+
+namespace sim_render::gpu {
+
+void FrameMeshesDeleter::operator()(frame::FrameMeshes* meshes) const { delete meshes; }
+
+}  // namespace sim_render::gpu

@@ -6,6 +6,7 @@
 #include "gpu/webgpu_api.h"
 #include "sim_core/expected.h"
 #include "sim_render/frame/frame_input.h"
+#include "sim_render/frame/frame_meshes.h"
 #include "sim_render/gpu/render_error.h"
 
 namespace sim_render::frame {
@@ -21,6 +22,9 @@ enum class AcquireVerdict : uint8_t {
 };
 
 AcquireVerdict classify_acquisition(WGPUSurfaceGetCurrentTextureStatus status);
+
+// The meshes kept with the context's pipelines, made on first use.
+FrameMeshes& frame_meshes(gpu::RenderContext::State& state);
 
 // Everything after the acquisition: for a texture the surface (or the offscreen target)
 // handed out with `status`, writes the uniforms, builds and uploads the meshes, records

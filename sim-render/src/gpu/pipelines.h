@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gpu/handle.h"
@@ -9,8 +10,11 @@
 #include "gpu/vertex_buffer_pool.h"
 #include "gpu/webgpu_api.h"
 #include "sim_core/expected.h"
-#include "sim_render/frame/frame_meshes.h"
 #include "sim_render/gpu/render_error.h"
+
+namespace sim_render::frame {
+struct FrameMeshes;
+}  // namespace sim_render::frame
 
 namespace sim_render::gpu {
 
@@ -67,14 +71,19 @@ struct ToolboxPipeline {
     VertexBufferPool vertices{"toolbox_vertices"};
 };
 
+// Releases the frame encoder's meshes, whose type only the frame encoder needs to see.
+struct FrameMeshesDeleter {
+    void operator()(frame::FrameMeshes* meshes) const;
+};
+
 // The grid, labels and toolbox pipelines with their buffers and the label atlas.
 struct Pipelines {
     GridPipeline grid;
     LabelsPipeline labels;
     ToolboxPipeline toolbox;
-    // The CPU meshes behind the vertex buffers, with the grid mesh cache; rebuilt with the
-    // bundle, so a new bundle starts from an empty cache.
-    frame::FrameMeshes frame_meshes;
+    // The CPU meshes behind the vertex buffers, with the grid mesh cache; made by the first
+    // frame. A rebuilt bundle starts without them, so from an empty cache.
+    std::unique_ptr<frame::FrameMeshes, FrameMeshesDeleter> frame_meshes;
 };
 
 namespace surface {

@@ -198,10 +198,10 @@ TEST(HeadlessFrame, DrawsTheBoardThroughTheScreenEffectWithTheToolboxOnTop) {
 
     // A pan below the cache's resolution draws the meshes uploaded by the first frame.
     camera.centre.x += 0.00004f;
-    const grid::GridMeshKeys keys = context->state().pipelines.frame_meshes.grid.keys;
+    const grid::GridMeshKeys keys = frame_meshes(context->state()).grid.keys;
     outcome = encode_and_submit_headless(*context, input);
     ASSERT_TRUE(outcome.has_value()) << outcome.error().display_text();
-    EXPECT_EQ(context->state().pipelines.frame_meshes.grid.keys, keys);
+    EXPECT_EQ(frame_meshes(context->state()).grid.keys, keys);
     expect_board(read_frame(*context), camera);
     EXPECT_TRUE(log.errors().empty()) << log.describe_errors();
 }
@@ -258,7 +258,7 @@ TEST(HeadlessFrame, AnOverlayOnlyFrameShowsTheClearedSceneAndTheOverlayPanelsOnl
     for (const auto& [x, y] : {std::array<uint32_t, 2>{mx, my}, {hx, hy}, {bar_x, bar_y}, {300, 60}}) {
         EXPECT_TRUE(near(pixel(frame, x, y), shown({}, x, y))) << "pixel " << x << ", " << y;
     }
-    EXPECT_FALSE(context->state().pipelines.frame_meshes.grid.valid);
+    EXPECT_FALSE(frame_meshes(context->state()).grid.valid);
     EXPECT_TRUE(log.errors().empty()) << log.describe_errors();
 }
 
@@ -271,7 +271,7 @@ TEST(HeadlessFrame, AFrameWithoutASurfaceTextureTouchesNoCache) {
     sim_core::camera::Camera camera = sim.camera;
     const FrameInput input{.scene = {sim, camera}};
     ASSERT_TRUE(encode_and_submit_headless(*context, input).has_value());
-    const GridMeshCache before = s.pipelines.frame_meshes.grid;
+    const GridMeshCache before = frame_meshes(s).grid;
     const uint64_t background_capacity = s.pipelines.grid.fill_vertices.capacity;
 
     // Everything the cache keys on changes; then the surface has no texture to give.
@@ -297,7 +297,7 @@ TEST(HeadlessFrame, AFrameWithoutASurfaceTextureTouchesNoCache) {
             EXPECT_EQ(outcome.error().kind, gpu::RenderErrorKind::SurfaceLost);
             EXPECT_EQ(outcome.error().display_text(), "surface lost or outdated");
         }
-        const GridMeshCache& after = s.pipelines.frame_meshes.grid;
+        const GridMeshCache& after = frame_meshes(s).grid;
         EXPECT_EQ(after.keys, before.keys) << static_cast<int>(c.status);
         EXPECT_EQ(after.key_live_revision, before.key_live_revision);
         EXPECT_EQ(after.visible_cells, before.visible_cells);

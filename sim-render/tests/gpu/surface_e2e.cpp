@@ -6,9 +6,6 @@
 //
 // Exit status: 0 presented, 1 failure, 77 no display to open a window on.
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -20,6 +17,10 @@
 #include "gpu/render_context_state.h"
 #include "sim_core/log.h"
 #include "sim_render/gpu/render_context.h"
+
+// Last: the X11 headers behind SDL_syswm.h define macros such as None.
+#include <SDL.h>
+#include <SDL_syswm.h>
 
 namespace {
 

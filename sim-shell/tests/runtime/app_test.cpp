@@ -144,7 +144,7 @@ TEST_F(AppTest, WithoutAGpuFramesRunOnlyOnResizeWheelAndSystemRedraws) {
   const uint64_t revision = app->core.sim.board.revision();
   app->core.input.commands.push_back(paint_metal_at(20, 20));
   send(*app, we::CursorMoved{10.0, 10.0});
-  send(*app, we::KeyboardInput{LogicalKey{NamedKey::Character, "r"}, true, false, 0});
+  send(*app, we::KeyboardInput{LogicalKey{NamedKey::Character, "q"}, true, false, 0});
   send(*app, we::MouseInput{MouseButton{}, true});
   send(*app, we::Focused{true});
   EXPECT_EQ(app->core.sim.board.revision(), revision);

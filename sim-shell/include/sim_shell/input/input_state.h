@@ -2,74 +2,99 @@
 
 #include <cstdint>
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "sim_core/board/board.h"
 #include "sim_core/camera/camera.h"
 #include "sim_core/sim/sim_state.h"
+#include "sim_shell/input/context.h"
+#include "sim_shell/input/selection.h"
+#include "sim_shell/input/stroke.h"
 #include "sim_shell/runtime/events.h"
+#include "sim_shell/toolbox/toolbox_state.h"
 
-// What input hands to the shell, and the state the shell reads back each frame. Input
-// never edits the board: it appends commands, camera actions and board I/O requests
-// that the frame drains.
+// The single object that turns window events into editor behaviour. Input never edits
+// the board: it appends commands, camera actions and board I/O requests that the frame
+// drains, and keeps its own interaction state (hover, strokes, pans, presses).
 namespace sim_shell::input {
 
-using sim_core::camera::Vec2;
+using runtime::Instant;
+using runtime::MouseButton;
 
-// The modality of the last routed event.
-enum class InputSource : uint8_t { Mouse = 0, Touch = 1, Undetermined = 2 };
+// A pointer must move this many pixels from its press point before a press becomes a
+// drag (Interact pans, deferred bridge presses becoming strokes).
+inline constexpr float kDragThreshold = 4.0f;
+// Wheel delta of one notch.
+inline constexpr float kWheelUnitsPerNotch = 120.0f;
+// Zoom steps per wheel notch (the camera moves steps / 5 levels).
+inline constexpr int32_t kZoomStepsPerNotch = 5;
+// Hover time grows this fast while a cell is hovered (drives the renderer's pulse).
+inline constexpr float kHoverTimeRate = 4.0f;
 
-namespace camera_actions {
-// Pinch: multiply the unquantised zoom by `ratio` around `focus` (screen pixels).
-struct ZoomFactor {
-  float ratio = 1.0f;
-  Vec2 focus;
-};
-// Wheel: `steps` is notches x 5; the zoom moves by steps / 5 levels around `focus`, or
-// around the viewport centre without one.
-struct ZoomSteps {
-  int32_t steps = 0;
-  std::optional<Vec2> focus;
-};
-// Drag: pointer movement in screen pixels; the camera moves against it.
-struct Pan {
-  float dx = 0.0f;
-  float dy = 0.0f;
-};
-}  // namespace camera_actions
-
-using CameraAction = std::variant<camera_actions::ZoomFactor, camera_actions::ZoomSteps, camera_actions::Pan>;
-
-enum class BoardIoAction : uint8_t { Import = 0, Export = 1, Reset = 2 };
-
-// Pointer shape requested for the window; the platform maps each to its cursor of the
-// same role.
-enum class UiCursor : uint8_t {
-  Default = 0,
-  Crosshair = 1,
-  Pointer = 2,
-  Move = 3,
-  Grab = 4,
-  Grabbing = 5,
-  NotAllowed = 6,
+// A left press of the Metal Bridge or Via tool, placed (one cell at the press point) on
+// release however far the pointer moved.
+struct PendingPress {
+  MouseButton button;
+  Vec2 point;
 };
 
-// Built by the shell for every input call; borrowed, never stored.
-struct InputContext {
-  // Physical pixels, each at least 1; 800 x 600 before a surface exists.
-  float viewport_width = 800.0f;
-  float viewport_height = 600.0f;
-  // Absent before the simulation state exists (validation is then skipped).
-  const sim_core::board::Board* board = nullptr;
-  const sim_core::camera::Camera& camera;
-  float density = 1.0f;
-  // A full-window modal (portrait) is showing: no pointer input reaches the board.
-  bool input_blocked = false;
-  bool sim_running = false;
-  bool sim_paused = true;
-  bool can_undo = false;
-  bool can_redo = false;
+enum class InteractPressState : uint8_t { Idle = 0, Pressed = 1, Dragging = 2 };
+
+// An Interact-mode left press: a click toggles the port under it, a drag pans.
+struct InteractPress {
+  Vec2 start;
+  Vec2 last;
+  InteractPressState state = InteractPressState::Idle;
+};
+
+// The hovered grid cell. `changed` is set whenever the hover moves or clears.
+struct GridHover {
+  std::optional<Cell> cell;
+  float time = 0.0f;
+  bool changed = true;
+};
+
+// Where a single placement under the pointer would be refused.
+struct InvalidPlace {
+  bool flag = false;
+  Cell cell;
+};
+
+// Touch gestures. The touch handler owns these; the mouse-and-keyboard rules only end
+// them (Escape, keyboard tool and mode changes, tutorial resets).
+struct PendingTap {
+  uint64_t touch_id = 0;
+  Vec2 point;
+};
+
+struct InteractTouch {
+  uint64_t touch_id = 0;
+  Vec2 start;
+  Vec2 last;
+  InteractPressState state = InteractPressState::Idle;
+};
+
+struct TouchSelectPress {
+  uint64_t touch_id = 0;
+  Vec2 point;
+  Cell cell;
+  PressKind kind = PressKind::Undecided;
+  bool dragging = false;
+};
+
+struct PinchState {
+  std::optional<float> distance;
+  Vec2 centroid;
+};
+
+// Which toolbox item a finger is being held on.
+enum class TouchHoldTarget : uint8_t { ModeButton = 0, Metal = 1, Port = 2 };
+
+struct TouchToolboxHold {
+  Instant started{};
+  uint64_t touch_id = 0;
+  bool fired = false;
+  TouchHoldTarget target = TouchHoldTarget::ModeButton;
 };
 
 struct InputState {
@@ -78,22 +103,78 @@ struct InputState {
   std::vector<CameraAction> camera_actions;
   std::vector<BoardIoAction> board_io_actions;
 
+  // Editors. The toolbox also carries the settings menu, its hover, the history and
+  // selection-button hovers and the Reset Board hold.
+  SelectionEditor selection;
+  StrokeEditor stroke;
+  toolbox::ToolboxState toolbox;
+
+  // Pointer.
   // Last mouse position in window pixels.
   std::optional<Vec2> cursor;
   // Point the current pan drag last reported from; present while a pan drag runs.
   std::optional<Vec2> pan_anchor;
+  // Button driving the pan (middle, or left with Space held).
+  std::optional<MouseButton> pan_button;
   bool space_held = false;
+  // Bits of runtime::modifiers, as last reported by the window shell.
+  uint32_t modifiers = 0;
+  // Unspent wheel delta, 120 units per notch.
+  float wheel_accumulator = 0.0f;
   InputSource input_source = InputSource::Undetermined;
   // Copy of the display density, refreshed by the shell before each event and frame.
   float density = 1.0f;
+
+  // Gestures.
+  std::optional<SelectPress> select_press;
+  std::optional<PendingPress> pending_press;
+  // Button that owns the active stroke.
+  std::optional<MouseButton> stroke_button;
+  // A left press with the Port tool in Paint mode is down; the port is placed on release.
+  bool port_press = false;
+  InteractPress interact_press;
+
+  // Feedback.
+  GridHover hover;
+  InvalidPlace invalid_place;
+
+  // Touch.
   // Ids of the fingers currently down.
   std::vector<uint64_t> touches;
+  std::optional<uint64_t> primary_touch;
+  std::optional<Vec2> last_touch_position;
+  bool multi_touch = false;
+  std::optional<PinchState> pinch;
+  std::optional<PendingTap> pending_tap;
+  std::optional<uint64_t> port_touch;
+  InteractTouch interact_touch;
+  std::optional<TouchSelectPress> touch_select_press;
+  std::optional<TouchToolboxHold> touch_toolbox_hold;
 };
 
-// The mouse-and-keyboard handler: takes keyboard, cursor, wheel and button events (and
-// the other window events while the mouse is the input source). Records the modality and
-// the pointer position.
+// The mouse-and-keyboard handler: keyboard, cursor, wheel and button events, and the
+// other window events while the mouse is the input source. `now` is the event's instant
+// (tooltips and the Reset Board hold are timed against it).
 void handle_kbm_window_event(InputState& input, const runtime::WindowEvent& event, const InputContext& context,
-                             runtime::Instant now);
+                             Instant now);
+
+// Recomputes the hovered cell for the pointer; the shell also calls it every frame.
+void update_grid_hover(InputState& input, std::optional<Vec2> point, const InputContext& context);
+// Grows the hover time while a cell is hovered.
+void advance_hover_time(InputState& input, float dt);
+
+// Appends Stop when running, else SetPaused(false), which starts the simulation.
+void queue_run_stop_command(InputState& input, bool running);
+// Appends SetPaused(!paused) when running; otherwise nothing.
+void queue_pause_toggle_if_running(InputState& input, bool running, bool paused);
+
+// Drops the stroke and every pending press, tap and Interact drag, mouse and touch.
+void cancel_all_preview_interaction(InputState& input);
+// Leaves the editor with no tool selected, every picker closed and nothing pending or
+// hovered in the toolbox: what a lesson starts from.
+void clear_tool_selection_for_tutorial(InputState& input);
+
+// Resets the selection editor and forgets both Select-mode presses.
+void clear_selection_state(InputState& input);
 
 }  // namespace sim_shell::input

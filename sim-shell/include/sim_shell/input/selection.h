@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sim_core/board/board.h"
+#include "sim_shell/input/context.h"
+
+// The selection: selected cells, the marquee and the move and duplicate offsets with
+// their validity. It belongs to one board revision and is dropped when the board changes
+// by anything but its own last commit.
+namespace sim_shell::input {
+
+// What a Select-mode press turned out to be.
+enum class PressKind : uint8_t { Move = 0, Duplicate = 1, Marquee = 2, Undecided = 3 };
+
+struct SelectPress {
+  Cell cell;
+  Vec2 point;
+  PressKind kind = PressKind::Undecided;
+};
+
+struct CellOffset {
+  int32_t dx = 0;
+  int32_t dy = 0;
+  friend bool operator==(const CellOffset&, const CellOffset&) = default;
+};
+
+struct SelectionEditor {
+  // Board revision the selection belongs to.
+  std::optional<uint64_t> revision;
+  // Revision expected once the editor's own committed edit has been applied.
+  std::optional<uint64_t> pending_revision;
+  // Occupied cells inside the marquee, sorted by y, then x.
+  std::vector<Cell> marquee_cells;
+  // Sorted by y, then x.
+  std::vector<Cell> selected;
+  CellOffset move_offset;
+  CellOffset duplicate_offset;
+  // Present while a marquee is active.
+  std::optional<Cell> marquee_anchor;
+  std::optional<Cell> marquee_current;
+  bool moving = false;
+  bool move_valid = true;
+  bool duplicating = false;
+  bool duplicate_valid = true;
+
+  // Drops the selection, the marquee, both offsets and both revisions.
+  void reset();
+  // Accepts the board revision the editor's own commit produced; any other change of
+  // revision drops the selection. Without a board nothing changes.
+  void sync_revision(const sim_core::board::Board* board);
+
+  bool marquee_active() const { return marquee_anchor.has_value(); }
+  bool is_selected(Cell cell) const;
+  // Ends duplicate placement. A copy moved to a valid place becomes the selection and
+  // its edit is returned; otherwise nothing is committed.
+  std::optional<sim_core::board::BoardEdit> finish_duplicate(const sim_core::board::Board* board);
+};
+
+// The cells shifted by (dx, dy), sorted by y, then x.
+std::vector<Cell> translate_cells(const std::vector<Cell>& cells, int32_t dx, int32_t dy);
+
+struct InputState;
+
+// Ctrl+D and the Duplicate button: enters duplicate placement, or, when already placing,
+// commits the copy at its offset (or ends placement when it has not moved).
+void apply_duplicate_selection(InputState& input, const sim_core::board::Board* board);
+
+// Delete, Backspace and the Delete button: cancels duplicate placement when it is on;
+// otherwise queues the deletion of the selected cells as one command.
+void apply_delete_selection(InputState& input, const sim_core::board::Board* board);
+
+}  // namespace sim_shell::input

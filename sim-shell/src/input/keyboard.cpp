@@ -1,0 +1,157 @@
+#include "input/keyboard.h"
+
+#include <optional>
+#include <string>
+
+namespace sim_shell::input {
+
+namespace commands = sim_core::sim::commands;
+namespace modifier_bits = runtime::modifiers;
+using runtime::NamedKey;
+using sim_render::toolbox::EditorMode;
+using sim_render::toolbox::PortKind;
+using sim_render::toolbox::ToolKind;
+
+namespace {
+
+// The key's text lower-cased, when it is exactly one character.
+std::optional<char> single_character(const runtime::LogicalKey& key) {
+  if (key.named != NamedKey::Character || key.character.size() != 1) return std::nullopt;
+  const char c = key.character[0];
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+PortKind next_port_kind(PortKind kind) {
+  switch (kind) {
+    case PortKind::Input: return PortKind::Output;
+    case PortKind::Output: return PortKind::Clock;
+    case PortKind::Clock: return PortKind::PowerHigh;
+    case PortKind::PowerHigh: return PortKind::Input;
+  }
+  return PortKind::Input;
+}
+
+// A tool or mode change from the keyboard abandons every press in flight (a stroke in
+// progress stays).
+void end_pending_gestures(InputState& input) {
+  input.pending_press.reset();
+  input.port_press = false;
+  input.port_touch.reset();
+  input.interact_press.state = InteractPressState::Idle;
+  input.interact_touch.state = InteractPressState::Idle;
+  input.touch_toolbox_hold.reset();
+  input.invalid_place = InvalidPlace{};
+}
+
+// Keys 1-5. Pressing the key of the selected tool again cycles its variant: Metal and
+// Metal Bridge, or the port kinds.
+void keyboard_select_tool(InputState& input, ToolKind tool) {
+  toolbox::ToolboxState& state = input.toolbox;
+  state.close_pickers();
+  if (state.mode == EditorMode::Select || state.mode == EditorMode::Interact) {
+    state.mode = EditorMode::Paint;
+    clear_selection_state(input);
+  }
+  if (state.tool == tool) {
+    if (tool == ToolKind::Port) state.port_kind = next_port_kind(state.port_kind);
+    if (tool == ToolKind::Metal) state.metal_bridge = !state.metal_bridge;
+  } else {
+    state.tool = tool;
+  }
+  end_pending_gestures(input);
+}
+
+void keyboard_set_mode(InputState& input, EditorMode mode) {
+  toolbox::ToolboxState& state = input.toolbox;
+  state.mode = mode;
+  state.mode_picker_open = false;
+  state.mode_picker_hover = toolbox::ModePickerItem::None;
+  clear_selection_state(input);
+  end_pending_gestures(input);
+}
+
+void handle_character(InputState& input, char c, const InputContext& context) {
+  const bool command_held = (input.modifiers & (modifier_bits::kControl | modifier_bits::kSuper)) != 0;
+  const bool shift_held = (input.modifiers & modifier_bits::kShift) != 0;
+  switch (c) {
+    case '1': keyboard_select_tool(input, ToolKind::Metal); return;
+    case '2': keyboard_select_tool(input, ToolKind::SiliconN); return;
+    case '3': keyboard_select_tool(input, ToolKind::SiliconP); return;
+    case '4': keyboard_select_tool(input, ToolKind::Via); return;
+    case '5': keyboard_select_tool(input, ToolKind::Port); return;
+    case 'b': keyboard_set_mode(input, EditorMode::Paint); return;
+    case 'e': keyboard_set_mode(input, EditorMode::Erase); return;
+    case 'v': keyboard_set_mode(input, EditorMode::Select); return;
+    case 'p': queue_pause_toggle_if_running(input, context.sim_running, context.sim_paused); return;
+    case 'r': queue_run_stop_command(input, context.sim_running); return;
+    case 'z':
+      if (!command_held) return;
+      if (shift_held) {
+        if (context.can_redo) input.commands.emplace_back(commands::Redo{});
+      } else if (context.can_undo) {
+        input.commands.emplace_back(commands::Undo{});
+      }
+      return;
+    case 'y':
+      if (command_held && context.can_redo) input.commands.emplace_back(commands::Redo{});
+      return;
+    case 'd':
+      if (!command_held || input.toolbox.mode != EditorMode::Select) return;
+      input.selection.sync_revision(context.board);
+      if (!input.selection.selected.empty()) apply_duplicate_selection(input, context.board);
+      return;
+    default: return;
+  }
+}
+
+}  // namespace
+
+void handle_keyboard_input(InputState& input, const runtime::window_events::KeyboardInput& key,
+                           const InputContext& context) {
+  // Space is held state rather than an action, so it is tracked even with the settings
+  // menu open; otherwise a release there would leave it stuck.
+  if (key.key.named == NamedKey::Space) {
+    if (key.pressed) {
+      input.space_held = true;
+    } else {
+      input.space_held = false;
+      if (input.pan_button && input.pan_button->kind == runtime::MouseButtonKind::Left) {
+        input.pan_anchor.reset();
+        input.pan_button.reset();
+      }
+    }
+    return;
+  }
+  if (!key.pressed || key.repeat) return;
+
+  toolbox::ToolboxState& state = input.toolbox;
+  if (key.key.named == NamedKey::Escape) {
+    if (state.settings_open) {
+      state.close_settings_menu();
+    } else {
+      cancel_all_preview_interaction(input);
+      clear_selection_state(input);
+    }
+    return;
+  }
+  if (state.settings_open) return;
+
+  switch (key.key.named) {
+    case NamedKey::Enter:
+      queue_run_stop_command(input, context.sim_running);
+      return;
+    case NamedKey::Delete:
+    case NamedKey::Backspace:
+      if (state.mode != EditorMode::Select) return;
+      input.selection.sync_revision(context.board);
+      apply_delete_selection(input, context.board);
+      return;
+    case NamedKey::Character:
+      if (const std::optional<char> c = single_character(key.key)) handle_character(input, *c, context);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace sim_shell::input

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "sim_shell/input/input_state.h"
+
+// The keyboard shortcuts of the mouse-and-keyboard handler.
+namespace sim_shell::input {
+
+// Space tracking, tools 1-5, modes B/E/V, P, R/Enter, undo and redo, duplicate, delete
+// and Escape. Only fresh presses act (no auto-repeat); Space also acts on release.
+void handle_keyboard_input(InputState& input, const runtime::window_events::KeyboardInput& key,
+                           const InputContext& context);
+
+}  // namespace sim_shell::input
