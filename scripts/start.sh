@@ -41,9 +41,23 @@ grep -q '^[0-9][0-9]*$' "$work/display" || { echo "start: Xvfb did not start" >&
 display=":$(cat "$work/display")"
 echo "Running Kelvari on the virtual display $display"
 
-DISPLAY=$display "$kelvari" &
+log_dir=${SIM_LOG_DIR:-$work/logs}
+mkdir -p "$log_dir"
+started_at=$(($(date +%s) - 1))
+DISPLAY=$display SIM_LOG_DIR=$log_dir "$kelvari" &
 app_pid=$!
-sleep 3
+# The first frame is drawn once the GPU context is ready (a software rasteriser needs a
+# moment for it); then give it a couple of seconds to draw.
+gpu_outcome() {
+  find "$log_dir" -name '*.log' -newermt "@$started_at" -exec grep -lE 'gpu context ready|gpu init failed' {} + 2>/dev/null | grep -q .
+}
+for _ in $(seq 300); do
+  gpu_outcome && break
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+gpu_outcome || echo "start: no GPU start-up outcome logged within 30 s" >&2
+sleep 2
 if ! kill -0 "$app_pid" 2>/dev/null; then
   status=0
   wait "$app_pid" || status=$?

@@ -77,8 +77,7 @@ void App::window_event(WindowShell& shell, WindowEvent event) {
   } else if (std::holds_alternative<we::CloseRequested>(event)) {
     shell.exit();
   }
-  // The board import, export and reset requests input queued are taken up here once
-  // their file dialogs exist; nothing queues them yet.
+  perform_board_io_actions();
   if (std::holds_alternative<we::CursorMoved>(event)) sync_ui_cursor();
 }
 
@@ -96,6 +95,7 @@ void App::route_input(const WindowEvent& event, Instant now) {
 
   const input::InputContext context = core.input_context();
   input.density = core.density;
+  input.selection.sync_revision(&core.sim.board);
   if (is_kbm_event(event)) {
     // A mouse emulated from a finger would fight the touch gesture.
     if (!input.touches.empty()) return;
@@ -117,6 +117,9 @@ void App::user_event(WindowShell& /*shell*/, UserEvent event) {
           if (payload.result) {
             core.gpu_ready(std::move(*payload.result));
             if (window) sync_surface_from_window(*window, true);
+            const SurfaceSize size = core.render->surface_size();
+            log::info(kAppLogTarget, "gpu context ready",
+                      {{"width", std::to_string(size.width)}, {"height", std::to_string(size.height)}});
           } else {
             // No retry: the program keeps running, editing and saving without drawing.
             log::error(kAppLogTarget, "gpu init failed: " + payload.result.error().display_text());
@@ -140,6 +143,15 @@ void App::user_event(WindowShell& /*shell*/, UserEvent event) {
 
 void App::events_drained(WindowShell& /*shell*/) {
   if (!core.suspended && !core.portrait && core.render) request_redraw();
+}
+
+void App::perform_board_io_actions() {
+  // Import, export and Reset Board arrive with the board file dialogs; until then the
+  // requests are dropped so that they do not pile up.
+  for (const input::BoardIoAction action : std::exchange(core.input.board_io_actions, {})) {
+    log::debug(kAppLogTarget, "board I/O is not available yet",
+               {{"action", std::to_string(static_cast<int>(action))}});
+  }
 }
 
 void App::request_redraw() {

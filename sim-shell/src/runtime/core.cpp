@@ -8,6 +8,9 @@
 
 #include "sim_core/board/json.h"
 #include "sim_core/log.h"
+#include "sim_shell/input/preview.h"
+#include "sim_shell/input/toolbox_bridge.h"
+#include "sim_shell/toolbox/toolbox_view_fill.h"
 
 namespace sim_shell::runtime {
 
@@ -79,26 +82,106 @@ void AppCore::gpu_ready(std::unique_ptr<RenderContext> context) {
   render = std::move(context);
 }
 
+namespace {
+
+// Portrait: a dark panel over the whole window and the message centred in its middle.
+sim_render::frame::Overlay portrait_overlay(std::vector<sim_render::frame::OverlayQuad>& quads,
+                                           std::vector<sim_render::frame::OverlayTextBlock>& blocks, Viewport view) {
+  const float w = view.width;
+  const float h = view.height;
+  quads.resize(1);
+  quads[0] = sim_render::frame::OverlayQuad{{0.05f, 0.07f, 0.09f, 0.92f}, {0.0f, 0.0f, w, h}, 0.0f};
+  blocks.resize(1);
+  sim_render::frame::OverlayTextBlock& block = blocks[0];
+  // assign keeps the string's storage from the previous frame.
+  block.text.assign(kPortraitMessage);
+  block.ordering_id = 0;
+  block.x0 = 0.08f * w;
+  block.x1 = 0.92f * w;
+  block.y0 = 0.35f * h;
+  block.y1 = 0.65f * h;
+  block.font_size = std::clamp(0.045f * std::min(w, h), 14.0f, 36.0f);
+  block.opacity = 1.0f;
+  block.wrap = true;
+  block.align_h = sim_render::frame::HorizontalAlign::Centre;
+  block.align_v = sim_render::frame::VerticalAlign::Middle;
+  return sim_render::frame::Overlay{.quads = quads, .texts = {}, .text_blocks = blocks};
+}
+
+sim_render::grid::SelectionView selection_view(const input::SelectionEditor& selection) {
+  sim_render::grid::SelectionView view;
+  view.cells = selection.selected;
+  if (selection.duplicating) {
+    view.dx = selection.duplicate_offset.dx;
+    view.dy = selection.duplicate_offset.dy;
+    view.valid = selection.duplicate_valid;
+  } else if (selection.moving) {
+    view.dx = selection.move_offset.dx;
+    view.dy = selection.move_offset.dy;
+    view.valid = selection.move_valid;
+  }
+  if (selection.marquee_anchor && selection.marquee_current) {
+    view.cells = selection.marquee_cells;
+    view.marquee = true;
+    view.marquee_x0 = selection.marquee_anchor->x;
+    view.marquee_y0 = selection.marquee_anchor->y;
+    view.marquee_x1 = selection.marquee_current->x;
+    view.marquee_y1 = selection.marquee_current->y;
+  }
+  return view;
+}
+
+std::optional<sim_render::grid::HoverView> hover_view(const input::InputState& input) {
+  if (input.invalid_place.flag) return sim_render::grid::HoverView{input.invalid_place.cell, 1.0f, false};
+  if (!input.hover.cell) return std::nullopt;
+  const float pulse = std::fma(0.5f, std::sin(input.hover.time), 0.5f);
+  return sim_render::grid::HoverView{*input.hover.cell, std::fma(0.28f, pulse, 0.72f), true};
+}
+
+}  // namespace
+
+FrameInput AppCore::frame_input() {
+  FrameInput frame{.scene = {sim, sim.camera}};
+  if (portrait) {
+    frame.overlay_only = true;
+    frame.overlay = portrait_overlay(frame_overlay_quads, frame_overlay_text_blocks, viewport());
+    return frame;
+  }
+  frame.preview = input::preview_view(input.stroke, frame_preview_entries);
+  frame.selection = selection_view(input.selection);
+  frame.hover = hover_view(input);
+
+  const bool zoom_easing = std::fabs(sim.camera.zoom - sim.camera.zoom_target) >= kZoomSettledDistance;
+  const bool interact_drag = input.interact_press.state == input::InteractPressState::Dragging ||
+                             input.interact_touch.state == input::InteractPressState::Dragging;
+  const bool dimmed = zoom_easing || gesture_active() || interact_drag;
+  frame.toolbox = toolbox::toolbox_view(
+      input.toolbox, toolbox::ToolboxViewInputs{
+                         .opacity = dimmed ? 0.5f : 1.0f,
+                         .density = density,
+                         .running = sim.running,
+                         .paused = sim.paused,
+                         .can_undo = !sim.undo_stack.empty(),
+                         .can_redo = !sim.redo_stack.empty(),
+                         .selection_actions_shown = input::selection_actions_visible(input),
+                         .duplicating = input.selection.duplicating,
+                         .touch_input = input.input_source == input::InputSource::Touch,
+                     });
+  return frame;
+}
+
 void AppCore::present(std::optional<PhysicalSize> window_size) {
   if (!render) return;
-  const Viewport view = viewport();
-  const FrameInput frame{
-      .overlay_only = portrait,
-      .viewport_width = view.width,
-      .viewport_height = view.height,
-      .scene = &sim,
-      .density = density,
-  };
-  present_result(render->encode_and_submit(frame), window_size);
+  present_result(render->encode_and_submit(frame_input()), window_size);
 }
 
 void AppCore::present_result(const FrameResult& result, std::optional<PhysicalSize> window_size) {
   bool reconfigure = false;
   if (result) {
-    reconfigure = *result == FrameStatus::PresentedSuboptimal;
+    reconfigure = *result == FrameOutcome::PresentedSuboptimal;
   } else {
     log::warn(kCoreLogTarget, "frame render failed: " + result.error().display_text());
-    reconfigure = result.error().surface_lost;
+    reconfigure = result.error().kind == RenderErrorKind::SurfaceLost;
   }
   if (!reconfigure || !render || !window_size) return;
   if (render->surface_size() != SurfaceSize{window_size->width, window_size->height}) {

@@ -4,19 +4,38 @@
 #include <variant>
 #include <vector>
 
+#include "sim_shell/input/port.h"
+#include "sim_shell/input/toolbox_bridge.h"
+#include "sim_shell/input/ui_cursor.h"
 #include "sim_shell/runtime/app.h"
 #include "sim_shell/runtime/camera_motion.h"
 #include "sim_shell/runtime/core.h"
 
 namespace sim_shell::runtime {
 
-void AppCore::update_frame(const FrameTimes& times) {
+void AppCore::update_frame(const FrameTimes& times, Instant now) {
   input.density = density;
-  // The pointer hover, the toolbox timers and the lesson's per-frame duties belong here
-  // as well, next to the camera and the simulation, once input and lessons provide them.
+  input.selection.sync_revision(&sim.board);
+
+  // Pointer: the hover and the toolbox targets follow it even when it stands still, as
+  // the board or the camera may move under it.
+  const Viewport view = viewport();
+  const input::InputContext context = input_context();
+  std::optional<sim_core::camera::Vec2> pointer;
+  switch (input.input_source) {
+    case input::InputSource::Mouse:
+      pointer = input.cursor;
+      input::update_toolbox_target(input, pointer, view.width, view.height, now);
+      break;
+    case input::InputSource::Touch: pointer = input.last_touch_position; break;
+    case input::InputSource::Undetermined: break;
+  }
+  input::update_grid_hover(input, pointer, context);
+  input::sync_invalid_place_for_frame(input, pointer, context);
+  input::update_toolbox_timers(input, times.frame_dt, now);
+  if (times.frame_dt > 0.0f) input::advance_hover_time(input, times.frame_dt);
 
   // Camera: the actions input queued, then the animations they started.
-  const Viewport view = viewport();
   const bool gesture = gesture_active();
   const std::vector<input::CameraAction> actions = std::exchange(input.camera_actions, {});
   apply_camera_actions(sim.camera, actions,
@@ -28,6 +47,7 @@ void AppCore::update_frame(const FrameTimes& times) {
   if (!gesture) apply_pan_inertia(sim.camera, times.frame_dt);
 
   step_simulation(times.raw_dt);
+  input.selection.sync_revision(&sim.board);
 }
 
 void AppCore::step_simulation(float raw_dt) {
@@ -64,7 +84,7 @@ void App::run_frame(Instant now) {
   if (core.portrait) {
     core.present(window_size);
   } else if (!core.suspended) {
-    core.update_frame(times);
+    core.update_frame(times, now);
     core.present(window_size);
     flush_board_autosave();
     sync_ui_cursor();
@@ -99,15 +119,8 @@ PhysicalSize App::sync_surface_from_window(Window& target, bool request_redraw_o
 void App::sync_ui_cursor() {
   if (!window) return;
   input::UiCursor shape = input::UiCursor::Default;
-  const input::InputState& input = core.input;
-  if (!core.portrait && input.input_source == input::InputSource::Mouse) {
-    if (input.pan_anchor) {
-      shape = input::UiCursor::Grabbing;
-    } else if (input.space_held) {
-      shape = input::UiCursor::Grab;
-    }
-    // Otherwise the toolbox and the board under the cursor decide; until they offer
-    // their own shapes the arrow stays.
+  if (!core.portrait && core.input.input_source == input::InputSource::Mouse) {
+    shape = input::mouse_cursor_shape(core.input, core.input_context());
   }
   window->set_cursor(shape);
 }

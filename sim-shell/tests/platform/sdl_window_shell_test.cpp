@@ -174,7 +174,7 @@ struct CountedContext final : runtime::RenderContext {
   runtime::SurfaceSize surface_size() const override { return {}; }
   void resize(uint32_t, uint32_t) override {}
   runtime::FrameResult encode_and_submit(const runtime::FrameInput&) override {
-    return runtime::FrameStatus::Presented;
+    return runtime::FrameOutcome::Presented;
   }
 };
 

@@ -49,8 +49,9 @@ class AppTest : public ::testing::Test {
     deps.now = clock.source();
     deps.create_render_context = [this](std::shared_ptr<Window> window) {
       ++gpu_starts;
-      gpu_window = std::move(window);
-      if (!gpu_succeeds) return create_render_context(nullptr);
+      gpu_window = window;
+      // The fake window has no native handles, so the real factory fails on it.
+      if (!gpu_succeeds) return create_render_context(std::move(window));
       auto context = std::make_unique<FakeRenderContext>();
       context->size = {800, 600};
       return RenderContextResult(std::unique_ptr<RenderContext>(std::move(context)));
@@ -114,7 +115,7 @@ TEST_F(AppTest, ResumedCreatesTheWindowAndStartsGpuStartUpOnce) {
   EXPECT_EQ(app->core.render, nullptr);
   EXPECT_EQ(shell.window->redraw_requests, 2);
   EXPECT_EQ(log.lines.back(),
-            "ERROR sim_shell::runtime::app gpu init failed: GPU rendering is not available in this build");
+            "ERROR sim_shell::runtime::app gpu init failed: Dawn surface creation failed");
 
   app->resumed(shell);
   EXPECT_EQ(shell.created.size(), 1u);

@@ -179,13 +179,13 @@ TEST(PresentResult, ReconfiguresAfterASuboptimalOrLostSurface) {
   const PhysicalSize same{1280, 720};
   const PhysicalSize other{1000, 700};
   const Case cases[] = {
-      {"presented", FrameStatus::Presented, other, false, nullptr},
-      {"skipped", FrameStatus::Skipped, other, false, nullptr},
-      {"suboptimal", FrameStatus::PresentedSuboptimal, other, true, nullptr},
-      {"suboptimal at the configured size", FrameStatus::PresentedSuboptimal, same, false, nullptr},
-      {"surface lost", sim_core::Unexpected{RenderError{"surface lost or outdated", true}}, other, true,
+      {"presented", FrameOutcome::Presented, other, false, nullptr},
+      {"skipped", FrameOutcome::Skipped, other, false, nullptr},
+      {"suboptimal", FrameOutcome::PresentedSuboptimal, other, true, nullptr},
+      {"suboptimal at the configured size", FrameOutcome::PresentedSuboptimal, same, false, nullptr},
+      {"surface lost", sim_core::Unexpected{RenderError{RenderErrorKind::SurfaceLost, ""}}, other, true,
        "WARN sim_shell::runtime::core frame render failed: surface lost or outdated"},
-      {"other error", sim_core::Unexpected{RenderError{"vertex buffer upload failed", false}}, other, false,
+      {"other error", sim_core::Unexpected{RenderError{RenderErrorKind::VertexUpload, ""}}, other, false,
        "WARN sim_shell::runtime::core frame render failed: vertex buffer upload failed"},
   };
   for (const Case& c : cases) {
@@ -212,7 +212,7 @@ TEST(Present, HandsTheFrameToTheRendererAndReactsToItsOutcome) {
   AppCore core = AppCore::start(metal_line(0, 1, 0), Instant{});
   auto owned = std::make_unique<FakeRenderContext>();
   FakeRenderContext* render = owned.get();
-  render->results.push_back(sim_core::Unexpected{RenderError{"surface lost or outdated", true}});
+  render->results.push_back(sim_core::Unexpected{RenderError{RenderErrorKind::SurfaceLost, ""}});
   core.gpu_ready(std::move(owned));
   core.density = 1.5f;
 
@@ -220,17 +220,123 @@ TEST(Present, HandsTheFrameToTheRendererAndReactsToItsOutcome) {
   core.present(PhysicalSize{1600, 900});
   ASSERT_EQ(render->frames.size(), 1u);
   EXPECT_FALSE(render->frames[0].overlay_only);
-  EXPECT_EQ(render->frames[0].viewport_width, 1280.0f);
-  EXPECT_EQ(render->frames[0].viewport_height, 720.0f);
   EXPECT_EQ(render->frames[0].scene, &core.sim);
   EXPECT_EQ(render->frames[0].density, 1.5f);
+  EXPECT_TRUE(render->frames[0].quads.empty());
+  EXPECT_TRUE(render->frames[0].text_blocks.empty());
   EXPECT_EQ(render->resizes, (std::vector<SurfaceSize>{{1600, 900}}));
-  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines, std::vector<std::string>{"WARN sim_shell::runtime::core frame render failed: surface lost or outdated"});
+}
 
-  core.portrait = true;
-  core.present(PhysicalSize{1600, 900});
-  ASSERT_EQ(render->frames.size(), 2u);
-  EXPECT_TRUE(render->frames[1].overlay_only);
+TEST(Present, PortraitCoversTheWindowWithTheLandscapeMessage) {
+  struct Case {
+    SurfaceSize size;
+    float font_size;
+  };
+  // The font follows the shorter side within 14..36 pixels.
+  const Case cases[] = {{{600, 800}, 27.0f}, {{200, 300}, 14.0f}, {{1000, 1000}, 36.0f}};
+  for (const Case& c : cases) {
+    AppCore core = AppCore::start(metal_line(0, 1, 0), Instant{});
+    auto owned = std::make_unique<FakeRenderContext>();
+    owned->size = c.size;
+    FakeRenderContext* render = owned.get();
+    core.gpu_ready(std::move(owned));
+    core.portrait = true;
+    core.present(PhysicalSize{c.size.width, c.size.height});
+    core.present(PhysicalSize{c.size.width, c.size.height});
+
+    ASSERT_EQ(render->frames.size(), 2u);
+    const FakeRenderContext::Frame& frame = render->frames[1];
+    const float w = static_cast<float>(c.size.width);
+    const float h = static_cast<float>(c.size.height);
+    EXPECT_TRUE(frame.overlay_only);
+    ASSERT_EQ(frame.quads.size(), 1u);
+    EXPECT_EQ(frame.quads[0].color.r, 0.05f);
+    EXPECT_EQ(frame.quads[0].color.g, 0.07f);
+    EXPECT_EQ(frame.quads[0].color.b, 0.09f);
+    EXPECT_EQ(frame.quads[0].color.a, 0.92f);
+    EXPECT_EQ(frame.quads[0].rect.x0, 0.0f);
+    EXPECT_EQ(frame.quads[0].rect.y0, 0.0f);
+    EXPECT_EQ(frame.quads[0].rect.x1, w);
+    EXPECT_EQ(frame.quads[0].rect.y1, h);
+    EXPECT_EQ(frame.quads[0].corner_radius, 0.0f);
+    ASSERT_EQ(frame.text_blocks.size(), 1u);
+    const sim_render::frame::OverlayTextBlock& block = frame.text_blocks[0];
+    EXPECT_EQ(block.text, "Switch to landscape mode to play.");
+    EXPECT_FLOAT_EQ(block.x0, 0.08f * w);
+    EXPECT_FLOAT_EQ(block.x1, 0.92f * w);
+    EXPECT_FLOAT_EQ(block.y0, 0.35f * h);
+    EXPECT_FLOAT_EQ(block.y1, 0.65f * h);
+    EXPECT_FLOAT_EQ(block.font_size, c.font_size) << c.size.width << " x " << c.size.height;
+    EXPECT_EQ(block.opacity, 1.0f);
+    EXPECT_EQ(block.ordering_id, 0u);
+    EXPECT_TRUE(block.wrap);
+    EXPECT_EQ(block.align_h, sim_render::frame::HorizontalAlign::Centre);
+    EXPECT_EQ(block.align_v, sim_render::frame::VerticalAlign::Middle);
+  }
+}
+
+TEST(Present, HoverAndToolboxOpacityFollowTheEditor) {
+  AppCore core = AppCore::start(metal_line(0, 1, 0), Instant{});
+  FakeRenderContext* render = nullptr;
+  {
+    auto owned = std::make_unique<FakeRenderContext>();
+    render = owned.get();
+    core.gpu_ready(std::move(owned));
+  }
+  const sim_core::cell::Cell cell{3, 4};
+
+  // Hovered cell: pulses between 0.72 and 1.0 with the hover time.
+  core.input.hover.cell = cell;
+  core.input.hover.time = 0.0f;
+  core.present(PhysicalSize{1280, 720});
+  core.input.hover.time = 1.5707964f;
+  core.present(PhysicalSize{1280, 720});
+  // The refused-placement marker wins over the hover and draws as invalid at full strength.
+  core.input.invalid_place = {true, {5, 6}};
+  core.present(PhysicalSize{1280, 720});
+  // No hover at all.
+  core.input.invalid_place.flag = false;
+  core.input.hover.cell.reset();
+  core.present(PhysicalSize{1280, 720});
+
+  ASSERT_EQ(render->frames.size(), 4u);
+  ASSERT_TRUE(render->frames[0].hover.has_value());
+  EXPECT_EQ(render->frames[0].hover->cell, cell);
+  EXPECT_FLOAT_EQ(render->frames[0].hover->intensity, 0.86f);
+  EXPECT_TRUE(render->frames[0].hover->valid);
+  ASSERT_TRUE(render->frames[1].hover.has_value());
+  EXPECT_FLOAT_EQ(render->frames[1].hover->intensity, 1.0f);
+  ASSERT_TRUE(render->frames[2].hover.has_value());
+  EXPECT_EQ(render->frames[2].hover->cell, (sim_core::cell::Cell{5, 6}));
+  EXPECT_EQ(render->frames[2].hover->intensity, 1.0f);
+  EXPECT_FALSE(render->frames[2].hover->valid);
+  EXPECT_FALSE(render->frames[3].hover.has_value());
+
+  // The toolbox dims while the zoom eases, during a pan drag and during an Interact drag.
+  struct Case {
+    const char* name;
+    float zoom_target_offset;
+    bool pan;
+    bool interact_drag;
+    float opacity;
+  };
+  const Case cases[] = {
+      {"settled", 0.0f, false, false, 1.0f},
+      {"almost settled", 0.049f, false, false, 1.0f},
+      {"easing", 0.06f, false, false, 0.5f},
+      {"pan drag", 0.0f, true, false, 0.5f},
+      {"interact drag", 0.0f, false, true, 0.5f},
+  };
+  for (const Case& c : cases) {
+    core.sim.camera.zoom_target = core.sim.camera.zoom + c.zoom_target_offset;
+    core.input.input_source = input::InputSource::Mouse;
+    core.input.pan_anchor = c.pan ? std::optional<sim_core::camera::Vec2>(sim_core::camera::Vec2{1, 1}) : std::nullopt;
+    core.input.interact_press.state =
+        c.interact_drag ? input::InteractPressState::Dragging : input::InteractPressState::Idle;
+    core.present(PhysicalSize{1280, 720});
+    EXPECT_EQ(render->frames.back().toolbox_opacity, c.opacity) << c.name;
+  }
 }
 
 TEST(GpuReady, ReplacesThePreviousContext) {

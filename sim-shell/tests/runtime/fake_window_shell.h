@@ -86,7 +86,18 @@ struct FakeRenderContext final : RenderContext {
   std::vector<SurfaceSize> resizes;
   // Outcomes of the next frames, in order; Presented once they run out.
   std::deque<FrameResult> results;
-  std::vector<FrameInput> frames;
+  // What each submitted frame held; the frame itself only borrows its lists.
+  struct Frame {
+    bool overlay_only = false;
+    const sim_core::sim::SimState* scene = nullptr;
+    std::vector<sim_render::frame::OverlayQuad> quads;
+    std::vector<sim_render::frame::OverlayTextBlock> text_blocks;
+    float toolbox_opacity = 0.0f;
+    float density = 0.0f;
+    std::optional<sim_render::grid::HoverView> hover;
+    size_t selected_cells = 0;
+  };
+  std::vector<Frame> frames;
 
   SurfaceSize surface_size() const override { return size; }
   void resize(uint32_t width, uint32_t height) override {
@@ -94,8 +105,17 @@ struct FakeRenderContext final : RenderContext {
     resizes.push_back(size);
   }
   FrameResult encode_and_submit(const FrameInput& frame) override {
-    frames.push_back(frame);
-    if (results.empty()) return FrameStatus::Presented;
+    frames.push_back(Frame{
+        .overlay_only = frame.overlay_only,
+        .scene = &frame.scene.sim,
+        .quads = {frame.overlay.quads.begin(), frame.overlay.quads.end()},
+        .text_blocks = {frame.overlay.text_blocks.begin(), frame.overlay.text_blocks.end()},
+        .toolbox_opacity = frame.toolbox.opacity,
+        .density = frame.toolbox.density,
+        .hover = frame.hover,
+        .selected_cells = frame.selection.cells.size(),
+    });
+    if (results.empty()) return FrameOutcome::Presented;
     FrameResult result = std::move(results.front());
     results.pop_front();
     return result;

@@ -265,7 +265,7 @@ TEST_F(FrameUpdate, ALongStallRunsFiveTicksAndKeepsTheRemainder) {
   const double sim_time = core.sim.sim_time;
   const FrameTimes times = measure_frame_times(Instant{}, Instant{} + std::chrono::seconds(2));
   EXPECT_FLOAT_EQ(times.frame_dt, 1.0f / 60.0f);
-  core.update_frame(times);
+  core.update_frame(times, Instant{});
   EXPECT_EQ(core.ticks_this_frame, 5u);
   EXPECT_NEAR(core.tick_accumulator, 0.03f, 1e-6f);
   EXPECT_NEAR(core.sim.sim_time - sim_time, 5 * sim_core::sim::kTickSeconds, 1e-9);
@@ -318,7 +318,7 @@ TEST_F(FrameUpdate, PausedClearsTheAccumulator) {
 
 TEST_F(FrameUpdate, AppliesQueuedCameraActionsAndDrainsThem) {
   core.input.camera_actions.emplace_back(actions::ZoomSteps{5, std::nullopt});
-  core.update_frame(FrameTimes{1.0f / 60.0f, 1.0f / 60.0f});
+  core.update_frame(FrameTimes{1.0f / 60.0f, 1.0f / 60.0f}, Instant{});
   EXPECT_TRUE(core.input.camera_actions.empty());
   EXPECT_EQ(core.sim.camera.zoom_target, zoom_for_level(8));
   EXPECT_GT(core.sim.camera.zoom, 22.6f);  // easing started in the same frame
@@ -345,7 +345,7 @@ TEST_F(FrameUpdate, AGestureHoldsThePanInertia) {
     if (c.pan_drag) gesture_core.input.pan_anchor = Vec2{5.0f, 5.0f};
     gesture_core.sim.camera.pan_velocity = {6.0f, 0.0f};
     const float x = gesture_core.sim.camera.centre.x;
-    gesture_core.update_frame(FrameTimes{0.1f, 0.1f});
+    gesture_core.update_frame(FrameTimes{0.1f, 0.1f}, Instant{});
     EXPECT_EQ(gesture_core.sim.camera.centre.x != x, c.coasts)
         << static_cast<int>(c.source) << " " << c.touches << " " << c.pan_drag;
   }

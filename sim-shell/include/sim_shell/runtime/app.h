@@ -59,6 +59,8 @@ struct App final : EventHandler {
   void request_redraw();
   // Starts a background save of the board when one is due and none is running.
   void flush_board_autosave();
+  // Takes the board import, export and reset requests input queued.
+  void perform_board_io_actions();
 
  private:
   void route_input(const WindowEvent& event, Instant now);

@@ -12,6 +12,8 @@
 #include "sim_shell/input/input_state.h"
 #include "sim_shell/runtime/events.h"
 #include "sim_shell/runtime/render_seam.h"
+#include "sim_render/frame/overlay.h"
+#include "sim_render/grid/views.h"
 
 // The application core: editor input, the simulation, the optional render context and
 // the frame and autosave bookkeeping. Knows nothing of windows; `App` feeds it.
@@ -29,6 +31,11 @@ inline constexpr float kFallbackViewportWidth = 800.0f;
 inline constexpr float kFallbackViewportHeight = 600.0f;
 inline constexpr float kMinDensity = 1.0f;
 inline constexpr float kMaxDensity = 4.0f;
+
+// The message that covers the window while it is taller than wide.
+inline constexpr std::string_view kPortraitMessage = "Switch to landscape mode to play.";
+// The zoom counts as easing (the toolbox dims) until it is this close to its target.
+inline constexpr float kZoomSettledDistance = 0.05f;
 
 // One autosave job: the revision it writes and the board file text.
 struct PendingAutosave {
@@ -77,6 +84,12 @@ struct AppCore {
   // Frame updates and continuous redraws are stopped.
   bool suspended = false;
 
+  // The lists the presented frame borrows, kept between frames so that their storage is
+  // reused rather than allocated every frame.
+  std::vector<sim_render::frame::OverlayQuad> frame_overlay_quads;
+  std::vector<sim_render::frame::OverlayTextBlock> frame_overlay_text_blocks;
+  std::vector<sim_render::grid::PreviewEntry> frame_preview_entries;
+
   // The core at start-up: `board` loaded and running, its revision counted as saved.
   static AppCore start(sim_core::board::Board board, Instant now);
 
@@ -89,11 +102,16 @@ struct AppCore {
   // Installs a new render context, dropping any previous one.
   void gpu_ready(std::unique_ptr<RenderContext> context);
 
-  // The frame update: camera actions, zoom easing, pan inertia and simulation stepping.
-  void update_frame(const FrameTimes& times);
+  // The frame update: pointer hover and toolbox timers, camera actions, zoom easing, pan
+  // inertia and simulation stepping.
+  // `now` times the toolbox tooltip and the Reset Board hold.
+  void update_frame(const FrameTimes& times, Instant now);
   // Drains the queued commands into the simulation and runs the fixed-step ticks.
   void step_simulation(float raw_dt);
 
+  // The frame for the current state: the portrait message alone, or the board with the
+  // editor's preview, selection, hover and toolbox. Borrows from the core.
+  FrameInput frame_input();
   // Submits one frame. `window_size` is the window's inner size read at the start of the
   // frame (absent without a window); a lost or suboptimal surface is reconfigured to it.
   void present(std::optional<PhysicalSize> window_size);

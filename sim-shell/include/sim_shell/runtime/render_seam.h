@@ -2,49 +2,26 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "sim_core/expected.h"
-#include "sim_core/sim/sim_state.h"
+#include "sim_render/frame/encode.h"
+#include "sim_render/frame/frame_input.h"
+#include "sim_render/gpu/render_context.h"
+#include "sim_render/gpu/render_error.h"
 
-// The boundary between the shell and the renderer: what the shell hands over for one
-// frame, what comes back, and how a render context is made for a window. The renderer
-// implements `RenderContext`; the shell only holds it and talks through these calls.
+// The part of the renderer the application talks to: the surface size, resizing and one
+// frame's submission. The application holds the context through this small interface so
+// that its tests can stand in for the GPU.
 namespace sim_shell::runtime {
 
 class Window;
 
-// A renderer failure. Its display text is `message`; `surface_lost` marks the failure
-// after which the surface must be reconfigured before the next frame.
-struct RenderError {
-  std::string message;
-  bool surface_lost = false;
-
-  const std::string& display_text() const { return message; }
-};
-
-// How a submitted frame went when it did not fail.
-enum class FrameStatus : uint8_t { Presented = 0, Skipped = 1, PresentedSuboptimal = 2 };
-
-using FrameResult = sim_core::Expected<FrameStatus, RenderError>;
-
-// Configured size of the presentation surface, in physical pixels (each at least 1).
-struct SurfaceSize {
-  uint32_t width = 1;
-  uint32_t height = 1;
-  friend bool operator==(const SurfaceSize&, const SurfaceSize&) = default;
-};
-
-// Everything one frame draws, borrowed for the duration of the submit call.
-struct FrameInput {
-  // Portrait: only the overlay is drawn, never the board or the toolbox.
-  bool overlay_only = false;
-  float viewport_width = 1.0f;
-  float viewport_height = 1.0f;
-  const sim_core::sim::SimState* scene = nullptr;
-  float density = 1.0f;
-};
+using RenderError = sim_render::gpu::RenderError;
+using RenderErrorKind = sim_render::gpu::RenderErrorKind;
+using SurfaceSize = sim_render::gpu::SurfaceSize;
+using FrameInput = sim_render::frame::FrameInput;
+using FrameOutcome = sim_render::frame::FrameOutcome;
+using FrameResult = sim_core::Expected<FrameOutcome, RenderError>;
 
 // The GPU device, surface and pipelines of one window. Lives on the event-loop thread
 // once it has been handed over by the start-up thread.
@@ -58,11 +35,27 @@ class RenderContext {
   virtual FrameResult encode_and_submit(const FrameInput& frame) = 0;
 };
 
+// The renderer's context for a real window.
+class GpuRenderContext final : public RenderContext {
+ public:
+  explicit GpuRenderContext(sim_render::gpu::RenderContext context) : context_(std::move(context)) {}
+
+  SurfaceSize surface_size() const override { return context_.surface_size(); }
+  void resize(uint32_t width, uint32_t height) override { context_.resize(width, height); }
+  FrameResult encode_and_submit(const FrameInput& frame) override {
+    return sim_render::frame::encode_and_submit(context_, frame);
+  }
+
+  const sim_render::gpu::RenderContext& context() const { return context_; }
+
+ private:
+  sim_render::gpu::RenderContext context_;
+};
+
 using RenderContextResult = sim_core::Expected<std::unique_ptr<RenderContext>, RenderError>;
 
-inline constexpr std::string_view kRenderingUnavailable = "GPU rendering is not available in this build";
-
-// Builds the render context for `window`. Blocks; runs on the GPU start-up thread.
+// Builds the render context for `window` from its native handles. Blocks; runs on the
+// GPU start-up thread.
 RenderContextResult create_render_context(std::shared_ptr<Window> window);
 
 }  // namespace sim_shell::runtime
