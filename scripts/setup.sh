@@ -49,10 +49,10 @@ installed_version() {
 }
 
 missing=()
-for spec in "${APT_PACKAGES[@]}"; do
-  name=${spec%%=*}
-  version=${spec#*=}
-  [ "$(installed_version "$name")" = "$version" ] || missing+=("$spec")
+for pinned in "${APT_PACKAGES[@]}"; do
+  name=${pinned%%=*}
+  version=${pinned#*=}
+  [ "$(installed_version "$name")" = "$version" ] || missing+=("$pinned")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then

@@ -1,17 +1,54 @@
-// Prints where cells of the built-in board appear on screen when the program starts on
-// it in a window of the given size: "x y screen_x screen_y" per cell, rounded to pixels.
-// Usage: project_cell WIDTH HEIGHT CELL_X CELL_Y [CELL_X CELL_Y]...
+// Where things appear on screen when the program starts on the built-in board in a window
+// of the given size, rounded to pixels:
+//   project_cell WIDTH HEIGHT CELL_X CELL_Y [CELL_X CELL_Y]...
+//     "x y screen_x screen_y" per cell;
+//   project_cell toolbox WIDTH HEIGHT
+//     "NAME centre_x centre_y" per toolbox element (density 1): the bar slots, the mode
+//     picker's items and the settings menu's panel and items.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sim_core/camera/perspective.h"
+#include "sim_render/toolbox/layout.h"
 #include "sim_shell/runtime/core.h"
 #include "sim_shell/runtime/default_board.h"
 
+namespace {
+
+namespace toolbox = sim_render::toolbox;
+namespace layout = sim_render::toolbox::layout;
+
+void print_rect(const char* name, const toolbox::Rect& rect) {
+  std::printf("%s %ld %ld\n", name, std::lround(rect.center_x()), std::lround(rect.center_y()));
+}
+
+int print_toolbox(float width, float height) {
+  constexpr float kDensity = 1.0f;
+  const toolbox::ToolboxLayout bar = layout::toolbox_layout_with_density(width, height, kDensity);
+  static constexpr const char* kSlotNames[toolbox::kSlotCount] = {
+      "mode", "settings", "tool-metal", "tool-silicon-n", "tool-silicon-p", "tool-via", "tool-port", "pause", "run-stop"};
+  for (size_t i = 0; i < toolbox::kSlotCount; ++i) print_rect(kSlotNames[i], bar.slots[i]);
+  const toolbox::PickerLayout modes = layout::mode_picker_layout_with_density(width, height, kDensity);
+  static constexpr const char* kModeNames[4] = {"mode-paint", "mode-erase", "mode-select", "mode-interact"};
+  for (size_t i = 0; i < modes.items.size(); ++i) print_rect(kModeNames[i], modes.items[i]);
+  const toolbox::SettingsMenuLayout menu = layout::settings_menu_layout_with_density(width, height, kDensity);
+  print_rect("settings-menu", menu.panel);
+  static constexpr const char* kMenuNames[3] = {"settings-import", "settings-export", "settings-reset"};
+  for (size_t i = 0; i < menu.items.size(); ++i) print_rect(kMenuNames[i], menu.items[i]);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "toolbox") == 0) {
+    return print_toolbox(std::strtof(argv[2], nullptr), std::strtof(argv[3], nullptr));
+  }
   if (argc < 5 || (argc - 3) % 2 != 0) {
-    std::fprintf(stderr, "usage: %s WIDTH HEIGHT CELL_X CELL_Y [CELL_X CELL_Y]...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s WIDTH HEIGHT CELL_X CELL_Y [CELL_X CELL_Y]...\n       %s toolbox WIDTH HEIGHT\n",
+                 argv[0], argv[0]);
     return 2;
   }
   const float width = std::strtof(argv[1], nullptr);

@@ -1,0 +1,150 @@
+# Shared by the end-to-end scripts, sourced after they set `kelvari`, `closer` and
+# `project_cell`: skips without an X server to start, starts a private Xvfb, runs the
+# program against it and inspects screenshots. Everything it creates lives under `work`
+# and is removed on exit.
+if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1 || ! command -v import >/dev/null 2>&1; then
+  echo "SKIPPED: Xvfb, xdotool or ImageMagick is not installed (scripts/setup.sh installs them)"
+  exit 77
+fi
+
+# In sanitizer builds: system libraries' process-lifetime caches are not our leaks. The
+# caller's suppressions win; without any, the project's list applies.
+case "${LSAN_OPTIONS:-}" in
+  *suppressions=*) ;;
+  *) export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/tests/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ;;
+esac
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvari-e2e-XXXXXX")
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/run-*/logs/*.log "$work"/run-*/stderr; do
+    [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
+  done
+  exit 1
+}
+
+# Polls `command...` every 0.1 s for at most $1 seconds.
+wait_for() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 10))
+  while [ "$tries" -gt 0 ]; do
+    "$@" && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+# Xvfb chooses a free display number itself and writes it to the descriptor it is given.
+exec {display_fd}>"$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec {display_fd}>&-
+display_ready() { grep -q '^[0-9][0-9]*$' "$work/display"; }
+wait_for 20 display_ready || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+echo "Xvfb on display $DISPLAY"
+
+log_has() { grep -qF -- "$2" "$1"; }
+
+# run_kelvari NAME: starts the program with its own data and log directories, waits for
+# its window and for the start-up to finish, then closes the window. Sets `log_file`.
+run_kelvari() {
+  local name=$1
+  local dir="$work/run-$name"
+  mkdir -p "$dir/data" "$dir/logs"
+  XDG_DATA_HOME="$dir/data" SIM_LOG_DIR="$dir/logs" "$kelvari" >"$dir/stdout" 2>"$dir/stderr" &
+  app_pid=$!
+
+  local window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvari$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "$name: no visible window titled Kelvari appeared"
+
+  local logs=("$dir"/logs/*.log)
+  [ "${#logs[@]}" -eq 1 ] && [ -f "${logs[0]}" ] || fail "$name: expected exactly one log file, found: ${logs[*]}"
+  log_file=${logs[0]}
+  gpu_outcome() { log_has "$log_file" "gpu context ready" || log_has "$log_file" "gpu init failed: "; }
+  wait_for 30 gpu_outcome || fail "$name: the GPU start-up outcome was never logged"
+  log_has "$log_file" "gpu context ready" || fail "$name: no GPU context: $(grep 'gpu init failed' "$log_file")"
+
+  [ -z "${2:-}" ] || "$2" "$window"
+
+  "$closer" "$window" || fail "$name: could not send the close request"
+  exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+  wait_for 20 exited || fail "$name: still running 20 s after the close request"
+  wait "$app_pid"
+  app_status=$?
+  app_pid=""
+  [ "$app_status" -eq 0 ] || fail "$name: exit status $app_status, expected 0"
+
+  local after_logs=("$dir"/logs/*.log)
+  [ "${#after_logs[@]}" -eq 1 ] || fail "$name: expected one log file after exit, found ${#after_logs[@]}"
+}
+
+expect_line() {
+  log_has "$log_file" "$1" || fail "log line missing: $1"
+}
+
+# Colour checks on screenshots, through ImageMagick's text dump of a crop.
+# pixels_in SHOT X Y W H: one "r g b" line per pixel of the crop.
+pixels_in() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+    sed -n 's/^[0-9]*,[0-9]*: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+# count_where SHOT X Y W H AWK_CONDITION: how many pixels of the crop satisfy the condition
+# on r, g and b.
+count_where() {
+  local shot=$1 x=$2 y=$3 w=$4 h=$5 condition=$6
+  pixels_in "$shot" "$x" "$y" "$w" "$h" | awk "{ r = \$1; g = \$2; b = \$3; if ($condition) n++ } END { print n + 0 }"
+}
+# Hues the board uses: N silicon is cyan, P silicon magenta, a live output port light orange.
+cyan='r < 90 && g > 170 && b > 200'
+magenta='r > 190 && g < 90 && b > 150'
+live_output='r > 215 && g > 140 && g < 200 && b < 130'
+dark_bluish='b > r && b < 110 && r < 80'
+
+# window_geometry WINDOW: sets win_x, win_y, win_w, win_h.
+window_geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+}
+
+# cell_on_screen CELL_X CELL_Y: sets cell_sx, cell_sy, the cell centre in screen pixels for
+# the current window geometry and the start-up camera of the built-in board.
+cell_on_screen() {
+  local line
+  line=$("$project_cell" "$win_w" "$win_h" "$1" "$2") || fail "project_cell failed"
+  read -r _ _ cell_sx cell_sy <<<"$line"
+  cell_sx=$((cell_sx + win_x))
+  cell_sy=$((cell_sy + win_y))
+}
+
+# expect_near_cell SHOT CELL_X CELL_Y CONDITION WHAT: some pixel within 10 pixels of the
+# cell centre has the colour (the screen effect bends the picture slightly).
+expect_near_cell() {
+  cell_on_screen "$2" "$3"
+  local n
+  n=$(count_where "$1" $((cell_sx - 10)) $((cell_sy - 10)) 21 21 "$4")
+  [ "$n" -gt 0 ] || fail "$5: no such pixel near cell ($2, $3) at screen ($cell_sx, $cell_sy) in $1"
+}
+
+
+screenshot() {
+  import -window root -display "$DISPLAY" "$work/$1.png" || fail "screenshot $1 failed"
+  echo "$work/$1.png"
+}
+
+# Frames under a software rasteriser can take a few hundred milliseconds: give the window
+# a couple of seconds after each change.
+settle() { sleep 3; }
