@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "gpu/handle.h"
 #include "gpu/instance.h"
 #include "gpu/render_context_state.h"
@@ -43,10 +44,9 @@
 #include "sim_core/sim/sim_state.h"
 #include "sim_render/frame/encode.h"
 #include "sim_render/frame/frame_meshes.h"
+#include "running_board.h"
 
 namespace {
-
-std::atomic<uint64_t> g_allocations{0};
 
 // Executable code of a loaded object.
 struct CodeRange {
@@ -77,8 +77,10 @@ int find_code_range(dl_phdr_info* info, size_t, void*) {
 }
 
 // Charges an allocation of the attributing thread to the first caller, above operator new
-// and the C++ runtime, that lies in the GPU library or in this program.
+// and the C++ runtime, that lies in the GPU library or in this program. Installed as the
+// allocation hook, called from operator new's counter: the stack depth below it is fixed.
 void attribute_allocation() {
+  if (!t_attributing) return;
   t_attributing = false;  // backtrace itself must not recurse here
   void* frames[16];
   const int depth = backtrace(frames, 16);
@@ -96,39 +98,7 @@ void attribute_allocation() {
   t_attributing = true;
 }
 
-void count_allocation() {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (t_attributing) attribute_allocation();
-}
-
 }  // namespace
-
-void* operator new(std::size_t size) {
-  count_allocation();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-  count_allocation();
-  const auto alignment = static_cast<std::size_t>(align);
-  const std::size_t rounded = (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment;
-  if (void* p = std::aligned_alloc(alignment, rounded)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-// The replacement new above takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -143,26 +113,7 @@ constexpr int kGpuFrames = 60;
 
 // The running simulation of the generated board, viewed from its centre; built once.
 SimState& running_board() {
-  static SimState sim = [] {
-    SimState s;
-    sim_core::board::Board board = sim_core::board::generate_board({1'000'000, false});
-    int32_t min_x = std::numeric_limits<int32_t>::max(), max_x = std::numeric_limits<int32_t>::min();
-    int32_t min_y = min_x, max_y = max_x;
-    for (const auto& entry : board.cells()) {
-      min_x = std::min(min_x, entry.cell.x);
-      max_x = std::max(max_x, entry.cell.x);
-      min_y = std::min(min_y, entry.cell.y);
-      max_y = std::max(max_y, entry.cell.y);
-    }
-    std::vector<sim_core::sim::Command> list;
-    list.emplace_back(commands::LoadBoard{std::move(board)});
-    list.emplace_back(commands::SetPaused{false});
-    sim_core::sim::apply_commands(s, std::move(list));
-    s.camera.centre = {static_cast<float>(min_x) + static_cast<float>(max_x),
-                       static_cast<float>(min_y) + static_cast<float>(max_y)};
-    s.camera.zoom = 6.0f;
-    return s;
-  }();
+  static SimState sim = bench::running_generated_board(1'000'000);
   return sim;
 }
 
@@ -235,12 +186,12 @@ void BM_FramePrepareSteady(benchmark::State& state) {
   const FrameInput input = frame_input(sim);
   sim_render::frame::FrameMeshes meshes;
   sim_render::frame::prepare_frame_meshes(meshes, input, kWidth, kHeight);  // fills the cache
-  const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+  const uint64_t before = bench::allocation_count();
   for (auto _ : state) {
     auto prepared = sim_render::frame::prepare_frame_meshes(meshes, input, kWidth, kHeight);
     benchmark::DoNotOptimize(prepared);
   }
-  report(state, g_allocations.load(std::memory_order_relaxed) - before, meshes);
+  report(state, bench::allocation_count() - before, meshes);
 }
 BENCHMARK(BM_FramePrepareSteady)->Unit(benchmark::kMicrosecond);
 
@@ -250,13 +201,13 @@ void BM_FramePrepareLiveChange(benchmark::State& state) {
   const FrameInput input = frame_input(sim);
   sim_render::frame::FrameMeshes meshes;
   sim_render::frame::prepare_frame_meshes(meshes, input, kWidth, kHeight);
-  const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+  const uint64_t before = bench::allocation_count();
   for (auto _ : state) {
     sim.electrical.advance_live_revision();
     auto prepared = sim_render::frame::prepare_frame_meshes(meshes, input, kWidth, kHeight);
     benchmark::DoNotOptimize(prepared);
   }
-  report(state, g_allocations.load(std::memory_order_relaxed) - before, meshes);
+  report(state, bench::allocation_count() - before, meshes);
 }
 BENCHMARK(BM_FramePrepareLiveChange)->Unit(benchmark::kMillisecond);
 
@@ -271,6 +222,7 @@ void run_encode(benchmark::State& state, bool live_change) {
     wait_for_gpu(context);
   }
   if (g_program.end == 0) dl_iterate_phdr(find_code_range, nullptr);
+  bench::set_allocation_hook(attribute_allocation);
   void* warm_up[4];
   backtrace(warm_up, 4);  // loads the unwinder before anything is counted
   uint64_t allocations = 0;
@@ -279,7 +231,7 @@ void run_encode(benchmark::State& state, bool live_change) {
   g_program_allocations = 0;
   for (auto _ : state) {
     if (live_change) sim.electrical.advance_live_revision();
-    const uint64_t allocations_before = g_allocations.load(std::memory_order_relaxed);
+    const uint64_t allocations_before = bench::allocation_count();
     const double cpu_before = thread_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     t_attributing = true;
@@ -287,7 +239,7 @@ void run_encode(benchmark::State& state, bool live_change) {
     t_attributing = false;
     const auto end = std::chrono::steady_clock::now();
     cpu += thread_cpu_seconds() - cpu_before;
-    allocations += g_allocations.load(std::memory_order_relaxed) - allocations_before;
+    allocations += bench::allocation_count() - allocations_before;
     if (!outcome) state.SkipWithError("frame failed");
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     wait_for_gpu(context);
