@@ -16,7 +16,7 @@
 
 #include "sim_core/expected.h"
 #include "sim_core/log.h"
-#include "sim_shell/fonts/embedded_fonts.h"
+#include "sim_render/labels/embedded_fonts.h"
 #include "sim_shell/runtime/logging.h"
 
 namespace sim_shell::icon_rasterize {
@@ -56,7 +56,7 @@ struct IconFontConfig {
 sim_core::Expected<std::string, std::string> embedded_monospace_font_path() {
   const int fd = memfd_create("kelvari-roboto-mono", MFD_CLOEXEC);
   if (fd < 0) return sim_core::Unexpected{std::string("memfd_create: ") + std::strerror(errno)};
-  const auto bytes = fonts::roboto_mono();
+  const auto bytes = sim_render::labels::fonts::roboto_mono();
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim_shell/fonts/embedded_fonts.h"
+#include "sim_render/labels/embedded_fonts.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST(UnpremultiplyRgba, TreatsEveryPixelOnItsOwnAndIgnoresATrailingPartialPixel)
 std::vector<Rgba> expected_text_over_background() {
   FT_Library library = nullptr;
   EXPECT_EQ(FT_Init_FreeType(&library), 0);
-  const auto font = sim_shell::fonts::roboto_mono();
+  const auto font = sim_render::labels::fonts::roboto_mono();
   FT_Face face = nullptr;
   EXPECT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(font.data()),
                                static_cast<FT_Long>(font.size()), 0, &face),

@@ -11,6 +11,7 @@
 #include "frame/grid_view_uniform.h"
 #include "gpu/targets.h"
 #include "sim_render/frame/frame_meshes.h"
+#include "sim_render/frame/labels.h"
 
 namespace sim_render::frame {
 
@@ -205,6 +206,13 @@ sim_core::Expected<FrameOutcome, RenderError> encode_acquired(RenderContext::Sta
     if (std::optional<RenderError> error = upload_meshes(s, meshes, prepared, draws)) {
         return sim_core::Unexpected{std::move(*error)};
     }
+    // The heads-up text: only the overlay's in an overlay-only frame.
+    auto built = input.overlay_only
+                     ? labels::build_overlay_only_labels(s.pipelines.labels, context, input.overlay)
+                     : labels::build_frame_labels(s.pipelines.labels, context, input, width, height);
+    if (!built) return sim_core::Unexpected{std::move(built).error()};
+    draws.labels = built->vertex_count;
+    draws.label_split = built->split;
 
     WGPUCommandEncoderDescriptor encoder_descriptor{};
     encoder_descriptor.label = gpu::string_view("frame_encoder");

@@ -82,7 +82,6 @@ void create_labels(const DeviceContext& context, WGPUTextureFormat surface_forma
     labels.pipeline = pipeline::create_render_pipeline(device, labels.pipeline_layout.get(), labels.shader.get(),
                                                        "labels_pipeline", &label_vertex_layout(), surface_format,
                                                        pipeline::kAlphaBlending, 1);
-    labels.atlas_pixels.assign(size_t{kLabelAtlasSize} * kLabelAtlasSize * 4, 0);
 }
 
 void create_toolbox(const DeviceContext& context, WGPUTextureFormat surface_format,
