@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "input/keyboard.h"
+#include "input/select_pointer.h"
 #include "sim_render/toolbox/hit_test.h"
 #include "sim_shell/input/input_state.h"
 #include "sim_shell/input/port.h"
@@ -202,8 +203,11 @@ void interact_pointer(InputState& input, const we::CursorMoved* moved, const we:
   }
 }
 
-void release_tail(InputState& input, bool had_stroke, const InputContext& context, Instant now) {
-  if (!had_stroke && input.cursor && !input.stroke.active() && !input.pan_anchor) {
+// `gesture_ended`: the release finished a Select-mode gesture that started on the board,
+// so it clicks nothing where it ends, not even the toolbox.
+void release_tail(InputState& input, bool had_stroke, bool gesture_ended, const InputContext& context,
+                  Instant now) {
+  if (!had_stroke && !gesture_ended && input.cursor && !input.stroke.active() && !input.pan_anchor) {
     const Vec2 cursor = *input.cursor;
     // Toolbox elements act on release.
     if (over_toolbox(input, cursor, context)) {
@@ -263,6 +267,7 @@ void handle_kbm_window_event(InputState& input, const runtime::WindowEvent& even
   if (moved == nullptr && button == nullptr) return;
 
   const bool had_stroke = input.stroke.active();
+  bool select_gesture_ended = false;
   if (moved != nullptr) input.cursor = Vec2{static_cast<float>(moved->x), static_cast<float>(moved->y)};
 
   if (input.cursor) {
@@ -281,7 +286,7 @@ void handle_kbm_window_event(InputState& input, const runtime::WindowEvent& even
         interact_pointer(input, moved, button, context);
         break;
       case EditorMode::Select:
-        // Marquee, move and duplicate gestures are not handled by the mouse yet.
+        select_gesture_ended = handle_select_pointer(input, moved, button, context);
         break;
     }
   }
@@ -289,7 +294,7 @@ void handle_kbm_window_event(InputState& input, const runtime::WindowEvent& even
   // The tail sees a pan anchor before its own release clears it, so the end of a Space
   // drag never clicks.
   if (button != nullptr && !button->pressed && button->button.kind == MouseButtonKind::Left) {
-    release_tail(input, had_stroke, context, now);
+    release_tail(input, had_stroke, select_gesture_ended, context, now);
   }
   button_pan(input, moved, button);
 

@@ -36,6 +36,54 @@ void end_duplicate_placement(SelectionEditor& selection) {
   selection.duplicate_offset = {};
 }
 
+// One recorded command per commit, so each is one undo step.
+void queue_single_edit(InputState& input, sim_core::board::BoardEdit edit) {
+  std::vector<sim_core::board::BoardEdit> batch;
+  batch.push_back(std::move(edit));
+  input.commands.emplace_back(sim_core::sim::commands::ApplyEdits{std::move(batch)});
+}
+
+bool single_edit_accepted(const Board& board, sim_core::board::BoardEdit edit) {
+  std::vector<sim_core::board::BoardEdit> batch;
+  batch.push_back(std::move(edit));
+  return board.validate_edits(batch).has_value();
+}
+
+// Difference of two cells; wraps like cell offsets do.
+CellOffset offset_between(Cell from, Cell to) {
+  return {static_cast<int32_t>(static_cast<uint32_t>(to.x) - static_cast<uint32_t>(from.x)),
+          static_cast<int32_t>(static_cast<uint32_t>(to.y) - static_cast<uint32_t>(from.y))};
+}
+
+// Every occupied cell of the inclusive rectangle, sorted. Scans whichever is smaller:
+// the rectangle's cells or the board's.
+std::vector<Cell> occupied_cells_in(const Board& board, Cell a, Cell b) {
+  const int64_t x0 = std::min(a.x, b.x);
+  const int64_t x1 = std::max(a.x, b.x);
+  const int64_t y0 = std::min(a.y, b.y);
+  const int64_t y1 = std::max(a.y, b.y);
+  std::vector<Cell> found;
+  const uint64_t occupied = board.size();
+  if (occupied == 0) return found;
+  const uint64_t width = static_cast<uint64_t>(x1 - x0 + 1);
+  const uint64_t height = static_cast<uint64_t>(y1 - y0 + 1);
+  if (width <= occupied && height <= occupied / width) {
+    for (int64_t y = y0; y <= y1; ++y) {
+      for (int64_t x = x0; x <= x1; ++x) {
+        const Cell c{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+        if (board.get(c) != nullptr) found.push_back(c);
+      }
+    }
+    return found;
+  }
+  for (const auto& entry : board.cells()) {
+    const Cell c = entry.cell;
+    if (c.x >= x0 && c.x <= x1 && c.y >= y0 && c.y <= y1) found.push_back(c);
+  }
+  std::sort(found.begin(), found.end(), row_major_less);
+  return found;
+}
+
 }  // namespace
 
 void SelectionEditor::reset() {
@@ -66,6 +114,48 @@ void SelectionEditor::sync_revision(const Board* board) {
 
 bool SelectionEditor::is_selected(Cell cell) const {
   return std::binary_search(selected.begin(), selected.end(), cell, row_major_less);
+}
+
+void SelectionEditor::begin_marquee(Cell cell, const Board* board) {
+  sync_revision(board);
+  moving = false;
+  move_valid = true;
+  duplicating = false;
+  duplicate_valid = true;
+  selected.clear();
+  move_offset = {};
+  duplicate_offset = {};
+  marquee_anchor = cell;
+  marquee_current = cell;
+  refresh_marquee_cells(board);
+}
+
+void SelectionEditor::refresh_marquee_cells(const Board* board) {
+  if (board == nullptr || !marquee_anchor || !marquee_current) {
+    marquee_cells.clear();
+    return;
+  }
+  marquee_cells = occupied_cells_in(*board, *marquee_anchor, *marquee_current);
+}
+
+void SelectionEditor::finish_marquee(const Board* board) {
+  if (!marquee_active()) return;
+  refresh_marquee_cells(board);
+  std::vector<Cell> cells = std::move(marquee_cells);
+  reset();
+  selected = std::move(cells);
+  if (board != nullptr) revision = board->revision();
+}
+
+void SelectionEditor::begin_move(const Board* board) {
+  sync_revision(board);
+  if (selected.empty()) return;
+  moving = true;
+  move_valid = true;
+  duplicating = false;
+  duplicate_valid = true;
+  move_offset = {};
+  duplicate_offset = {};
 }
 
 std::optional<sim_core::board::BoardEdit> SelectionEditor::finish_duplicate(const Board* board) {
@@ -106,9 +196,7 @@ void apply_duplicate_selection(InputState& input, const Board* board) {
     return;
   }
   if (std::optional<sim_core::board::BoardEdit> edit = selection.finish_duplicate(board)) {
-    std::vector<sim_core::board::BoardEdit> batch;
-    batch.push_back(std::move(*edit));
-    input.commands.emplace_back(sim_core::sim::commands::ApplyEdits{std::move(batch)});
+    queue_single_edit(input, std::move(*edit));
   }
 }
 
@@ -122,9 +210,66 @@ void apply_delete_selection(InputState& input, const Board* board) {
   std::vector<Cell> cells = selection.selected;
   selection.reset();
   expect_own_commit(selection, board);
-  std::vector<sim_core::board::BoardEdit> batch;
-  batch.emplace_back(edits::DeleteCells{std::move(cells)});
-  input.commands.emplace_back(sim_core::sim::commands::ApplyEdits{std::move(batch)});
+  queue_single_edit(input, edits::DeleteCells{std::move(cells)});
+}
+
+void update_selection_pending(InputState& input, PressKind kind, std::optional<Cell> press_cell,
+                              std::optional<Cell> pointer_cell, const Board* board) {
+  SelectionEditor& selection = input.selection;
+  switch (kind) {
+    case PressKind::Move: {
+      if (!press_cell || !pointer_cell || !selection.moving) return;
+      const CellOffset offset = offset_between(*press_cell, *pointer_cell);
+      selection.move_offset = offset;
+      selection.move_valid = true;
+      if (board != nullptr && offset != CellOffset{}) {
+        selection.move_valid = single_edit_accepted(*board, edits::MoveCells{selection.selected, offset.dx, offset.dy});
+      }
+      return;
+    }
+    case PressKind::Duplicate: {
+      if (!press_cell || !pointer_cell || !selection.duplicating) return;
+      const CellOffset offset = offset_between(*press_cell, *pointer_cell);
+      selection.duplicate_offset = offset;
+      if (offset == CellOffset{}) {
+        // A copy on top of its original is never placed.
+        selection.duplicate_valid = false;
+      } else {
+        selection.duplicate_valid =
+            board == nullptr ||
+            single_edit_accepted(*board, edits::DuplicateCells{selection.selected, offset.dx, offset.dy});
+      }
+      return;
+    }
+    case PressKind::Marquee:
+      if (!pointer_cell || !selection.marquee_active()) return;
+      selection.marquee_current = *pointer_cell;
+      selection.refresh_marquee_cells(board);
+      return;
+    case PressKind::Undecided:
+      return;
+  }
+}
+
+void finish_selection_commit(InputState& input, bool is_duplicate, const Board* board) {
+  SelectionEditor& selection = input.selection;
+  if (is_duplicate) {
+    if (std::optional<sim_core::board::BoardEdit> edit = selection.finish_duplicate(board)) {
+      queue_single_edit(input, std::move(*edit));
+    }
+    return;
+  }
+  if (!selection.moving) return;
+  selection.moving = false;
+  const CellOffset offset = selection.move_offset;
+  const bool commit = offset != CellOffset{} && selection.move_valid;
+  selection.move_offset = {};
+  selection.move_valid = true;
+  if (!commit) return;
+  std::vector<Cell> originals = selection.selected;
+  selection.selected = translate_cells(originals, offset.dx, offset.dy);
+  if (board != nullptr) expect_own_commit(selection, board);
+  queue_single_edit(input, edits::MoveCells{std::move(originals), offset.dx, offset.dy});
 }
 
 }  // namespace sim_shell::input

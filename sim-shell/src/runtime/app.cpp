@@ -5,10 +5,13 @@
 #include <utility>
 #include <variant>
 
+#include "sim_core/board/json.h"
 #include "sim_core/log.h"
+#include "sim_render/labels/icons.h"
 #include "sim_shell/platform/autosave_store.h"
 #include "sim_shell/runtime/autosave.h"
 #include "sim_shell/runtime/background_task.h"
+#include "sim_shell/runtime/board_io.h"
 #include "sim_shell/runtime/default_board.h"
 
 namespace sim_shell::runtime {
@@ -62,9 +65,12 @@ void App::resumed(WindowShell& shell) {
 
   if (gpu_init_started) return;
   gpu_init_started = true;
-  spawn_background_task(
-      proxy, [create = dependencies.create_render_context, target = window] { return create(target); },
-      [](RenderContextResult result) { return UserEvent{ue::GpuReady{std::move(result)}}; });
+  start_detached_thread([proxy = proxy, create = dependencies.create_render_context, target = window] {
+    proxy->send_event(UserEvent{ue::GpuReady{create(target)}});
+    // Nothing waits for this thread any more; parsing the fonts here spares the frames
+    // that first show each of them.
+    sim_render::labels::icons::load_fonts();
+  });
 }
 
 void App::window_event(WindowShell& shell, WindowEvent event) {
@@ -131,11 +137,13 @@ void App::user_event(WindowShell& /*shell*/, UserEvent event) {
           restore_board();
         } else if constexpr (std::is_same_v<Payload, ue::SetSuspended>) {
           set_suspended(payload.suspended);
+        } else if constexpr (std::is_same_v<Payload, ue::BoardImported>) {
+          board_imported(std::move(payload));
+        } else if constexpr (std::is_same_v<Payload, ue::BoardExported>) {
+          board_exported(payload);
         } else {
-          // BoardImported, LessonImported and BoardExported come from the import, export
-          // and lesson hosts, which handle them; nothing posts them yet.
-          static_assert(std::is_same_v<Payload, ue::BoardImported> || std::is_same_v<Payload, ue::LessonImported> ||
-                        std::is_same_v<Payload, ue::BoardExported>);
+          // LessonImported comes from a lesson host, which handles it; nothing posts it yet.
+          static_assert(std::is_same_v<Payload, ue::LessonImported>);
         }
       },
       event);
@@ -146,12 +154,78 @@ void App::events_drained(WindowShell& /*shell*/) {
 }
 
 void App::perform_board_io_actions() {
-  // Import, export and Reset Board arrive with the board file dialogs; until then the
-  // requests are dropped so that they do not pile up.
   for (const input::BoardIoAction action : std::exchange(core.input.board_io_actions, {})) {
-    log::debug(kAppLogTarget, "board I/O is not available yet",
-               {{"action", std::to_string(static_cast<int>(action))}});
+    handle_board_io_action(action);
+    request_redraw();
   }
+}
+
+void App::handle_board_io_action(input::BoardIoAction action) {
+  switch (action) {
+    case input::BoardIoAction::Import:
+      spawn_native_board_import(proxy, dependencies.file_dialog);
+      break;
+    case input::BoardIoAction::Export:
+      // Serialised now, so the file holds the board as it was when Export was chosen
+      // whatever happens while the dialog is open. A board in memory always serialises.
+      spawn_native_board_export(proxy, dependencies.file_dialog, std::string(kDefaultExportName),
+                                sim_core::board::to_json(core.sim.board));
+      break;
+    case input::BoardIoAction::Reset:
+      reset_board();
+      break;
+  }
+}
+
+void App::board_imported(ue::BoardImported imported) {
+  switch (imported.outcome) {
+    case ue::BoardImported::Outcome::Cancelled:
+      break;
+    case ue::BoardImported::Outcome::Failed:
+      log::warn(kAppLogTarget, "board import failed: " + imported.text);
+      break;
+    case ue::BoardImported::Outcome::Loaded:
+      apply_imported_board_json(imported.text, imported.start_running.value_or(true));
+      break;
+  }
+}
+
+void App::board_exported(const ue::BoardExported& exported) {
+  if (exported.outcome == ue::BoardExported::Outcome::Failed) {
+    log::warn(kAppLogTarget, "board export failed: " + exported.error);
+  }
+}
+
+void App::apply_imported_board_json(std::string_view text, bool start_running) {
+  auto board = sim_core::board::from_json(text);
+  if (!board) {
+    log::warn(kAppLogTarget, "board import failed: " + board.error().message());
+    return;
+  }
+  load_board_into_sim(core.sim, std::move(*board), start_running);
+  input::InputState& input = core.input;
+  input.selection.sync_revision(&core.sim.board);
+  // An imported board is the user's own from now on.
+  core.autosave_enabled = true;
+
+  // The editor starts over in Interact mode with nothing selected or pending.
+  toolbox::ToolboxState& toolbox = input.toolbox;
+  toolbox.mode = toolbox::EditorMode::Interact;
+  toolbox.mode_picker_open = false;
+  toolbox.mode_picker_hover = toolbox::ModePickerItem::None;
+  input::clear_tool_selection_for_tutorial(input);
+  input::clear_selection_state(input);
+
+  flush_board_autosave();
+  request_redraw();
+}
+
+void App::reset_board() {
+  load_board_into_sim(core.sim, default_board(), true);
+  core.input.selection.sync_revision(&core.sim.board);
+  core.autosave_enabled = true;
+  // The built-in board replaces the saved one; the previous file becomes the backup.
+  flush_board_autosave();
 }
 
 void App::request_redraw() {

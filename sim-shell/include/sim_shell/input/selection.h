@@ -54,6 +54,16 @@ struct SelectionEditor {
 
   bool marquee_active() const { return marquee_anchor.has_value(); }
   bool is_selected(Cell cell) const;
+
+  // Starts a marquee at `cell`, dropping the selection and any move or duplicate.
+  void begin_marquee(Cell cell, const sim_core::board::Board* board);
+  // The occupied cells inside the rectangle of the anchor and current cells (none
+  // without a board or an active marquee).
+  void refresh_marquee_cells(const sim_core::board::Board* board);
+  // The marquee's cells become the selection, belonging to the board's revision.
+  void finish_marquee(const sim_core::board::Board* board);
+  // Starts dragging the selection (nothing when it is empty).
+  void begin_move(const sim_core::board::Board* board);
   // Ends duplicate placement. A copy moved to a valid place becomes the selection and
   // its edit is returned; otherwise nothing is committed.
   std::optional<sim_core::board::BoardEdit> finish_duplicate(const sim_core::board::Board* board);
@@ -71,5 +81,15 @@ void apply_duplicate_selection(InputState& input, const sim_core::board::Board* 
 // Delete, Backspace and the Delete button: cancels duplicate placement when it is on;
 // otherwise queues the deletion of the selected cells as one command.
 void apply_delete_selection(InputState& input, const sim_core::board::Board* board);
+
+// Follows the pointer during a Select-mode press: the move or duplicate offset (with its
+// validity) or the marquee's current cell. Undecided presses change nothing.
+void update_selection_pending(InputState& input, PressKind kind, std::optional<Cell> press_cell,
+                              std::optional<Cell> pointer_cell, const sim_core::board::Board* board);
+
+// Ends a move drag (or duplicate placement when `is_duplicate`): a valid, non-zero offset
+// queues one recorded command with the single move or duplicate edit, and the selection
+// follows the cells to their new place.
+void finish_selection_commit(InputState& input, bool is_duplicate, const sim_core::board::Board* board);
 
 }  // namespace sim_shell::input

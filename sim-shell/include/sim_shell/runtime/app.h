@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sim_shell/icon_rasterize.h"
+#include "sim_shell/platform/file_dialog.h"
 #include "sim_shell/runtime/core.h"
 #include "sim_shell/runtime/events.h"
 #include "sim_shell/runtime/render_seam.h"
@@ -29,6 +30,8 @@ struct AppDependencies {
   // Runs on the GPU start-up thread.
   RenderContextFactory create_render_context = runtime::create_render_context;
   std::function<icon_rasterize::WindowIcon()> window_icon = icon_rasterize::rasterize_window_icon;
+  // Shown by the import and export threads.
+  std::shared_ptr<platform::file_dialog::FileDialog> file_dialog = platform::file_dialog::native_file_dialog();
 };
 
 struct App final : EventHandler {
@@ -59,13 +62,22 @@ struct App final : EventHandler {
   void request_redraw();
   // Starts a background save of the board when one is due and none is running.
   void flush_board_autosave();
-  // Takes the board import, export and reset requests input queued.
+  // Takes the board import, export and reset requests input queued and performs each in
+  // order, with a redraw request after each.
   void perform_board_io_actions();
+  // Import and Export start their dialog threads; Reset puts the built-in board back.
+  void handle_board_io_action(input::BoardIoAction action);
+  // Replaces the board with an imported one, which becomes the user's board: saved at
+  // once, shown in Interact mode with no tool selected. An invalid text only logs.
+  void apply_imported_board_json(std::string_view text, bool start_running);
 
  private:
   void route_input(const WindowEvent& event, Instant now);
   void autosave_finished(const user_events::AutosaveFinished& finished);
   void restore_board();
+  void reset_board();
+  void board_imported(user_events::BoardImported imported);
+  void board_exported(const user_events::BoardExported& exported);
   void set_suspended(bool suspended);
 };
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "sim_shell/platform/file_dialog.h"
+#include "sim_shell/runtime/events.h"
+#include "sim_shell/runtime/window_shell.h"
+
+// Board import and export: the file dialog and the file access, run on a background
+// thread each so the window keeps running while a dialog is open.
+namespace sim_shell::runtime {
+
+// The name the save dialog suggests.
+inline constexpr std::string_view kDefaultExportName = "board.json";
+// Label of the export's atomic write; its error texts begin with it.
+inline constexpr std::string_view kExportWriteLabel = "board export";
+
+// Both dialogs offer only board files.
+platform::file_dialog::DialogRequest board_file_request();
+
+// The open dialog, then the chosen file's text (or the reason it could not be read).
+user_events::BoardImported import_board_file(platform::file_dialog::FileDialog& dialog);
+// The save dialog suggesting `default_name`, then `text` written to the chosen path.
+user_events::BoardExported export_board_file(platform::file_dialog::FileDialog& dialog, std::string default_name,
+                                             std::string_view text);
+
+// Runs `import_board_file` on its own thread and posts the BoardImported it yields.
+void spawn_native_board_import(std::shared_ptr<EventProxy> proxy,
+                               std::shared_ptr<platform::file_dialog::FileDialog> dialog);
+// Runs `export_board_file` on its own thread and posts the BoardExported it yields. `text`
+// is the board as it was when the export was asked for.
+void spawn_native_board_export(std::shared_ptr<EventProxy> proxy,
+                               std::shared_ptr<platform::file_dialog::FileDialog> dialog, std::string default_name,
+                               std::string text);
+
+}  // namespace sim_shell::runtime
