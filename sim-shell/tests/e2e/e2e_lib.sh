@@ -113,6 +113,8 @@ cyan='r < 90 && g > 170 && b > 200'
 magenta='r > 190 && g < 90 && b > 150'
 live_output='r > 215 && g > 140 && g < 200 && b < 130'
 dark_bluish='b > r && b < 110 && r < 80'
+# Metal: a neutral grey, lighter than the board.
+metal_grey='r > 80 && r < 200 && (r - g) < 20 && (g - r) < 20 && (r - b) < 25 && (b - r) < 25'
 
 # window_geometry WINDOW: sets win_x, win_y, win_w, win_h.
 window_geometry() {
@@ -148,3 +150,57 @@ screenshot() {
 # Frames under a software rasteriser can take a few hundred milliseconds: give the window
 # a couple of seconds after each change.
 settle() { sleep 3; }
+
+# Normalised JSON squeezed onto one line, so cell records can be matched as text. Needs
+# `cli`, the kelvari-cli executable.
+squeezed() { "$cli" normalize "$1" 2>/dev/null | tr -d ' \n'; }
+
+# toolbox_on_screen NAME: sets tool_sx, tool_sy, the centre of a toolbox element. Needs
+# `project_cell` and the window geometry.
+toolbox_on_screen() {
+  local line
+  line=$("$project_cell" toolbox "$win_w" "$win_h" | grep "^$1 ") || fail "no toolbox element $1"
+  read -r _ tool_sx tool_sy <<<"$line"
+  tool_sx=$((tool_sx + win_x))
+  tool_sy=$((tool_sy + win_y))
+}
+
+# A click with a pause between press and release, so the two arrive as separate events.
+click_at() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.2
+}
+
+# Parks the pointer over an empty corner of the board, away from hover effects.
+park_pointer() { xdotool mousemove $((win_x + 40)) $((win_y + 40)); }
+
+# poll_shot NAME SECONDS CHECK...: screenshots until CHECK SHOT succeeds, at most SECONDS.
+# Sets `shot` to the last screenshot.
+poll_shot() {
+  local name=$1 seconds=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  while :; do
+    shot=$(screenshot "$name")
+    "$@" "$shot" && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.3
+  done
+}
+
+# row_matches CONDITION SHOT: the centre pixel of every cell of the row (row_y, from
+# row_x0 to row_x1) has the colour.
+row_matches() {
+  local condition=$1 shot=$2 x px
+  for ((x = row_x0; x <= row_x1; x++)); do
+    cell_on_screen "$x" "$row_y"
+    px=$(pixels_in "$shot" "$cell_sx" "$cell_sy" 1 1)
+    echo "$px" | awk "{ r = \$1; g = \$2; b = \$3; exit !($condition) }" || return 1
+  done
+}
+row_is_metal() { row_matches "$metal_grey" "$1"; }
+row_is_empty() { row_matches "$dark_bluish" "$1"; }

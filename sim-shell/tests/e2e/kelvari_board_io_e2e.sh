@@ -34,7 +34,6 @@ export NO_AT_BRIDGE=1
 export HOME="$work/home"
 mkdir -p "$HOME"
 
-metal_grey='r > 80 && r < 200 && (r - g) < 20 && (g - r) < 20 && (r - b) < 25 && (b - r) < 25'
 row_y=4
 row_x0=1
 row_x1=5
@@ -42,49 +41,6 @@ row_x1=5
 export_dir="$work/exported boards"
 export_file="$export_dir/kelvari board.json"
 
-squeezed() { "$cli" normalize "$1" 2>/dev/null | tr -d ' \n'; }
-
-toolbox_on_screen() {
-  local line
-  line=$("$project_cell" toolbox "$win_w" "$win_h" | grep "^$1 ") || fail "no toolbox element $1"
-  read -r _ tool_sx tool_sy <<<"$line"
-  tool_sx=$((tool_sx + win_x))
-  tool_sy=$((tool_sy + win_y))
-}
-
-click_at() {
-  xdotool mousemove "$1" "$2"
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.1
-  xdotool mouseup 1
-  sleep 0.2
-}
-
-park_pointer() { xdotool mousemove $((win_x + 40)) $((win_y + 40)); }
-
-poll_shot() {
-  local name=$1 seconds=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  while :; do
-    shot=$(screenshot "$name")
-    "$@" "$shot" && return 0
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.3
-  done
-}
-
-row_matches() {
-  local condition=$1 shot=$2 x px
-  for ((x = row_x0; x <= row_x1; x++)); do
-    cell_on_screen "$x" "$row_y"
-    px=$(pixels_in "$shot" "$cell_sx" "$cell_sy" 1 1)
-    echo "$px" | awk "{ r = \$1; g = \$2; b = \$3; exit !($condition) }" || return 1
-  done
-}
-row_is_metal() { row_matches "$metal_grey" "$1"; }
-row_is_empty() { row_matches "$dark_bluish" "$1"; }
 output_live() {
   cell_on_screen 7 0
   [ "$(count_where "$1" $((cell_sx - 20)) $((cell_sy - 20)) 41 41 "$live_output")" -gt 20 ]

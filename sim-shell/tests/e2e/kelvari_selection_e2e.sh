@@ -23,23 +23,6 @@ copy_dx=6
 # The selection-action panel's Duplicate button is green.
 duplicate_green='r < 90 && g > 150 && b > 70 && b < 150 && g - r > 80'
 
-squeezed() { "$cli" normalize "$1" 2>/dev/null | tr -d ' \n'; }
-
-# Parks the pointer over an empty corner of the board, away from hover effects.
-park_pointer() { xdotool mousemove $((win_x + 40)) $((win_y + 40)); }
-
-poll_shot() {
-  local name=$1 seconds=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  while :; do
-    shot=$(screenshot "$name")
-    "$@" "$shot" && return 0
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.3
-  done
-}
-
 # drag CELL_X0 CELL_Y0 CELL_X1 CELL_Y1: left press on one cell centre, a movement in steps
 # to the other, release there. hold_drag stops before the release; drop releases.
 drag() {

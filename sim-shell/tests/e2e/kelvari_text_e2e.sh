@@ -17,37 +17,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 light='r > 200 && g > 200 && b > 200'
 white='r > 225 && g > 225 && b > 225'
 
-# toolbox_on_screen NAME: sets tool_sx, tool_sy, the centre of a toolbox element.
-toolbox_on_screen() {
-  local line
-  line=$("$project_cell" toolbox "$win_w" "$win_h" | grep "^$1 ") || fail "no toolbox element $1"
-  read -r _ tool_sx tool_sy <<<"$line"
-  tool_sx=$((tool_sx + win_x))
-  tool_sy=$((tool_sy + win_y))
-}
-
-click_at() {
-  xdotool mousemove "$1" "$2"
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.1
-  xdotool mouseup 1
-  sleep 0.2
-}
-
-park_pointer() { xdotool mousemove $((win_x + win_w / 2)) $((win_y + win_h / 3)); }
-
-poll_shot() {
-  local name=$1 seconds=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  while :; do
-    shot=$(screenshot "$name")
-    "$@" "$shot" && return 0
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.3
-  done
-}
+park_pointer_mid_board() { xdotool mousemove $((win_x + win_w / 2)) $((win_y + win_h / 3)); }
 
 # light_around SHOT NAME HALF_W HALF_H: light pixels in a box around a toolbox element.
 light_around() {
@@ -106,7 +76,7 @@ portrait_notice_drawn() {
 text_session() {
   window_id=$1
   window_geometry "$window_id"
-  park_pointer
+  park_pointer_mid_board
   poll_shot start 30 icons_drawn || fail "the toolbox icons were never drawn"
   poll_shot coordinate 10 coordinate_label_drawn || fail "no coordinate label in the top-left corner"
   echo "toolbox icons and coordinate label: ok"
@@ -120,10 +90,10 @@ text_session() {
   poll_shot tooltip 15 tooltip_shown || fail "no tooltip above the bar after resting on the Metal tool ($tooltip_before light pixels before)"
   echo "tooltip: ok ($tooltip_before light pixels before, $(tooltip_band_light "$shot") after)"
 
-  park_pointer
+  park_pointer_mid_board
   toolbox_on_screen settings
   click_at "$tool_sx" "$tool_sy"
-  park_pointer
+  park_pointer_mid_board
   poll_shot settings-open 15 settings_labels_drawn || fail "the settings menu's labels are not drawn"
   echo "settings labels: ok"
   xdotool key --window "$window_id" Escape
