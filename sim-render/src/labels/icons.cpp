@@ -84,14 +84,14 @@ RasterizedLabel rasterize_font_glyph(Font font, std::string_view text, float siz
     return label;
 }
 
-RasterizedLabel rasterize_toolbox_glyph(const GlyphSpec& spec, float size) {
-    switch (spec.kind) {
+RasterizedLabel rasterize_toolbox_glyph(const GlyphSpec& glyph, float size) {
+    switch (glyph.kind) {
         case GlyphSpec::Kind::IconFont:
-            return rasterize_font_glyph(Font::Icons, encode_utf8(spec.codepoint), kIconScale * size);
+            return rasterize_font_glyph(Font::Icons, encode_utf8(glyph.codepoint), kIconScale * size);
         case GlyphSpec::Kind::SymbolFont:
-            return rasterize_font_glyph(Font::Symbols, encode_utf8(spec.codepoint), kIconScale * size);
+            return rasterize_font_glyph(Font::Symbols, encode_utf8(glyph.codepoint), kIconScale * size);
         case GlyphSpec::Kind::Text: {
-            RasterizedLabel label = text::rasterize_label_crisp(spec.text, kLetterScale * size);
+            RasterizedLabel label = text::rasterize_label_crisp(glyph.text, kLetterScale * size);
             if (label.width > 1 && label.height > 1) add_halo(label);
             // Letters sit in a button by their box, not by their ink.
             const float k = std::max(label.scale, 1.0f);

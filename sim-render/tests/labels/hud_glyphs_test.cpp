@@ -36,9 +36,9 @@ TEST(HudGlyphsTest, TheGlyphOfEveryItem) {
     }
     const char* letters[] = {"M", "N", "P", "V"};
     for (size_t slot = 2; slot <= 5; ++slot) {
-        const GlyphSpec spec = slot_glyph(slot, EditorMode::Paint, false);
-        EXPECT_EQ(spec.kind, Kind::Text);
-        EXPECT_EQ(spec.text, letters[slot - 2]);
+        const GlyphSpec glyph = slot_glyph(slot, EditorMode::Paint, false);
+        EXPECT_EQ(glyph.kind, Kind::Text);
+        EXPECT_EQ(glyph.text, letters[slot - 2]);
     }
     EXPECT_EQ(slot_glyph(6, EditorMode::Paint, false), GlyphSpec::none());
     EXPECT_EQ(slot_glyph(7, EditorMode::Paint, false), GlyphSpec::icon(0xE034));
@@ -65,25 +65,25 @@ TEST(HudGlyphsTest, TheGlyphOfEveryItem) {
 // Guards against a codepoint that is missing from its font: a missing glyph would still
 // rasterise, as the font's placeholder box.
 TEST(HudGlyphsTest, EveryGlyphExistsInItsFontAndHasInk) {
-    std::vector<GlyphSpec> specs;
+    std::vector<GlyphSpec> glyphs;
     for (const EditorMode mode : kModes) {
         for (size_t slot = 0; slot < 9; ++slot) {
-            for (const bool running : {false, true}) specs.push_back(slot_glyph(slot, mode, running));
+            for (const bool running : {false, true}) glyphs.push_back(slot_glyph(slot, mode, running));
         }
     }
-    specs.push_back(history_glyph(HistoryButton::Undo));
-    specs.push_back(history_glyph(HistoryButton::Redo));
-    specs.push_back(selection_action_glyph(SelectionButton::Duplicate));
-    specs.push_back(selection_action_glyph(SelectionButton::Delete));
-    specs.push_back(metal_picker_glyph(MetalPickerItem::Metal));
-    specs.push_back(metal_picker_glyph(MetalPickerItem::MetalBridge));
-    for (const GlyphSpec& spec : specs) {
-        if (spec.kind == Kind::None) continue;
-        SCOPED_TRACE(spec.kind == Kind::Text ? std::string(spec.text) : std::to_string(spec.codepoint));
-        const Font font = spec.kind == Kind::IconFont ? Font::Icons : (spec.kind == Kind::SymbolFont ? Font::Symbols : Font::Text);
-        std::string text(spec.text);
-        if (spec.kind != Kind::Text) {
-            const char32_t c = spec.codepoint;
+    glyphs.push_back(history_glyph(HistoryButton::Undo));
+    glyphs.push_back(history_glyph(HistoryButton::Redo));
+    glyphs.push_back(selection_action_glyph(SelectionButton::Duplicate));
+    glyphs.push_back(selection_action_glyph(SelectionButton::Delete));
+    glyphs.push_back(metal_picker_glyph(MetalPickerItem::Metal));
+    glyphs.push_back(metal_picker_glyph(MetalPickerItem::MetalBridge));
+    for (const GlyphSpec& glyph : glyphs) {
+        if (glyph.kind == Kind::None) continue;
+        SCOPED_TRACE(glyph.kind == Kind::Text ? std::string(glyph.text) : std::to_string(glyph.codepoint));
+        const Font font = glyph.kind == Kind::IconFont ? Font::Icons : (glyph.kind == Kind::SymbolFont ? Font::Symbols : Font::Text);
+        std::string text(glyph.text);
+        if (glyph.kind != Kind::Text) {
+            const char32_t c = glyph.codepoint;
             text = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
                     static_cast<char>(0x80 | (c & 0x3F))};
         }
@@ -91,7 +91,7 @@ TEST(HudGlyphsTest, EveryGlyphExistsInItsFontAndHasInk) {
         ASSERT_FALSE(glyphs.empty());
         for (const auto& glyph : glyphs) EXPECT_NE(glyph.glyph_index, 0u);
 
-        const auto label = rasterize_toolbox_glyph(spec, 88.0f);
+        const auto label = rasterize_toolbox_glyph(glyph, 88.0f);
         ASSERT_FALSE(label.empty());
         size_t ink = 0;
         for (size_t i = 3; i < label.pixels.size(); i += 4) ink += label.pixels[i] != 0;

@@ -44,7 +44,7 @@ RasterizedLabel rasterize_font_glyph(Font font, std::string_view text, float siz
 
 // A button glyph: icon codepoints at 0.56 x size; texts at 0.6 x size with a one-texel
 // halo and the box centre as centroid; None gives the empty label.
-RasterizedLabel rasterize_toolbox_glyph(const GlyphSpec& spec, float size);
+RasterizedLabel rasterize_toolbox_glyph(const GlyphSpec& glyph, float size);
 
 // Top-left corner at which to draw the label so that its centroid (or, without one, its
 // alpha-weighted centre) sits on the rectangle's centre.
