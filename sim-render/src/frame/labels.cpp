@@ -217,24 +217,21 @@ void push_toolbox_labels(std::vector<LabelVertex>& out, const sim_render::labels
         }
     }
 
+    // A picker's icons, each outlined and placed on its item.
+    const auto push_picker_icons = [&](const auto& items, const auto& icons, const auto& uvs) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!drawable(icons[i], uvs[i])) continue;
+            const toolbox::Point p = icon_at(items[i], icons[i]);
+            push_outlined(out, p.x, p.y, icons[i], uvs[i], alpha, icon_style);
+        }
+    };
     if (view.mode_picker_open) {
-        const toolbox::PickerLayout picker = layout::mode_picker_layout_with_density(width, height, d);
-        for (size_t i = 0; i < picker.items.size(); ++i) {
-            const RasterizedLabel& icon = hud.mode_picker_icons.labels[i];
-            if (!drawable(icon, fill.mode_picker_icons[i])) continue;
-            const toolbox::Point p = icon_at(picker.items[i], icon);
-            push_outlined(out, p.x, p.y, icon, fill.mode_picker_icons[i], alpha, icon_style);
-        }
+        push_picker_icons(layout::mode_picker_layout_with_density(width, height, d).items,
+                          hud.mode_picker_icons.labels, fill.mode_picker_icons);
     }
-
     if (view.metal_picker_open) {
-        const toolbox::ButtonPairLayout picker = layout::metal_picker_layout_with_density(width, height, d);
-        for (size_t i = 0; i < picker.items.size(); ++i) {
-            const RasterizedLabel& icon = hud.metal_picker_icons.labels[i];
-            if (!drawable(icon, fill.metal_picker_icons[i])) continue;
-            const toolbox::Point p = icon_at(picker.items[i], icon);
-            push_outlined(out, p.x, p.y, icon, fill.metal_picker_icons[i], alpha, icon_style);
-        }
+        push_picker_icons(layout::metal_picker_layout_with_density(width, height, d).items,
+                          hud.metal_picker_icons.labels, fill.metal_picker_icons);
     }
 }
 

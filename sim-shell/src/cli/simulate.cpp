@@ -137,6 +137,22 @@ std::vector<PortColumn> port_columns(const Board& board) {
 
 char digit(uint8_t flag) { return flag ? '1' : '0'; }
 
+// The six live flags of a probed cell, in output order: the letter of the text form and
+// the key of the JSON form.
+struct LiveFlag {
+  char letter;
+  const char* json_key;
+  uint8_t CellLiveState::*member;
+};
+constexpr LiveFlag kLiveFlags[] = {
+    {'m', "metal", &CellLiveState::metal},
+    {'b', "metal_overlay", &CellLiveState::metal_overlay},
+    {'s', "silicon", &CellLiveState::silicon},
+    {'g', "silicon_overlay", &CellLiveState::silicon_overlay},
+    {'c', "conducting", &CellLiveState::conducting},
+    {'p', "port", &CellLiveState::port},
+};
+
 void append_text_record(std::string& line, uint64_t tick, const std::vector<PortColumn>& ports,
                         const std::vector<uint8_t>& levels, const std::vector<Cell>& probes,
                         const std::vector<CellLiveState>& probed) {
@@ -150,18 +166,11 @@ void append_text_record(std::string& line, uint64_t tick, const std::vector<Port
   }
   for (size_t i = 0; i < probes.size(); ++i) {
     const CellLiveState& s = probed[i];
-    line += " @" + coordinate_name(probes[i]) + "=m";
-    line += digit(s.metal);
-    line += 'b';
-    line += digit(s.metal_overlay);
-    line += 's';
-    line += digit(s.silicon);
-    line += 'g';
-    line += digit(s.silicon_overlay);
-    line += 'c';
-    line += digit(s.conducting);
-    line += 'p';
-    line += digit(s.port);
+    line += " @" + coordinate_name(probes[i]) + "=";
+    for (const LiveFlag& flag : kLiveFlags) {
+      line += flag.letter;
+      line += digit(s.*flag.member);
+    }
   }
   line += '\n';
 }
@@ -180,18 +189,13 @@ void append_json_record(std::string& line, uint64_t tick, const std::vector<Port
   for (size_t i = 0; i < probes.size(); ++i) {
     const CellLiveState& s = probed[i];
     if (i > 0) line += ", ";
-    line += "{\"x\": " + std::to_string(probes[i].x) + ", \"y\": " + std::to_string(probes[i].y) + ", \"metal\": ";
-    line += digit(s.metal);
-    line += ", \"metal_overlay\": ";
-    line += digit(s.metal_overlay);
-    line += ", \"silicon\": ";
-    line += digit(s.silicon);
-    line += ", \"silicon_overlay\": ";
-    line += digit(s.silicon_overlay);
-    line += ", \"conducting\": ";
-    line += digit(s.conducting);
-    line += ", \"port\": ";
-    line += digit(s.port);
+    line += "{\"x\": " + std::to_string(probes[i].x) + ", \"y\": " + std::to_string(probes[i].y);
+    for (const LiveFlag& flag : kLiveFlags) {
+      line += ", \"";
+      line += flag.json_key;
+      line += "\": ";
+      line += digit(s.*flag.member);
+    }
     line += '}';
   }
   line += "]}\n";
