@@ -40,11 +40,11 @@
 #include "gpu/handle.h"
 #include "gpu/instance.h"
 #include "gpu/render_context_state.h"
+#include "running_board.h"
 #include "sim_core/board/generate.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_render/frame/encode.h"
 #include "sim_render/frame/frame_meshes.h"
-#include "running_board.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ uint64_t g_program_allocations = 0;
 
 int find_code_range(dl_phdr_info* info, size_t, void*) {
   const std::string_view name = info->dlpi_name == nullptr ? "" : info->dlpi_name;
-  CodeRange* range = name.empty() ? &g_program
+  CodeRange* range = name.empty()                                               ? &g_program
                      : name.find("libwebgpu_wrapper") != std::string_view::npos ? &g_gpu_library
                                                                                 : nullptr;
   if (range == nullptr || range->end != 0) return 0;

@@ -23,52 +23,52 @@ constexpr float kWidth = 1920.0f;
 constexpr float kHeight = 1080.0f;
 
 FrameInput hud_input(const sim_core::sim::SimState& sim, const sim_core::camera::Camera& camera, bool everything) {
-    FrameInput input{.scene = {sim, camera}};
-    input.toolbox.tooltip = sim_render::toolbox::ToolboxHit::tool_item(sim_render::toolbox::ToolKind::Metal);
-    input.toolbox.can_undo = true;
-    if (everything) {
-        input.toolbox.selection_actions_shown = true;
-        input.toolbox.mode_picker_open = true;
-        input.toolbox.metal_picker_open = true;
-        input.toolbox.settings_open = true;
-    }
-    return input;
+  FrameInput input{.scene = {sim, camera}};
+  input.toolbox.tooltip = sim_render::toolbox::ToolboxHit::tool_item(sim_render::toolbox::ToolKind::Metal);
+  input.toolbox.can_undo = true;
+  if (everything) {
+    input.toolbox.selection_actions_shown = true;
+    input.toolbox.mode_picker_open = true;
+    input.toolbox.metal_picker_open = true;
+    input.toolbox.settings_open = true;
+  }
+  return input;
 }
 
 void BM_ColdStartAllHudLabels(benchmark::State& state) {
-    const sim_core::sim::SimState sim;
-    const sim_core::camera::Camera camera = sim.camera;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto pipeline = std::make_unique<sim_render::gpu::LabelsPipeline>();
-        const FrameInput input = hud_input(sim, camera, true);
-        state.ResumeTiming();
-        const labels::FrameLabels built = labels::assemble_frame_labels(*pipeline, input, kWidth, kHeight);
-        benchmark::DoNotOptimize(built.vertex_count);
-        state.counters["rasterized"] = static_cast<double>(built.rasterized);
-    }
+  const sim_core::sim::SimState sim;
+  const sim_core::camera::Camera camera = sim.camera;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pipeline = std::make_unique<sim_render::gpu::LabelsPipeline>();
+    const FrameInput input = hud_input(sim, camera, true);
+    state.ResumeTiming();
+    const labels::FrameLabels built = labels::assemble_frame_labels(*pipeline, input, kWidth, kHeight);
+    benchmark::DoNotOptimize(built.vertex_count);
+    state.counters["rasterized"] = static_cast<double>(built.rasterized);
+  }
 }
 // Only the first call in the process pays for the fonts.
 BENCHMARK(BM_ColdStartAllHudLabels)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void warm_frames(benchmark::State& state, bool move_camera) {
-    const sim_core::sim::SimState sim;
-    sim_core::camera::Camera camera = sim.camera;
-    sim_render::gpu::LabelsPipeline pipeline;
-    labels::assemble_frame_labels(pipeline, hud_input(sim, camera, false), kWidth, kHeight);
-    uint64_t rasterized = 0;
-    int64_t frame = 0;
-    for (auto _ : state) {
-        if (move_camera) camera.centre = {0.001f * static_cast<float>(frame % 900), 0.0f};
-        const labels::FrameLabels built =
-            labels::assemble_frame_labels(pipeline, hud_input(sim, camera, false), kWidth, kHeight);
-        rasterized += built.rasterized;
-        benchmark::DoNotOptimize(built.vertex_count);
-        ++frame;
-    }
-    state.counters["rasterized_per_frame"] =
-        benchmark::Counter(static_cast<double>(rasterized), benchmark::Counter::kAvgIterations);
-    state.counters["vertices"] = static_cast<double>(pipeline.vertex_list.size());
+  const sim_core::sim::SimState sim;
+  sim_core::camera::Camera camera = sim.camera;
+  sim_render::gpu::LabelsPipeline pipeline;
+  labels::assemble_frame_labels(pipeline, hud_input(sim, camera, false), kWidth, kHeight);
+  uint64_t rasterized = 0;
+  int64_t frame = 0;
+  for (auto _ : state) {
+    if (move_camera) camera.centre = {0.001f * static_cast<float>(frame % 900), 0.0f};
+    const labels::FrameLabels built =
+        labels::assemble_frame_labels(pipeline, hud_input(sim, camera, false), kWidth, kHeight);
+    rasterized += built.rasterized;
+    benchmark::DoNotOptimize(built.vertex_count);
+    ++frame;
+  }
+  state.counters["rasterized_per_frame"] =
+      benchmark::Counter(static_cast<double>(rasterized), benchmark::Counter::kAvgIterations);
+  state.counters["vertices"] = static_cast<double>(pipeline.vertex_list.size());
 }
 
 void BM_WarmFrameLabels(benchmark::State& state) { warm_frames(state, false); }

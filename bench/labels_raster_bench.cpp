@@ -20,66 +20,69 @@ using sim_render::toolbox::SettingsItem;
 
 // Every label the heads-up display can show at density 2 in a 1000 px high window.
 size_t rasterize_all_hud_labels() {
-    constexpr float kHeight = 1000.0f;
-    constexpr float kDensity = 2.0f;
-    const float s = sim_render::toolbox::layout::toolbox_tool_size_with_density(kHeight, kDensity);
-    size_t texels = 0;
-    const auto add = [&](const text::RasterizedLabel& label) { texels += size_t{label.width} * label.height; };
-    for (size_t slot = 0; slot < 9; ++slot) {
-        add(icons::rasterize_toolbox_glyph(hud::slot_glyph(slot, EditorMode::Paint, false),
-                                           hud::slot_icon_size(slot, s, kHeight, kDensity)));
-    }
-    add(icons::rasterize_toolbox_glyph(hud::slot_glyph(8, EditorMode::Paint, true), s));
-    for (const EditorMode mode : {EditorMode::Paint, EditorMode::Erase, EditorMode::Select, EditorMode::Interact}) {
-        add(icons::rasterize_toolbox_glyph(hud::mode_glyph(mode), s));
-    }
-    add(icons::rasterize_toolbox_glyph(hud::history_glyph(HistoryButton::Undo), s));
-    add(icons::rasterize_toolbox_glyph(hud::history_glyph(HistoryButton::Redo), s));
-    add(icons::rasterize_toolbox_glyph(hud::selection_action_glyph(SelectionButton::Duplicate), s));
-    add(icons::rasterize_toolbox_glyph(hud::selection_action_glyph(SelectionButton::Delete), s));
-    add(icons::rasterize_toolbox_glyph(hud::metal_picker_glyph(MetalPickerItem::Metal), s));
-    add(icons::rasterize_toolbox_glyph(hud::metal_picker_glyph(MetalPickerItem::MetalBridge), s));
-    const float tooltip = hud::tooltip_label_size(kHeight, kDensity);
-    for (const SettingsItem item : {SettingsItem::ImportJson, SettingsItem::ExportJson, SettingsItem::ResetBoard}) {
-        add(text::rasterize_label_crisp(hud::settings_label_text(item), tooltip));
-    }
-    add(text::rasterize_label_crisp("Metal", tooltip));
-    add(text::rasterize_label_crisp(text::coordinate_label_text(-5.0f, 0.9f), hud::coordinate_label_size(kHeight, kDensity)));
-    return texels;
+  constexpr float kHeight = 1000.0f;
+  constexpr float kDensity = 2.0f;
+  const float s = sim_render::toolbox::layout::toolbox_tool_size_with_density(kHeight, kDensity);
+  size_t texels = 0;
+  const auto add = [&](const text::RasterizedLabel& label) { texels += size_t{label.width} * label.height; };
+  for (size_t slot = 0; slot < 9; ++slot) {
+    add(icons::rasterize_toolbox_glyph(hud::slot_glyph(slot, EditorMode::Paint, false),
+                                       hud::slot_icon_size(slot, s, kHeight, kDensity)));
+  }
+  add(icons::rasterize_toolbox_glyph(hud::slot_glyph(8, EditorMode::Paint, true), s));
+  for (const EditorMode mode : {EditorMode::Paint, EditorMode::Erase, EditorMode::Select, EditorMode::Interact}) {
+    add(icons::rasterize_toolbox_glyph(hud::mode_glyph(mode), s));
+  }
+  add(icons::rasterize_toolbox_glyph(hud::history_glyph(HistoryButton::Undo), s));
+  add(icons::rasterize_toolbox_glyph(hud::history_glyph(HistoryButton::Redo), s));
+  add(icons::rasterize_toolbox_glyph(hud::selection_action_glyph(SelectionButton::Duplicate), s));
+  add(icons::rasterize_toolbox_glyph(hud::selection_action_glyph(SelectionButton::Delete), s));
+  add(icons::rasterize_toolbox_glyph(hud::metal_picker_glyph(MetalPickerItem::Metal), s));
+  add(icons::rasterize_toolbox_glyph(hud::metal_picker_glyph(MetalPickerItem::MetalBridge), s));
+  const float tooltip = hud::tooltip_label_size(kHeight, kDensity);
+  for (const SettingsItem item : {SettingsItem::ImportJson, SettingsItem::ExportJson, SettingsItem::ResetBoard}) {
+    add(text::rasterize_label_crisp(hud::settings_label_text(item), tooltip));
+  }
+  add(text::rasterize_label_crisp("Metal", tooltip));
+  add(text::rasterize_label_crisp(text::coordinate_label_text(-5.0f, 0.9f),
+                                  hud::coordinate_label_size(kHeight, kDensity)));
+  return texels;
 }
 
 void BM_ColdStartAllHudLabels(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(rasterize_all_hud_labels());
+  for (auto _ : state) benchmark::DoNotOptimize(rasterize_all_hud_labels());
 }
 BENCHMARK(BM_ColdStartAllHudLabels)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_WarmAllHudLabels(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(rasterize_all_hud_labels());
+  for (auto _ : state) benchmark::DoNotOptimize(rasterize_all_hud_labels());
 }
 BENCHMARK(BM_WarmAllHudLabels)->Unit(benchmark::kMillisecond);
 
 void BM_CoordinateLabel(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(text::rasterize_label_crisp(text::coordinate_label_text(-5.0f, 0.9f), 40.0f));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(text::rasterize_label_crisp(text::coordinate_label_text(-5.0f, 0.9f), 40.0f));
 }
 BENCHMARK(BM_CoordinateLabel)->Unit(benchmark::kMicrosecond);
 
 void BM_IconGlyph(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(icons::rasterize_toolbox_glyph(icons::GlyphSpec::icon(0xE8B8), 88.0f));
+  for (auto _ : state) benchmark::DoNotOptimize(icons::rasterize_toolbox_glyph(icons::GlyphSpec::icon(0xE8B8), 88.0f));
 }
 BENCHMARK(BM_IconGlyph)->Unit(benchmark::kMicrosecond);
 
 void BM_SymbolGlyph(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(icons::rasterize_toolbox_glyph(icons::GlyphSpec::symbol(0xE6D0), 88.0f));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(icons::rasterize_toolbox_glyph(icons::GlyphSpec::symbol(0xE6D0), 88.0f));
 }
 BENCHMARK(BM_SymbolGlyph)->Unit(benchmark::kMicrosecond);
 
 void BM_LetterWithHalo(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(icons::rasterize_toolbox_glyph(icons::GlyphSpec::letters("M"), 88.0f));
+  for (auto _ : state) benchmark::DoNotOptimize(icons::rasterize_toolbox_glyph(icons::GlyphSpec::letters("M"), 88.0f));
 }
 BENCHMARK(BM_LetterWithHalo)->Unit(benchmark::kMicrosecond);
 
 void BM_MeasureTooltip(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(text::measure_text_width("Select (S)", 28.0f));
+  for (auto _ : state) benchmark::DoNotOptimize(text::measure_text_width("Select (S)", 28.0f));
 }
 BENCHMARK(BM_MeasureTooltip)->Unit(benchmark::kMicrosecond);
 

@@ -38,9 +38,8 @@ const char* broken_rule(const BoardCell& c) {
   if (c.metal_overlay && (!c.metal || !crossing_is_sound(c.metal->connections, c.metal_overlay->connections))) {
     return "unsound metal crossing";
   }
-  if (c.silicon_overlay &&
-      (!c.silicon_primary || c.silicon_primary->kind == c.silicon_overlay->kind ||
-       !crossing_is_sound(c.silicon_primary->connections, c.silicon_overlay->connections))) {
+  if (c.silicon_overlay && (!c.silicon_primary || c.silicon_primary->kind == c.silicon_overlay->kind ||
+                            !crossing_is_sound(c.silicon_primary->connections, c.silicon_overlay->connections))) {
     return "unsound transistor";
   }
   if (c.via && (!c.metal || !c.silicon_primary || c.metal_overlay || c.silicon_overlay)) return "unsound via";

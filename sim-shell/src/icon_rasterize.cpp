@@ -81,8 +81,7 @@ IconFontConfig make_icon_font_config() {
     FcConfigDestroy(config);
     return {nullptr, "font rules do not parse"};
   }
-  if (!FcConfigBuildFonts(config) ||
-      !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path->c_str()))) {
+  if (!FcConfigBuildFonts(config) || !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path->c_str()))) {
     FcConfigDestroy(config);
     return {nullptr, "embedded font not accepted by fontconfig"};
   }
@@ -185,8 +184,8 @@ WindowIcon rasterize_icon_document(std::string_view svg) {
   }
 
   GError* error = nullptr;
-  const std::unique_ptr<RsvgHandle, GObjectUnref> handle(rsvg_handle_new_from_data(
-      reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error));
+  const std::unique_ptr<RsvgHandle, GObjectUnref> handle(
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error));
   if (!handle) {
     take_error_message(error);
     runtime::logging::fatal_error("favicon svg should parse");

@@ -130,16 +130,16 @@ std::vector<Rgba> expected_text_over_background() {
 
 // A viewable copy in the build directory, for eyes rather than assertions.
 void write_png(const WindowIcon& icon, const char* path) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(icon.width),
-                                                        static_cast<int>(icon.height));
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(icon.width), static_cast<int>(icon.height));
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   for (uint32_t y = 0; y < icon.height; ++y) {
     for (uint32_t x = 0; x < icon.width; ++x) {
       const Rgba p = pixel(icon, x, y);
       const auto premultiply = [&](uint8_t c) { return static_cast<uint32_t>((c * p[3] + 127) / 255); };
-      const uint32_t word = (uint32_t{p[3]} << 24) | (premultiply(p[0]) << 16) | (premultiply(p[1]) << 8) |
-                            premultiply(p[2]);
+      const uint32_t word =
+          (uint32_t{p[3]} << 24) | (premultiply(p[0]) << 16) | (premultiply(p[1]) << 8) | premultiply(p[2]);
       std::memcpy(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + x * 4u, &word, 4);
     }
   }
@@ -263,8 +263,7 @@ TEST_F(WindowIconTest, RenderingIsRepeatableAndLeavesTheProcessFontConfiguration
 }
 
 TEST(IconRasterizeDeathTest, ADocumentThatDoesNotParseIsFatal) {
-  EXPECT_DEATH(rasterize_icon_document("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect"),
-               "favicon svg should parse");
+  EXPECT_DEATH(rasterize_icon_document("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect"), "favicon svg should parse");
 }
 
 }  // namespace

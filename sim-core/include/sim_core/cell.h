@@ -15,8 +15,7 @@ struct Cell {
 
 enum class Direction : uint8_t { East = 0, North = 1, West = 2, South = 3 };
 
-inline constexpr Direction kDirections[4] = {Direction::East, Direction::North, Direction::West,
-                                             Direction::South};
+inline constexpr Direction kDirections[4] = {Direction::East, Direction::North, Direction::West, Direction::South};
 
 // A set of directions in the low four bits: East 1, North 2, West 4, South 8.
 using Connections = uint8_t;
@@ -74,8 +73,7 @@ constexpr bool row_major_less(Cell a, Cell b) { return a.y != b.y ? a.y < b.y : 
 struct CellHash {
   size_t operator()(Cell c) const noexcept {
     // splitmix64 finaliser: neighbouring cells land in unrelated slots.
-    uint64_t z = (static_cast<uint64_t>(static_cast<uint32_t>(c.x)) << 32) |
-                 static_cast<uint32_t>(c.y);
+    uint64_t z = (static_cast<uint64_t>(static_cast<uint32_t>(c.x)) << 32) | static_cast<uint32_t>(c.y);
     z += 0x9e3779b97f4a7c15ull;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;

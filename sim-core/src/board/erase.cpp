@@ -29,9 +29,7 @@ EditResult Board::erase_layer(Cell c, EraseTarget target, uint8_t kind) {
         cell.metal.reset();
         cell.metal_overlay.reset();
         break;
-      case EraseTarget::MetalBridge:
-        cell.metal_overlay.reset();
-        break;
+      case EraseTarget::MetalBridge: cell.metal_overlay.reset(); break;
       case EraseTarget::Silicon:
         if (!cell.silicon_primary) break;
         if (has_kind(cell.silicon_overlay, kind)) {
@@ -43,9 +41,7 @@ EditResult Board::erase_layer(Cell c, EraseTarget target, uint8_t kind) {
           cell.silicon_primary.reset();
         }
         break;
-      case EraseTarget::Via:
-        cell.via = false;
-        break;
+      case EraseTarget::Via: cell.via = false; break;
       case EraseTarget::Port:
         if (cell.port && static_cast<uint8_t>(cell.port->kind) == kind) cell.port.reset();
         break;

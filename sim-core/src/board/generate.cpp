@@ -36,9 +36,7 @@ class CircuitPainter {
 
   // A stroke along straight segments between corners, with the bits toward the previous
   // and the next cell on every step, as the stroke editor paints them.
-  void metal(std::initializer_list<Local> corners) {
-    apply(edits::PaintMetalTrace{stroke(corners)});
-  }
+  void metal(std::initializer_list<Local> corners) { apply(edits::PaintMetalTrace{stroke(corners)}); }
   void silicon(SiliconKind kind, std::initializer_list<Local> corners) {
     apply(edits::PaintSiliconTrace{kind, stroke(corners)});
   }
@@ -108,8 +106,7 @@ enum class ChainDriver : uint8_t { Input = 0, Clock = 1, Ring = 2 };
 //   y =  0  gate feed (metal, via, N silicon) at 3k; the transistor at 3k + 1
 //   y = -1  via from the channel's lower end into the output wire
 //   y = -2  the ring's feedback wire back to stage 0
-void paint_inverter_chain(Board& board, Cell origin, int32_t stages, ChainDriver driver,
-                          size_t tile_index) {
+void paint_inverter_chain(Board& board, Cell origin, int32_t stages, ChainDriver driver, size_t tile_index) {
   CircuitPainter paint(board, origin);
   const int32_t last_tap = 3 * stages - 2;
   const int32_t output = 3 * stages;

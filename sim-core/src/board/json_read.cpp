@@ -193,11 +193,11 @@ struct CellRecord {
 
 struct Frame {
   Record record;
-  Slot slot;             // the slot this structure fills, for error paths
-  bool array_form;       // a record written as an array of its values
-  uint8_t seen = 0;      // one bit per field already given
-  size_t count = 0;      // elements so far (arrays)
-  size_t cell_index = 0; // Cell frames: position in the cell list
+  Slot slot;              // the slot this structure fills, for error paths
+  bool array_form;        // a record written as an array of its values
+  uint8_t seen = 0;       // one bit per field already given
+  size_t count = 0;       // elements so far (arrays)
+  size_t cell_index = 0;  // Cell frames: position in the cell list
 };
 
 // SAX handler that reads the document straight into cell records. It keeps an explicit
@@ -349,9 +349,7 @@ class BoardDocumentReader {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-    return fail(ex.what());
-  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) { return fail(ex.what()); }
 
  private:
   // The slot of the value that is starting, advancing the enclosing array if any.

@@ -108,8 +108,8 @@ EditResult Board::paint_silicon_trace(SiliconKind k, const TraceStep& step) {
         primary.connections |= s;
         return primary.connections != before;
       }
-      if (!is_straight(primary.connections) || !is_straight(s) ||
-          axis_of(s) == axis_of(primary.connections) || cell.via) {
+      if (!is_straight(primary.connections) || !is_straight(s) || axis_of(s) == axis_of(primary.connections) ||
+          cell.via) {
         return refuse(Kind::InvalidSiliconOverlay, c);
       }
       cell.silicon_overlay = SiliconTrace{k, s};

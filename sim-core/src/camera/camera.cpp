@@ -20,14 +20,12 @@ float clamp_zoom(float zoom) { return std::fmin(std::fmax(zoom, kMinZoom), kMaxZ
 
 void Camera::reset() { *this = Camera{}; }
 
-void Camera::set_zoom_keep_focus(float new_zoom, float focus_x, float focus_y, float width,
-                                 float height) {
+void Camera::set_zoom_keep_focus(float new_zoom, float focus_x, float focus_y, float width, float height) {
   using perspective::project_world_to_screen;
 
   // The focus world point comes from the view before the zoom changes.
   const Vec2 focus =
-      focus_world ? *focus_world
-                  : perspective::unproject_screen_to_world(*this, width, height, focus_x, focus_y);
+      focus_world ? *focus_world : perspective::unproject_screen_to_world(*this, width, height, focus_x, focus_y);
   zoom = clamp_zoom(new_zoom);
 
   // The flat mapping gives a close first guess; Newton's method removes the tilt's error.

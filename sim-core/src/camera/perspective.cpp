@@ -11,8 +11,7 @@ constexpr int kUnprojectCorrections = 8;
 
 }  // namespace
 
-Vec2 project_world_to_screen(const Camera& camera, float width, float height, float world_x,
-                             float world_y) {
+Vec2 project_world_to_screen(const Camera& camera, float width, float height, float world_x, float world_y) {
   const float zoom = camera.zoom;
   // Normalised view coordinates: -1..1 spans the viewport, ny is +1 at the top edge.
   const float nx = (world_x - camera.centre.x) / (width * 0.5f / zoom);
@@ -30,8 +29,7 @@ Vec2 project_world_to_screen(const Camera& camera, float width, float height, fl
   return {screen_x, screen_y};
 }
 
-Vec2 unproject_screen_to_world(const Camera& camera, float width, float height, float screen_x,
-                               float screen_y) {
+Vec2 unproject_screen_to_world(const Camera& camera, float width, float height, float screen_x, float screen_y) {
   const float zoom = camera.zoom;
   // Start from the flat mapping, then correct by the screen error of each guess.
   float world_x = (screen_x - width * 0.5f) / zoom + camera.centre.x;

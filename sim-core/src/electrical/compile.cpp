@@ -116,8 +116,7 @@ class Compiler {
         compiled.ports.push_back(CompiledPort{c.cell, c.port->label, c.port->kind, c.port->initial_state,
                                               c.port->clock_period_ticks, out.metal_net});
       }
-      if (out.metal_net != kNoNet || out.bridge_net != kNoNet || out.silicon_net != kNoNet ||
-          out.gate_net != kNoNet) {
+      if (out.metal_net != kNoNet || out.bridge_net != kNoNet || out.silicon_net != kNoNet || out.gate_net != kNoNet) {
         compiled.cells.push_back(out);
       }
     }
@@ -163,8 +162,8 @@ class Compiler {
 
     // A metal bit joins only where the neighbour runs a metal bit back; the metal and the
     // bridge of one crossing are never joined to each other.
-    const cell::Connections metal_directions = (c.metal ? c.metal->connections : 0) |
-                                               (c.metal_overlay ? c.metal_overlay->connections : 0);
+    const cell::Connections metal_directions =
+        (c.metal ? c.metal->connections : 0) | (c.metal_overlay ? c.metal_overlay->connections : 0);
     for (Direction d : cell::kDirections) {
       const uint32_t n = neighbors[cell::index_of(d)];
       if (!cell::contains(metal_directions, d) || n == kNoIndex) continue;
@@ -187,8 +186,8 @@ class Compiler {
       const uint32_t gate = node_at(first, layout.gate);
       for (Direction d : cell::kDirections) {
         if (!cell::contains(c.silicon_overlay->connections, d)) continue;
-        unite(gate, silicon_segment_for_direction(neighbors[cell::index_of(d)], cell::opposite(d),
-                                                  c.silicon_overlay->kind));
+        unite(gate,
+              silicon_segment_for_direction(neighbors[cell::index_of(d)], cell::opposite(d), c.silicon_overlay->kind));
       }
     }
 

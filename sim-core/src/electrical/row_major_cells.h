@@ -62,7 +62,8 @@ void RowMajorCells::for_each_with_neighbors(Visit&& visit) const {
     const Row& row = rows_[r];
     const int32_t y = row.y;
     // Neighbour rows, wrapping at the ends of the coordinate range as neighbours do.
-    const Row* up = y == kMax ? find_row(kMin) : (r + 1 < rows_.size() && rows_[r + 1].y == y + 1 ? &rows_[r + 1] : nullptr);
+    const Row* up =
+        y == kMax ? find_row(kMin) : (r + 1 < rows_.size() && rows_[r + 1].y == y + 1 ? &rows_[r + 1] : nullptr);
     const Row* down = y == kMin ? find_row(kMax) : (r > 0 && rows_[r - 1].y == y - 1 ? &rows_[r - 1] : nullptr);
     uint32_t up_cursor = up ? up->begin : 0;
     uint32_t down_cursor = down ? down->begin : 0;
@@ -74,9 +75,11 @@ void RowMajorCells::for_each_with_neighbors(Visit&& visit) const {
     for (uint32_t i = row.begin; i < row.end; ++i) {
       const int32_t x = cells_[i].cell.x;
       std::array<uint32_t, 4> neighbors;
-      neighbors[0] = x == kMax ? find_in_row(&row, kMin) : (i + 1 < row.end && cells_[i + 1].cell.x == x + 1 ? i + 1 : kNoIndex);
+      neighbors[0] =
+          x == kMax ? find_in_row(&row, kMin) : (i + 1 < row.end && cells_[i + 1].cell.x == x + 1 ? i + 1 : kNoIndex);
       neighbors[1] = advance(up, up_cursor, x);
-      neighbors[2] = x == kMin ? find_in_row(&row, kMax) : (i > row.begin && cells_[i - 1].cell.x == x - 1 ? i - 1 : kNoIndex);
+      neighbors[2] =
+          x == kMin ? find_in_row(&row, kMax) : (i > row.begin && cells_[i - 1].cell.x == x - 1 ? i - 1 : kNoIndex);
       neighbors[3] = advance(down, down_cursor, x);
       visit(i, neighbors);
     }

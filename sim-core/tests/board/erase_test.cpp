@@ -83,7 +83,7 @@ TEST(EraseLayerTest, BridgeLeavesMetalAndTrimsNeighbours) {
   metal(b, 0, 1, kSouth);
   metal(b, 1, 0, kWest);
   expect_changed(b.erase_layer({0, 0}, EraseTarget::MetalBridge, 0), true);
-  EXPECT_EQ(metal_of(b, 0, 1), 0);    // lost its bit back, kept as a dot
+  EXPECT_EQ(metal_of(b, 0, 1), 0);      // lost its bit back, kept as a dot
   EXPECT_EQ(metal_of(b, 1, 0), kWest);  // still linked to the metal
 }
 

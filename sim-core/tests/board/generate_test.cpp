@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "sim_core/board/json.h"
-#include "sim_core/electrical/electrical.h"
 #include "sim_core/board/topology.h"
+#include "sim_core/electrical/electrical.h"
 
 namespace {
 

@@ -95,7 +95,8 @@ const std::string kEveryLayerText = std::string(R"({
       },
       "port": {
         "kind": "input",
-        "label": "q\"b\\s/\b\f\n\r\t\u0001\u001f)") + "\x7f\xc3\xa9" + R"(",
+        "label": "q\"b\\s/\b\f\n\r\t\u0001\u001f)") +
+                                    "\x7f\xc3\xa9" + R"(",
         "initial_state": true
       }
     },
@@ -169,9 +170,7 @@ const std::string kEveryLayerText = std::string(R"({
   ]
 })";
 
-TEST(BoardJsonWriteTest, EveryLayerKindExactText) {
-  EXPECT_EQ(to_json(every_layer_board()), kEveryLayerText);
-}
+TEST(BoardJsonWriteTest, EveryLayerKindExactText) { EXPECT_EQ(to_json(every_layer_board()), kEveryLayerText); }
 
 // A general JSON pretty-printer that keeps key order must reproduce the text unchanged.
 TEST(BoardJsonWriteTest, MatchesAGeneralPrettyPrinter) {
@@ -191,8 +190,8 @@ TEST(BoardJsonWriteTest, CellsInRowMajorOrder) {
   for (Cell c : {at(5, 1), at(-2, 0), at(0, 2), at(3, 0)}) metal(b, c.x, c.y, 0);
   const std::string text = to_json(b);
   size_t last = 0;
-  for (std::string_view cell : {"\"x\": -2,\n      \"y\": 0", "\"x\": 3,\n      \"y\": 0",
-                                "\"x\": 5,\n      \"y\": 1", "\"x\": 0,\n      \"y\": 2"}) {
+  for (std::string_view cell : {"\"x\": -2,\n      \"y\": 0", "\"x\": 3,\n      \"y\": 0", "\"x\": 5,\n      \"y\": 1",
+                                "\"x\": 0,\n      \"y\": 2"}) {
     const size_t position = text.find(cell);
     ASSERT_NE(position, std::string::npos) << cell;
     EXPECT_GT(position, last) << cell;
@@ -234,7 +233,8 @@ TEST(BoardJsonReadTest, RoundTripsLabelsWithNulAndUnicodeEscapes) {
   EXPECT_NE(text.find(R"("a\u0000b )"), std::string::npos);
   EXPECT_EQ(read_ok(text).get({0, 0})->port->label, label);
   // \u escapes, surrogate pairs included, decode to UTF-8.
-  const Board escaped = read_ok(document(R"({"x": 0, "y": 0, "port": {"kind": "input", "label": "\u20ac\ud83d\ude00\/"}})"));
+  const Board escaped =
+      read_ok(document(R"({"x": 0, "y": 0, "port": {"kind": "input", "label": "\u20ac\ud83d\ude00\/"}})"));
   EXPECT_EQ(escaped.get({0, 0})->port->label, "\xe2\x82\xac\xf0\x9f\x98\x80/");
 }
 
@@ -332,7 +332,8 @@ TEST(BoardJsonReadTest, RecordsMayBeWrittenAsArrays) {
 
 TEST(BoardJsonReadTest, RecordWithoutLayersStoresNothingButStillCountsAsSeen) {
   EXPECT_EQ(read_ok(document(R"({"x": 1, "y": 1})")).size(), 0u);
-  const BoardJsonError error = read_error(document(R"({"x": 1, "y": 1}, {"x": 1, "y": 1, "metal": {"connections": []}})"));
+  const BoardJsonError error =
+      read_error(document(R"({"x": 1, "y": 1}, {"x": 1, "y": 1, "metal": {"connections": []}})"));
   EXPECT_EQ(error.message(), "duplicate board cell at (1, 1)");
 }
 
@@ -411,7 +412,8 @@ TEST(BoardJsonReadTest, ParseErrors) {
       {document(root_x + R"("via": "true"})"), R"(cells[0].via: expected a boolean, found "true")"},
       {R"({"version": 1, "cells": {}})", "cells: expected an array of cells, found an object"},
       {document(R"("cell")"), R"(cells[0]: expected an object or an array, found "cell")"},
-      {document(root_x + R"("metal": "east"})"), R"(cells[0].metal: expected an object, an array or null, found "east")"},
+      {document(root_x + R"("metal": "east"})"),
+       R"(cells[0].metal: expected an object, an array or null, found "east")"},
       {document(root_x + R"("metal": {"connections": "east"}})"),
        R"(cells[0].metal.connections: expected an array of direction strings, found "east")"},
       {document(root_x + R"("metal": {"connections": [["east"]]}})"),
@@ -421,15 +423,16 @@ TEST(BoardJsonReadTest, ParseErrors) {
        "cells[0].port.label: expected a string, found an object"},
       // Long input is quoted only in part.
       {document(root_x + R"("port": {"kind": ")" + std::string(100, 'k') + R"(", "label": ""}})"),
-       R"(cells[0].port.kind: expected "input", "output", "clock" or "power_high", found ")" +
-           std::string(40, 'k') + R"(...")"},
+       R"(cells[0].port.kind: expected "input", "output", "clock" or "power_high", found ")" + std::string(40, 'k') +
+           R"(...")"},
       // Missing required keys.
       {R"({"cells": []})", R"(root: missing key "version")"},
       {R"({"version": 1})", R"(root: missing key "cells")"},
       {document(R"({"y": 0})"), R"(cells[0]: missing key "x")"},
       {document(R"({"x": 0, "y": 0}, {"x": 0})"), R"(cells[1]: missing key "y")"},
       {document(root_x + R"("metal": {}})"), R"(cells[0].metal: missing key "connections")"},
-      {document(root_x + R"("silicon_primary": {"connections": []}})"), R"(cells[0].silicon_primary: missing key "kind")"},
+      {document(root_x + R"("silicon_primary": {"connections": []}})"),
+       R"(cells[0].silicon_primary: missing key "kind")"},
       {document(root_x + R"("silicon_primary": {"kind": "n"}})"),
        R"(cells[0].silicon_primary: missing key "connections")"},
       {document(root_x + R"("port": {"label": ""}})"), R"(cells[0].port: missing key "kind")"},
@@ -513,28 +516,34 @@ TEST(BoardJsonReadTest, InvalidCells) {
       {R"({"x": 0, "y": 0, "metal_overlay": {"connections": ["north"]}})", EditKind::InvalidMetalOverlay,
        "invalid board cell at (0, 0): InvalidMetalOverlay { cell: Cell { x: 0, y: 0 } }"},
       {R"({"x": 4, "y": 5, "silicon_overlay": {"kind": "p", "connections": ["north"]}})",
-       EditKind::InvalidSiliconOverlay, "invalid board cell at (4, 5): InvalidSiliconOverlay { cell: Cell { x: 4, y: 5 } }"},
+       EditKind::InvalidSiliconOverlay,
+       "invalid board cell at (4, 5): InvalidSiliconOverlay { cell: Cell { x: 4, y: 5 } }"},
       // Same kind cannot cross.
       {R"({"x": 1, "y": 2, "silicon_primary": {"kind": "n", "connections": ["east", "west"]},
            "silicon_overlay": {"kind": "n", "connections": ["north", "south"]}})",
-       EditKind::InvalidSiliconOverlay, "invalid board cell at (1, 2): InvalidSiliconOverlay { cell: Cell { x: 1, y: 2 } }"},
+       EditKind::InvalidSiliconOverlay,
+       "invalid board cell at (1, 2): InvalidSiliconOverlay { cell: Cell { x: 1, y: 2 } }"},
       // Replaying this one would silently merge the overlay into a branching primary.
       {R"({"x": 1, "y": 2, "silicon_primary": {"kind": "p", "connections": ["north", "south"]},
            "silicon_overlay": {"kind": "p", "connections": ["east"]}})",
-       EditKind::InvalidSiliconOverlay, "invalid board cell at (1, 2): InvalidSiliconOverlay { cell: Cell { x: 1, y: 2 } }"},
+       EditKind::InvalidSiliconOverlay,
+       "invalid board cell at (1, 2): InvalidSiliconOverlay { cell: Cell { x: 1, y: 2 } }"},
       // The silicon is replayed before the port.
       {R"({"x": -1, "y": 0, "silicon_primary": {"kind": "n", "connections": []}, "port": {"kind": "input", "label": ""}})",
-       EditKind::InvalidPortPlacement, "invalid board cell at (-1, 0): InvalidPortPlacement { cell: Cell { x: -1, y: 0 } }"},
+       EditKind::InvalidPortPlacement,
+       "invalid board cell at (-1, 0): InvalidPortPlacement { cell: Cell { x: -1, y: 0 } }"},
       {R"({"x": 3, "y": -2, "metal": {"connections": ["east"]}, "via": true})", EditKind::InvalidVia,
        "invalid board cell at (3, -2): InvalidVia { cell: Cell { x: 3, y: -2 } }"},
       {R"({"x": 0, "y": 0, "metal": {"connections": ["east"]}, "metal_overlay": {"connections": ["west"]}})",
-       EditKind::InvalidMetalOverlay, "invalid board cell at (0, 0): InvalidMetalOverlay { cell: Cell { x: 0, y: 0 } }"},
+       EditKind::InvalidMetalOverlay,
+       "invalid board cell at (0, 0): InvalidMetalOverlay { cell: Cell { x: 0, y: 0 } }"},
       {R"({"x": 0, "y": 0, "metal": {"connections": ["east", "west"]}, "metal_overlay": {"connections": ["north"]},
            "silicon_primary": {"kind": "n", "connections": ["east"]}, "via": true})",
        EditKind::InvalidVia, "invalid board cell at (0, 0): InvalidVia { cell: Cell { x: 0, y: 0 } }"},
       {R"({"x": 0, "y": 0, "silicon_primary": {"kind": "n", "connections": ["east", "north"]},
            "silicon_overlay": {"kind": "p", "connections": ["north"]}})",
-       EditKind::InvalidSiliconOverlay, "invalid board cell at (0, 0): InvalidSiliconOverlay { cell: Cell { x: 0, y: 0 } }"},
+       EditKind::InvalidSiliconOverlay,
+       "invalid board cell at (0, 0): InvalidSiliconOverlay { cell: Cell { x: 0, y: 0 } }"},
   };
   for (const Case& c : cases) {
     const BoardJsonError error = read_error(document(R"({"x": 9, "y": 9, "metal": {"connections": []}}, )" + c.record));
@@ -573,10 +582,13 @@ TEST(BoardJsonReadTest, RoundTripOfAPaintedCircuit) {
     const int32_t x = i * 6;
     ASSERT_TRUE(b.apply_edit(edits::PaintMetalTrace{{{at(x, 0), kEast}, {at(x + 1, 0), EW}, {at(x + 2, 0), kWest}}}));
     ASSERT_TRUE(b.apply_edit(edits::PaintMetalBridgeTrace{{{at(x + 1, 0), NS}}}));
-    ASSERT_TRUE(b.apply_edit(edits::PaintSiliconTrace{SiliconKind::N, {{at(x + 2, 0), kNorth}, {at(x + 2, 1), NS}, {at(x + 2, 2), kSouth}}}));
-    ASSERT_TRUE(b.apply_edit(edits::PaintSiliconTrace{SiliconKind::P, {{at(x + 1, 1), kEast}, {at(x + 2, 1), EW}, {at(x + 3, 1), kWest}}}));
+    ASSERT_TRUE(b.apply_edit(edits::PaintSiliconTrace{
+        SiliconKind::N, {{at(x + 2, 0), kNorth}, {at(x + 2, 1), NS}, {at(x + 2, 2), kSouth}}}));
+    ASSERT_TRUE(b.apply_edit(
+        edits::PaintSiliconTrace{SiliconKind::P, {{at(x + 1, 1), kEast}, {at(x + 2, 1), EW}, {at(x + 3, 1), kWest}}}));
     ASSERT_TRUE(b.apply_edit(edits::PlaceVia{at(x + 2, 0)}));
-    ASSERT_TRUE(b.apply_edit(edits::SetPort{at(x, 0), Port{PortKind::PowerHigh, "vdd " + std::to_string(i), i % 2 == 0, static_cast<uint32_t>(i)}}));
+    ASSERT_TRUE(b.apply_edit(edits::SetPort{
+        at(x, 0), Port{PortKind::PowerHigh, "vdd " + std::to_string(i), i % 2 == 0, static_cast<uint32_t>(i)}}));
   }
   const std::string text = to_json(b);
   const Board read = read_ok(text);

@@ -241,8 +241,8 @@ TEST(PaintTest, RefusedStepLeavesCellExactlyAsBefore) {
 TEST(ApplyEditTest, StrokeStopsAtFirstRefusalAndReportsIt) {
   Board b;
   port(b, 2, 0, PortKind::Input, "A");
-  const EditResult result = b.apply_edit(edits::PaintSiliconTrace{
-      SiliconKind::N, {{at(0, 0), kEast}, {at(1, 0), EW}, {at(2, 0), kWest}, {at(3, 0), 0}}});
+  const EditResult result = b.apply_edit(
+      edits::PaintSiliconTrace{SiliconKind::N, {{at(0, 0), kEast}, {at(1, 0), EW}, {at(2, 0), kWest}, {at(3, 0), 0}}});
   expect_refused(result, refusal(K::InvalidSiliconPortOverlap, 2, 0));
   EXPECT_NE(b.get({1, 0}), nullptr);  // earlier steps stay; callers discard the copy
   EXPECT_EQ(b.get({3, 0}), nullptr);

@@ -62,8 +62,8 @@ TEST(ValidateEditsTest, EmptyAndExactRepaintSucceedUnchanged) {
 
 TEST(ValidateEditsTest, ReportsTheFirstRefusalAndLeavesTheBoardAlone) {
   const Board b = sample_board();
-  const std::vector<BoardEdit> batch = {edits::PaintMetalTrace{{{at(5, 5), kEast}}},
-                                        edits::PlaceVia{at(5, 5)}, edits::MoveCells{{at(0, 0)}, 1, 0}};
+  const std::vector<BoardEdit> batch = {edits::PaintMetalTrace{{{at(5, 5), kEast}}}, edits::PlaceVia{at(5, 5)},
+                                        edits::MoveCells{{at(0, 0)}, 1, 0}};
   expect_refused(b.validate_edits(batch), refusal(K::InvalidVia, 5, 5));
   EXPECT_EQ(b.get({5, 5}), nullptr);
 }

@@ -109,12 +109,9 @@ TEST(PerspectiveTest, ProjectsKnownPoints) {
 TEST(PerspectiveTest, ProjectionFollowsCentreAndZoom) {
   // Shifting the centre and the point together, or doubling the zoom while halving the
   // offset, leaves the screen point where it was.
-  const Vec2 reference =
-      project_world_to_screen(camera_at({0.0f, 0.0f}, 20.0f), 800.0f, 600.0f, 6.0f, 4.0f);
-  const Vec2 shifted =
-      project_world_to_screen(camera_at({-8.0f, 12.0f}, 20.0f), 800.0f, 600.0f, -2.0f, 16.0f);
-  const Vec2 zoomed =
-      project_world_to_screen(camera_at({0.0f, 0.0f}, 40.0f), 800.0f, 600.0f, 3.0f, 2.0f);
+  const Vec2 reference = project_world_to_screen(camera_at({0.0f, 0.0f}, 20.0f), 800.0f, 600.0f, 6.0f, 4.0f);
+  const Vec2 shifted = project_world_to_screen(camera_at({-8.0f, 12.0f}, 20.0f), 800.0f, 600.0f, -2.0f, 16.0f);
+  const Vec2 zoomed = project_world_to_screen(camera_at({0.0f, 0.0f}, 40.0f), 800.0f, 600.0f, 3.0f, 2.0f);
   EXPECT_NEAR(shifted.x, reference.x, 1e-3f);
   EXPECT_NEAR(shifted.y, reference.y, 1e-3f);
   EXPECT_NEAR(zoomed.x, reference.x, 1e-3f);
@@ -150,18 +147,15 @@ struct ViewCase {
 };
 
 const ViewCase kViews[] = {
-    {{0.0f, 0.0f}, 6.0f, {800.0f, 600.0f}},
-    {{0.0f, 0.0f}, 22.6f, {1280.0f, 720.0f}},
-    {{5.0f, 2.0f}, 20.0f, {800.0f, 600.0f}},
-    {{-137.5f, 88.25f}, 55.0f, {1920.0f, 1080.0f}},
-    {{1000.0f, -2000.0f}, 33.3f, {2560.0f, 1440.0f}},
-    {{-3.0f, 7.0f}, 12.0f, {1000.0f, 999.0f}},
+    {{0.0f, 0.0f}, 6.0f, {800.0f, 600.0f}},           {{0.0f, 0.0f}, 22.6f, {1280.0f, 720.0f}},
+    {{5.0f, 2.0f}, 20.0f, {800.0f, 600.0f}},          {{-137.5f, 88.25f}, 55.0f, {1920.0f, 1080.0f}},
+    {{1000.0f, -2000.0f}, 33.3f, {2560.0f, 1440.0f}}, {{-3.0f, 7.0f}, 12.0f, {1000.0f, 999.0f}},
 };
 
 TEST(PerspectiveTest, UnprojectInvertsProject) {
   for (const ViewCase& view : kViews) {
-    SCOPED_TRACE(testing::Message() << "zoom " << view.zoom << " viewport " << view.viewport.width
-                                    << "x" << view.viewport.height);
+    SCOPED_TRACE(testing::Message() << "zoom " << view.zoom << " viewport " << view.viewport.width << "x"
+                                    << view.viewport.height);
     const Camera camera = camera_at(view.centre, view.zoom);
     const float w = view.viewport.width;
     const float h = view.viewport.height;
@@ -175,12 +169,10 @@ TEST(PerspectiveTest, UnprojectInvertsProject) {
         const Vec2 back = project_world_to_screen(camera, w, h, world.x, world.y);
         // The world point drawn at (sx, sy) is found to within a hundredth of a pixel,
         // allowing for the f32 spacing of large world coordinates.
-        const float spacing_px =
-            4.0f * view.zoom *
-            (std::fabs(view.centre.x) + std::fabs(view.centre.y) + w / view.zoom) *
-            std::numeric_limits<float>::epsilon();
-        ASSERT_LT(screen_distance(back, {sx, sy}), 0.01f + spacing_px)
-            << "screen (" << sx << ", " << sy << ")";
+        const float spacing_px = 4.0f * view.zoom *
+                                 (std::fabs(view.centre.x) + std::fabs(view.centre.y) + w / view.zoom) *
+                                 std::numeric_limits<float>::epsilon();
+        ASSERT_LT(screen_distance(back, {sx, sy}), 0.01f + spacing_px) << "screen (" << sx << ", " << sy << ")";
       }
     }
   }
@@ -188,8 +180,8 @@ TEST(PerspectiveTest, UnprojectInvertsProject) {
 
 TEST(PerspectiveTest, UnprojectReturnsTheProjectedWorldPoint) {
   for (const ViewCase& view : kViews) {
-    SCOPED_TRACE(testing::Message() << "zoom " << view.zoom << " centre (" << view.centre.x << ", "
-                                    << view.centre.y << ")");
+    SCOPED_TRACE(testing::Message() << "zoom " << view.zoom << " centre (" << view.centre.x << ", " << view.centre.y
+                                    << ")");
     const Camera camera = camera_at(view.centre, view.zoom);
     const float w = view.viewport.width;
     const float h = view.viewport.height;
@@ -203,8 +195,8 @@ TEST(PerspectiveTest, UnprojectReturnsTheProjectedWorldPoint) {
         const Vec2 back = unproject_screen_to_world(camera, w, h, screen.x, screen.y);
         // Measured in pixels: a small fraction of one.
         const float error_px = screen_distance(back, world) * view.zoom;
-        const float spacing_px = 4.0f * view.zoom * (std::fabs(world.x) + std::fabs(world.y)) *
-                                 std::numeric_limits<float>::epsilon();
+        const float spacing_px =
+            4.0f * view.zoom * (std::fabs(world.x) + std::fabs(world.y)) * std::numeric_limits<float>::epsilon();
         ASSERT_LT(error_px, 0.01f + spacing_px) << "world (" << world.x << ", " << world.y << ")";
       }
     }
@@ -244,8 +236,7 @@ TEST_P(SetZoomKeepFocusTest, ClampsTheZoomAndKeepsTheFocusPointInPlace) {
   Camera camera = camera_at(c.view.centre, c.view.zoom);
   camera.focus_world = c.focus_world;
   const Vec2 focus_world =
-      c.focus_world ? *c.focus_world
-                    : unproject_screen_to_world(camera, w, h, c.focus_screen.x, c.focus_screen.y);
+      c.focus_world ? *c.focus_world : unproject_screen_to_world(camera, w, h, c.focus_screen.x, c.focus_screen.y);
 
   camera.set_zoom_keep_focus(c.requested_zoom, c.focus_screen.x, c.focus_screen.y, w, h);
 

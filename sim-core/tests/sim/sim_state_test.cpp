@@ -17,7 +17,8 @@ class LogCapture {
  public:
   LogCapture() {
     previous_ = log::set_sink([this](const log::Record& r) {
-      std::string line = std::string(log::level_name(r.level)) + " " + std::string(r.target) + " " + std::string(r.message);
+      std::string line =
+          std::string(log::level_name(r.level)) + " " + std::string(r.target) + " " + std::string(r.message);
       for (const auto& f : r.fields) line += " " + f.name + "=" + f.value;
       lines.push_back(line);
     });
@@ -54,8 +55,8 @@ TEST(ApplyCommandsTest, RefusedBatchChangesNothingAndWarnsOnce) {
 
 TEST(ApplyCommandsTest, NoOpBatchRecordsNothing) {
   SimState sim;
-  apply_commands(sim, {commands::ApplyEdits{{paint(0, 0, kEast)}}, commands::ApplyEdits{{paint(0, 0, kNorth)}},
-                       commands::Undo{}});
+  apply_commands(
+      sim, {commands::ApplyEdits{{paint(0, 0, kEast)}}, commands::ApplyEdits{{paint(0, 0, kNorth)}}, commands::Undo{}});
   ASSERT_EQ(sim.redo_stack.size(), 1u);
   apply_commands(sim, {commands::ApplyEdits{{paint(0, 0, kEast)}}, commands::ApplyEdits{}});
   EXPECT_EQ(sim.undo_stack.size(), 1u);
@@ -82,8 +83,8 @@ TEST(ApplyCommandsTest, UndoRedoAndRevisions) {
 
 TEST(ApplyCommandsTest, UnrecordedEditsKeepTheRedoEntry) {
   SimState sim;
-  apply_commands(sim, {commands::ApplyEdits{{paint(0, 0, kEast)}}, commands::ApplyEdits{{paint(1, 0, kWest)}},
-                       commands::Undo{}});
+  apply_commands(
+      sim, {commands::ApplyEdits{{paint(0, 0, kEast)}}, commands::ApplyEdits{{paint(1, 0, kWest)}}, commands::Undo{}});
   apply_commands(sim, {commands::ApplyEditsUnrecorded{{edits::SetPort{at(5, 5), Port{PortKind::Input, "A", true}}}}});
   EXPECT_EQ(sim.redo_stack.size(), 1u);
   EXPECT_EQ(sim.undo_stack.size(), 1u);

@@ -16,7 +16,7 @@ std::array<uint8_t, 5> port_glyph_rows(sim_core::board::PortKind kind);
 
 // Whether the dot at row (0 top) and column (0 left) is set.
 constexpr bool glyph_dot(const std::array<uint8_t, 5>& rows, int row, int column) {
-    return ((rows[static_cast<size_t>(row)] >> (kGlyphSize - 1 - column)) & 1u) != 0;
+  return ((rows[static_cast<size_t>(row)] >> (kGlyphSize - 1 - column)) & 1u) != 0;
 }
 
 }  // namespace sim_render::port_glyph

@@ -33,7 +33,7 @@ void draw_buffer_range(WGPURenderPassEncoder pass, WGPURenderPipeline pipeline, 
 // The whole mesh: vertices 0 .. count.
 inline void draw_buffer(WGPURenderPassEncoder pass, WGPURenderPipeline pipeline, WGPUBindGroup bind_group,
                         const gpu::VertexBufferPool& pool, uint32_t count) {
-    draw_buffer_range(pass, pipeline, bind_group, pool, 0, count);
+  draw_buffer_range(pass, pipeline, bind_group, pool, 0, count);
 }
 
 }  // namespace draw

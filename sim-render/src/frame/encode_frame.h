@@ -13,12 +13,12 @@ namespace sim_render::frame {
 
 // What to do with the result of asking the surface for its next texture.
 enum class AcquireVerdict : uint8_t {
-    Draw = 0,
-    DrawSuboptimal = 1,
-    // No texture for now (timeout: a minimised or hidden window); nothing to draw.
-    Skip = 2,
-    // Outdated, lost or any other failure: the surface must be reconfigured.
-    Lost = 3,
+  Draw = 0,
+  DrawSuboptimal = 1,
+  // No texture for now (timeout: a minimised or hidden window); nothing to draw.
+  Skip = 2,
+  // Outdated, lost or any other failure: the surface must be reconfigured.
+  Lost = 3,
 };
 
 AcquireVerdict classify_acquisition(WGPUSurfaceGetCurrentTextureStatus status);

@@ -20,17 +20,17 @@ using sim_render::labels::text::RasterizedLabel;
 
 // One placed overlay label: its raster, top-left corner, alpha in 0..1 and atlas uv.
 struct OverlayRecord {
-    RasterizedLabel label;
-    float x = 0.0f;
-    float y = 0.0f;
-    float alpha = 0.0f;
-    label_atlas::UvRect uv;
+  RasterizedLabel label;
+  float x = 0.0f;
+  float y = 0.0f;
+  float alpha = 0.0f;
+  label_atlas::UvRect uv;
 };
 
 struct OverlayPacking {
-    std::vector<OverlayRecord> records;
-    // Some text did not fit the atlas and was left out.
-    bool clipped = false;
+  std::vector<OverlayRecord> records;
+  // Some text did not fit the atlas and was left out.
+  bool clipped = false;
 };
 
 using MeasureText = float (*)(std::string_view text, float size);
@@ -38,8 +38,8 @@ using RasterizeText = RasterizedLabel (*)(std::string_view text, float size);
 
 // The text functions the layout uses; the embedded font's by default.
 struct TextFunctions {
-    RasterizeText rasterize = &sim_render::labels::text::rasterize_label_crisp;
-    MeasureText measure = &sim_render::labels::text::measure_text_width;
+  RasterizeText rasterize = &sim_render::labels::text::rasterize_label_crisp;
+  MeasureText measure = &sim_render::labels::text::measure_text_width;
 };
 
 // Smallest font size overlay text is laid out at, and line height per unit of size.

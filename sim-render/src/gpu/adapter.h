@@ -17,13 +17,13 @@ namespace sim_render::gpu::adapter {
 
 // One adapter request of the fallback sequence.
 struct AdapterRequest {
-    bool compatible_with_surface = false;
-    bool force_fallback = false;
-    WGPUFeatureLevel feature_level = WGPUFeatureLevel_Core;
-    // Undefined lets the GPU interface pick the backend.
-    WGPUBackendType backend = WGPUBackendType_Undefined;
+  bool compatible_with_surface = false;
+  bool force_fallback = false;
+  WGPUFeatureLevel feature_level = WGPUFeatureLevel_Core;
+  // Undefined lets the GPU interface pick the backend.
+  WGPUBackendType backend = WGPUBackendType_Undefined;
 
-    friend bool operator==(const AdapterRequest&, const AdapterRequest&) = default;
+  friend bool operator==(const AdapterRequest&, const AdapterRequest&) = default;
 };
 
 // The requests made, in order, until one yields a usable adapter: surface-compatible,
@@ -43,8 +43,8 @@ std::optional<size_t> first_usable_request(
     const std::function<std::optional<WGPUBackendType>(const AdapterRequest&)>& try_request);
 
 struct AdapterCandidate {
-    Handle<WGPUAdapter> adapter;
-    WGPUBackendType backend = WGPUBackendType_Undefined;
+  Handle<WGPUAdapter> adapter;
+  WGPUBackendType backend = WGPUBackendType_Undefined;
 };
 
 // Makes one request and waits for its answer; an empty candidate when none came.
@@ -54,17 +54,17 @@ AdapterCandidate request_adapter(WGPUInstance instance, WGPUSurface surface, con
 Handle<WGPUAdapter> find_adapter(WGPUInstance instance, WGPUSurface surface);
 
 struct AdapterDescription {
-    WGPUBackendType backend = WGPUBackendType_Undefined;
-    std::string backend_name;
-    std::string name;
+  WGPUBackendType backend = WGPUBackendType_Undefined;
+  std::string backend_name;
+  std::string name;
 };
 
 const char* backend_name(WGPUBackendType backend);
 AdapterDescription describe_adapter(WGPUAdapter adapter);
 
 struct Device {
-    Handle<WGPUDevice> device;
-    Handle<WGPUQueue> queue;
+  Handle<WGPUDevice> device;
+  Handle<WGPUQueue> queue;
 };
 
 // The device "sim_device" with no optional features and the default limits. Errors the

@@ -29,29 +29,29 @@ inline void release_handle(WGPURenderPassEncoder h) { wgpuRenderPassEncoderRelea
 // "absent" (an optional object, or one whose creation failed).
 template <typename Raw>
 class Handle {
-public:
-    Handle() = default;
-    explicit Handle(Raw raw) : raw_(raw) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& other) noexcept : raw_(std::exchange(other.raw_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            raw_ = std::exchange(other.raw_, nullptr);
-        }
-        return *this;
+ public:
+  Handle() = default;
+  explicit Handle(Raw raw) : raw_(raw) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : raw_(std::exchange(other.raw_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      raw_ = std::exchange(other.raw_, nullptr);
     }
-    ~Handle() { reset(); }
+    return *this;
+  }
+  ~Handle() { reset(); }
 
-    Raw get() const { return raw_; }
-    explicit operator bool() const { return raw_ != nullptr; }
-    void reset() {
-        if (raw_ != nullptr) release_handle(std::exchange(raw_, nullptr));
-    }
+  Raw get() const { return raw_; }
+  explicit operator bool() const { return raw_ != nullptr; }
+  void reset() {
+    if (raw_ != nullptr) release_handle(std::exchange(raw_, nullptr));
+  }
 
-private:
-    Raw raw_ = nullptr;
+ private:
+  Raw raw_ = nullptr;
 };
 
 // A label or source text for the GPU interface, which takes explicit lengths.

@@ -9,9 +9,9 @@ namespace sim_render::gpu {
 
 // The objects every GPU call of the renderer needs, borrowed from their owner.
 struct DeviceContext {
-    WGPUInstance instance = nullptr;
-    WGPUDevice device = nullptr;
-    WGPUQueue queue = nullptr;
+  WGPUInstance instance = nullptr;
+  WGPUDevice device = nullptr;
+  WGPUQueue queue = nullptr;
 };
 
 // An instance with the GPU interface's default backends and options.

@@ -19,10 +19,9 @@ inline constexpr WGPUBlendState kAlphaBlending{
 // the sample count raised to at least 1 with every sample enabled, no alpha-to-coverage, and
 // one colour target of `format` with `blend` (none: replace) writing all channels.
 // Failures surface through the caller's error scope.
-Handle<WGPURenderPipeline> create_render_pipeline(WGPUDevice device, WGPUPipelineLayout layout,
-                                                  WGPUShaderModule module, const char* label,
-                                                  const WGPUVertexBufferLayout* vertex_layout,
-                                                  WGPUTextureFormat format,
-                                                  std::optional<WGPUBlendState> blend, uint32_t sample_count);
+Handle<WGPURenderPipeline> create_render_pipeline(WGPUDevice device, WGPUPipelineLayout layout, WGPUShaderModule module,
+                                                  const char* label, const WGPUVertexBufferLayout* vertex_layout,
+                                                  WGPUTextureFormat format, std::optional<WGPUBlendState> blend,
+                                                  uint32_t sample_count);
 
 }  // namespace sim_render::gpu::pipeline

@@ -15,10 +15,10 @@ namespace sim_render::gpu {
 
 // One message of the WGSL compiler about a shader module.
 struct CompilationMessage {
-    WGPUCompilationMessageType type = WGPUCompilationMessageType_Info;
-    uint64_t line = 0;
-    uint64_t column = 0;
-    std::string text;
+  WGPUCompilationMessageType type = WGPUCompilationMessageType_Info;
+  uint64_t line = 0;
+  uint64_t column = 0;
+  std::string text;
 };
 
 // Compiles a WGSL program. Every compiler message is logged (target

@@ -13,7 +13,7 @@ std::span<const std::byte> toolbox_wgsl() noexcept;
 std::span<const std::byte> screen_effect_wgsl() noexcept;
 
 inline std::string_view as_text(std::span<const std::byte> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace sim_render::gpu::shaders

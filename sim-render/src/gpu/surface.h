@@ -17,13 +17,13 @@ namespace sim_render::gpu {
 // How the window surface (or the offscreen target standing in for it) is configured.
 // webgpu.h has no frame-latency setting, so none is kept.
 struct SurfaceConfig {
-    WGPUTextureUsage usage = WGPUTextureUsage_RenderAttachment;
-    WGPUTextureFormat format = WGPUTextureFormat_Undefined;
-    uint32_t width = 1;
-    uint32_t height = 1;
-    WGPUPresentMode present_mode = WGPUPresentMode_Fifo;
-    WGPUCompositeAlphaMode alpha_mode = WGPUCompositeAlphaMode_Auto;
-    std::vector<WGPUTextureFormat> view_formats;  // always empty
+  WGPUTextureUsage usage = WGPUTextureUsage_RenderAttachment;
+  WGPUTextureFormat format = WGPUTextureFormat_Undefined;
+  uint32_t width = 1;
+  uint32_t height = 1;
+  WGPUPresentMode present_mode = WGPUPresentMode_Fifo;
+  WGPUCompositeAlphaMode alpha_mode = WGPUCompositeAlphaMode_Auto;
+  std::vector<WGPUTextureFormat> view_formats;  // always empty
 };
 
 // The surface of the window's native handles; SurfaceCreation when the handles are missing

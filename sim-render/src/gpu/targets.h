@@ -9,8 +9,8 @@ namespace sim_render::gpu {
 
 // Multisample counts a colour format supports beyond the single sample every format has.
 struct SampleCountSupport {
-    bool x2 = false;
-    bool x4 = false;
+  bool x2 = false;
+  bool x4 = false;
 };
 
 // 4 when 4x multisampling is supported, else 2 when 2x is, else 1.
@@ -24,39 +24,39 @@ SampleCountSupport rgba8unorm_sample_counts(WGPUAdapter adapter);
 // The multisampled colour target of the scene pass. With one sample there is no texture
 // and the scene pass draws straight into the scene target.
 struct MsaaTarget {
-    Handle<WGPUTexture> texture;
-    Handle<WGPUTextureView> view;
-    WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm;
-    uint32_t sample_count = 1;
-    uint32_t width = 0;
-    uint32_t height = 0;
+  Handle<WGPUTexture> texture;
+  Handle<WGPUTextureView> view;
+  WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm;
+  uint32_t sample_count = 1;
+  uint32_t width = 0;
+  uint32_t height = 0;
 
-    // Makes the target match the size (each side at least 1) and sample count, creating
-    // "msaa_color" only when something changed.
-    void resize(WGPUDevice device, uint32_t new_width, uint32_t new_height, uint32_t samples);
+  // Makes the target match the size (each side at least 1) and sample count, creating
+  // "msaa_color" only when something changed.
+  void resize(WGPUDevice device, uint32_t new_width, uint32_t new_height, uint32_t samples);
 };
 
 // The single-sample linear colour texture the scene pass resolves into and the screen
 // effect samples.
 struct SceneTarget {
-    Handle<WGPUTexture> texture;
-    Handle<WGPUTextureView> view;
-    WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm;
-    uint32_t width = 0;
-    uint32_t height = 0;
+  Handle<WGPUTexture> texture;
+  Handle<WGPUTextureView> view;
+  WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm;
+  uint32_t width = 0;
+  uint32_t height = 0;
 
-    static SceneTarget create(WGPUDevice device, uint32_t width, uint32_t height);
+  static SceneTarget create(WGPUDevice device, uint32_t width, uint32_t height);
 };
 
 // The texture a context without a window draws its frames into, readable by copies.
 struct OffscreenTarget {
-    Handle<WGPUTexture> texture;
-    Handle<WGPUTextureView> view;
-    WGPUTextureFormat format = WGPUTextureFormat_Undefined;
-    uint32_t width = 0;
-    uint32_t height = 0;
+  Handle<WGPUTexture> texture;
+  Handle<WGPUTextureView> view;
+  WGPUTextureFormat format = WGPUTextureFormat_Undefined;
+  uint32_t width = 0;
+  uint32_t height = 0;
 
-    static OffscreenTarget create(WGPUDevice device, uint32_t width, uint32_t height, WGPUTextureFormat format);
+  static OffscreenTarget create(WGPUDevice device, uint32_t width, uint32_t height, WGPUTextureFormat format);
 };
 
 // A 2D texture of one layer and one mip level, and its default view.

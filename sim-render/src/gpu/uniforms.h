@@ -19,16 +19,16 @@ std::array<float, 16> screen_projection(float width, float height);
 // The screen projection and display-encoding uniforms shared by the heads-up pipelines and
 // the screen effect.
 struct ScreenSpaceUniforms {
-    Handle<WGPUBuffer> screen_uniform;   // "screen_space_uniform"
-    Handle<WGPUBuffer> display_uniform;  // "display_color_uniform"
-    Handle<WGPUBindGroupLayout> bind_layout;  // "screen_space_bind_layout"
-    // The surface is not an sRGB format: the shaders encode linear colour themselves.
-    bool encode_output_srgb = false;
+  Handle<WGPUBuffer> screen_uniform;        // "screen_space_uniform"
+  Handle<WGPUBuffer> display_uniform;       // "display_color_uniform"
+  Handle<WGPUBindGroupLayout> bind_layout;  // "screen_space_bind_layout"
+  // The surface is not an sRGB format: the shaders encode linear colour themselves.
+  bool encode_output_srgb = false;
 
-    static ScreenSpaceUniforms create(WGPUDevice device, bool encode_output_srgb);
+  static ScreenSpaceUniforms create(WGPUDevice device, bool encode_output_srgb);
 
-    // Writes both buffers for a W x H pixel target.
-    void write(WGPUQueue queue, float width, float height) const;
+  // Writes both buffers for a W x H pixel target.
+  void write(WGPUQueue queue, float width, float height) const;
 };
 
 // A buffer for uniform data the CPU rewrites: uniform and copy-destination usage, unmapped.

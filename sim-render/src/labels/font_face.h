@@ -31,14 +31,14 @@ void load_font(Font font);
 // One glyph of a laid-out text, in pixels with y growing downwards; (x, y) is the top-left
 // corner of its coverage bitmap.
 struct LaidOutGlyph {
-    uint32_t glyph_index = 0;
-    float px = 0.0f;
-    float x = 0.0f;
-    float y = 0.0f;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    // width * height bytes, row-major, 0..255; left empty when not asked for.
-    std::vector<uint8_t> coverage;
+  uint32_t glyph_index = 0;
+  float px = 0.0f;
+  float x = 0.0f;
+  float y = 0.0f;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  // width * height bytes, row-major, 0..255; left empty when not asked for.
+  std::vector<uint8_t> coverage;
 };
 
 enum class Coverage : uint8_t { Skip = 0, Keep = 1 };

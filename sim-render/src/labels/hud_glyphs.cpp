@@ -12,87 +12,87 @@ float clamp_to(float x, float lo, float hi) { return std::min(std::max(x, lo), h
 }  // namespace
 
 GlyphSpec mode_glyph(EditorMode mode) {
-    switch (mode) {
-        case EditorMode::Paint: return GlyphSpec::icon(0xE3AE);
-        case EditorMode::Erase: return GlyphSpec::symbol(0xE6D0);
-        case EditorMode::Select: return GlyphSpec::symbol(0xF74D);
-        case EditorMode::Interact: return GlyphSpec::icon(0xE913);
-    }
-    return GlyphSpec::none();
+  switch (mode) {
+    case EditorMode::Paint: return GlyphSpec::icon(0xE3AE);
+    case EditorMode::Erase: return GlyphSpec::symbol(0xE6D0);
+    case EditorMode::Select: return GlyphSpec::symbol(0xF74D);
+    case EditorMode::Interact: return GlyphSpec::icon(0xE913);
+  }
+  return GlyphSpec::none();
 }
 
 GlyphSpec slot_glyph(size_t slot, EditorMode mode, bool running) {
-    switch (slot) {
-        case 0: return mode_glyph(mode);
-        case 1: return GlyphSpec::icon(0xE8B8);
-        case 2: return GlyphSpec::letters("M");
-        case 3: return GlyphSpec::letters("N");
-        case 4: return GlyphSpec::letters("P");
-        case 5: return GlyphSpec::letters("V");
-        case 7: return GlyphSpec::icon(0xE034);
-        case 8: return GlyphSpec::icon(running ? 0xE047 : 0xE037);
-        default: return GlyphSpec::none();
-    }
+  switch (slot) {
+    case 0: return mode_glyph(mode);
+    case 1: return GlyphSpec::icon(0xE8B8);
+    case 2: return GlyphSpec::letters("M");
+    case 3: return GlyphSpec::letters("N");
+    case 4: return GlyphSpec::letters("P");
+    case 5: return GlyphSpec::letters("V");
+    case 7: return GlyphSpec::icon(0xE034);
+    case 8: return GlyphSpec::icon(running ? 0xE047 : 0xE037);
+    default: return GlyphSpec::none();
+  }
 }
 
 GlyphSpec history_glyph(toolbox::HistoryButton button) {
-    switch (button) {
-        case toolbox::HistoryButton::Undo: return GlyphSpec::icon(0xE166);
-        case toolbox::HistoryButton::Redo: return GlyphSpec::icon(0xE15A);
-        case toolbox::HistoryButton::None: break;
-    }
-    return GlyphSpec::none();
+  switch (button) {
+    case toolbox::HistoryButton::Undo: return GlyphSpec::icon(0xE166);
+    case toolbox::HistoryButton::Redo: return GlyphSpec::icon(0xE15A);
+    case toolbox::HistoryButton::None: break;
+  }
+  return GlyphSpec::none();
 }
 
 GlyphSpec selection_action_glyph(toolbox::SelectionButton button) {
-    switch (button) {
-        case toolbox::SelectionButton::Duplicate: return GlyphSpec::icon(0xE14D);
-        case toolbox::SelectionButton::Delete: return GlyphSpec::icon(0xE872);
-        case toolbox::SelectionButton::None: break;
-    }
-    return GlyphSpec::none();
+  switch (button) {
+    case toolbox::SelectionButton::Duplicate: return GlyphSpec::icon(0xE14D);
+    case toolbox::SelectionButton::Delete: return GlyphSpec::icon(0xE872);
+    case toolbox::SelectionButton::None: break;
+  }
+  return GlyphSpec::none();
 }
 
 GlyphSpec metal_picker_glyph(toolbox::MetalPickerItem item) {
-    switch (item) {
-        case toolbox::MetalPickerItem::Metal: return GlyphSpec::letters("M");
-        case toolbox::MetalPickerItem::MetalBridge: return GlyphSpec::letters("B");
-        case toolbox::MetalPickerItem::None: break;
-    }
-    return GlyphSpec::none();
+  switch (item) {
+    case toolbox::MetalPickerItem::Metal: return GlyphSpec::letters("M");
+    case toolbox::MetalPickerItem::MetalBridge: return GlyphSpec::letters("B");
+    case toolbox::MetalPickerItem::None: break;
+  }
+  return GlyphSpec::none();
 }
 
 std::string_view settings_label_text(toolbox::SettingsItem item) {
-    switch (item) {
-        case toolbox::SettingsItem::ImportJson: return "Import JSON";
-        case toolbox::SettingsItem::ExportJson: return "Export JSON";
-        case toolbox::SettingsItem::ResetBoard: return "Reset Board";
-        case toolbox::SettingsItem::None: break;
-    }
-    return {};
+  switch (item) {
+    case toolbox::SettingsItem::ImportJson: return "Import JSON";
+    case toolbox::SettingsItem::ExportJson: return "Export JSON";
+    case toolbox::SettingsItem::ResetBoard: return "Reset Board";
+    case toolbox::SettingsItem::None: break;
+  }
+  return {};
 }
 
 float slot_icon_size(size_t slot, float slot_width, float height, float density) {
-    const float s = toolbox_tool_size_with_density(height, density);
-    // The mode, settings, pause and run buttons may be squeezed narrower than a tool.
-    const bool squeezable = slot == toolbox::kModeSlot || slot == toolbox::kSettingsSlot ||
-                            slot == toolbox::kPauseSlot || slot == toolbox::kRunStopSlot;
-    return squeezable ? std::min(slot_width, s) : s;
+  const float s = toolbox_tool_size_with_density(height, density);
+  // The mode, settings, pause and run buttons may be squeezed narrower than a tool.
+  const bool squeezable = slot == toolbox::kModeSlot || slot == toolbox::kSettingsSlot || slot == toolbox::kPauseSlot ||
+                          slot == toolbox::kRunStopSlot;
+  return squeezable ? std::min(slot_width, s) : s;
 }
 
 float tooltip_label_size(float height, float density) {
-    const float d = display_density(density);
-    return rnd(d * clamp_to(0.025f * logical_height(height, d), 14.0f, 22.0f));
+  const float d = display_density(density);
+  return rnd(d * clamp_to(0.025f * logical_height(height, d), 14.0f, 22.0f));
 }
 
 float coordinate_label_size(float height, float density) {
-    const float d = display_density(density);
-    return rnd(d * clamp_to(0.028f * logical_height(height, d), 20.0f, 36.0f));
+  const float d = display_density(density);
+  return rnd(d * clamp_to(0.028f * logical_height(height, d), 20.0f, 36.0f));
 }
 
 float coordinate_label_margin(float height, float density) {
-    const float d = display_density(density);
-    return rnd(d * clamp_to(0.018f * logical_height(height, d), 14.0f, 28.0f));
+  const float d = display_density(density);
+  return rnd(d * clamp_to(0.018f * logical_height(height, d), 14.0f, 28.0f));
 }
 
 }  // namespace sim_render::labels::hud

@@ -11,19 +11,19 @@ namespace sim_render::labels::mesh {
 
 // pos 2 x f32, uv 2 x f32, alpha f32, style u32: the 24-byte vertex of the labels pipeline.
 struct LabelVertex {
-    float pos[2];
-    float uv[2];
-    float alpha;
-    uint32_t style;
+  float pos[2];
+  float uv[2];
+  float alpha;
+  uint32_t style;
 };
 static_assert(sizeof(LabelVertex) == 24);
 
 // The colour the labels shader gives a quad.
 enum class LabelStyle : uint32_t {
-    Text = 1,
-    Icon = 2,
-    IconOutline = 3,
-    MetalBridgeIcon = 4,
+  Text = 1,
+  Icon = 2,
+  IconOutline = 3,
+  MetalBridgeIcon = 4,
 };
 
 // Half a texel of the 2048-texel atlas: the inset keeps linear filtering inside the slot.

@@ -20,93 +20,90 @@ bool toolbox_visible(const toolbox::ToolboxView& view) { return view.opacity > 0
 // Remakes the group when its key differs; `make` fills the labels.
 template <typename Key, size_t N, typename Make>
 uint32_t refresh(RasterCache<Key, N>& cache, const Key& key, Make&& make) {
-    if (cache.key && *cache.key == key) return 0;
-    make(cache.labels);
-    cache.key = key;
-    return static_cast<uint32_t>(N);
+  if (cache.key && *cache.key == key) return 0;
+  make(cache.labels);
+  cache.key = key;
+  return static_cast<uint32_t>(N);
 }
 
 }  // namespace
 
 uint32_t height_bucket(float height, float density) {
-    const float l = layout::logical_height(height, layout::display_density(density));
-    return static_cast<uint32_t>(l) >> 3;
+  const float l = layout::logical_height(height, layout::display_density(density));
+  return static_cast<uint32_t>(l) >> 3;
 }
 
 uint32_t refresh_hud_labels(HudLabelCaches& caches, const HudLabelState& state) {
-    const toolbox::ToolboxView& view = *state.view;
-    const float w = state.width;
-    const float h = state.height;
-    const float d = view.density;
-    const BucketKey bucket{height_bucket(h, d), layout::display_density(d)};
-    const float s = layout::toolbox_tool_size_with_density(h, d);
-    uint32_t made = 0;
+  const toolbox::ToolboxView& view = *state.view;
+  const float w = state.width;
+  const float h = state.height;
+  const float d = view.density;
+  const BucketKey bucket{height_bucket(h, d), layout::display_density(d)};
+  const float s = layout::toolbox_tool_size_with_density(h, d);
+  uint32_t made = 0;
 
-    {
-        CoordinateLabelKey key{text::coordinate_label_text(state.camera_x, state.camera_y),
-                               hud::coordinate_label_size(h, d)};
-        made += refresh(caches.coordinate, key, [&](auto& labels) {
-            labels[0] = text::rasterize_label_crisp(key.text, key.size);
-        });
+  {
+    CoordinateLabelKey key{text::coordinate_label_text(state.camera_x, state.camera_y),
+                           hud::coordinate_label_size(h, d)};
+    made += refresh(caches.coordinate, key,
+                    [&](auto& labels) { labels[0] = text::rasterize_label_crisp(key.text, key.size); });
+  }
+  {
+    TooltipKey key{std::string(state.tooltip_text), state.tooltip_text.size(), hud::tooltip_label_size(h, d)};
+    if (!(caches.tooltip.key && *caches.tooltip.key == key)) {
+      caches.tooltip.labels[0] = key.text.empty() ? RasterizedLabel{} : text::rasterize_label_crisp(key.text, key.size);
+      if (!key.text.empty()) ++made;
+      caches.tooltip.key = std::move(key);
     }
-    {
-        TooltipKey key{std::string(state.tooltip_text), state.tooltip_text.size(), hud::tooltip_label_size(h, d)};
-        if (!(caches.tooltip.key && *caches.tooltip.key == key)) {
-            caches.tooltip.labels[0] =
-                key.text.empty() ? RasterizedLabel{} : text::rasterize_label_crisp(key.text, key.size);
-            if (!key.text.empty()) ++made;
-            caches.tooltip.key = std::move(key);
-        }
-    }
-    {
-        const SlotIconsKey key{bucket, view.mode, view.port_kind, view.running, view.paused, view.metal_bridge};
-        made += refresh(caches.slot_icons, key, [&](auto& labels) {
-            const toolbox::ToolboxLayout bar = layout::toolbox_layout_with_density(w, h, d);
-            for (size_t slot = 0; slot < labels.size(); ++slot) {
-                const float size = hud::slot_icon_size(slot, bar.slots[slot].width(), h, d);
-                labels[slot] = rasterize_toolbox_glyph(hud::slot_glyph(slot, view.mode, view.running), size);
-            }
-        });
-    }
-    if (!toolbox_visible(view)) {
-        caches.rasterizations += made;
-        return made;
-    }
-
-    made += refresh(caches.history_icons, bucket, [&](auto& labels) {
-        labels[0] = rasterize_toolbox_glyph(hud::history_glyph(toolbox::HistoryButton::Undo), s);
-        labels[1] = rasterize_toolbox_glyph(hud::history_glyph(toolbox::HistoryButton::Redo), s);
+  }
+  {
+    const SlotIconsKey key{bucket, view.mode, view.port_kind, view.running, view.paused, view.metal_bridge};
+    made += refresh(caches.slot_icons, key, [&](auto& labels) {
+      const toolbox::ToolboxLayout bar = layout::toolbox_layout_with_density(w, h, d);
+      for (size_t slot = 0; slot < labels.size(); ++slot) {
+        const float size = hud::slot_icon_size(slot, bar.slots[slot].width(), h, d);
+        labels[slot] = rasterize_toolbox_glyph(hud::slot_glyph(slot, view.mode, view.running), size);
+      }
     });
-    if (view.selection_actions_shown) {
-        made += refresh(caches.selection_action_icons, bucket, [&](auto& labels) {
-            labels[0] = rasterize_toolbox_glyph(hud::selection_action_glyph(toolbox::SelectionButton::Duplicate), s);
-            labels[1] = rasterize_toolbox_glyph(hud::selection_action_glyph(toolbox::SelectionButton::Delete), s);
-        });
-    }
-    if (view.mode_picker_open) {
-        made += refresh(caches.mode_picker_icons, bucket, [&](auto& labels) {
-            for (size_t i = 0; i < labels.size(); ++i) {
-                labels[i] = rasterize_toolbox_glyph(hud::mode_glyph(static_cast<toolbox::EditorMode>(i)), s);
-            }
-        });
-    }
-    if (view.metal_picker_open) {
-        made += refresh(caches.metal_picker_icons, bucket, [&](auto& labels) {
-            labels[0] = rasterize_toolbox_glyph(hud::metal_picker_glyph(toolbox::MetalPickerItem::Metal), s);
-            labels[1] = rasterize_toolbox_glyph(hud::metal_picker_glyph(toolbox::MetalPickerItem::MetalBridge), s);
-        });
-    }
-    if (view.settings_open) {
-        made += refresh(caches.settings_labels, bucket, [&](auto& labels) {
-            const float size = hud::tooltip_label_size(h, d);
-            for (size_t i = 0; i < labels.size(); ++i) {
-                labels[i] =
-                    text::rasterize_label_crisp(hud::settings_label_text(static_cast<toolbox::SettingsItem>(i)), size);
-            }
-        });
-    }
+  }
+  if (!toolbox_visible(view)) {
     caches.rasterizations += made;
     return made;
+  }
+
+  made += refresh(caches.history_icons, bucket, [&](auto& labels) {
+    labels[0] = rasterize_toolbox_glyph(hud::history_glyph(toolbox::HistoryButton::Undo), s);
+    labels[1] = rasterize_toolbox_glyph(hud::history_glyph(toolbox::HistoryButton::Redo), s);
+  });
+  if (view.selection_actions_shown) {
+    made += refresh(caches.selection_action_icons, bucket, [&](auto& labels) {
+      labels[0] = rasterize_toolbox_glyph(hud::selection_action_glyph(toolbox::SelectionButton::Duplicate), s);
+      labels[1] = rasterize_toolbox_glyph(hud::selection_action_glyph(toolbox::SelectionButton::Delete), s);
+    });
+  }
+  if (view.mode_picker_open) {
+    made += refresh(caches.mode_picker_icons, bucket, [&](auto& labels) {
+      for (size_t i = 0; i < labels.size(); ++i) {
+        labels[i] = rasterize_toolbox_glyph(hud::mode_glyph(static_cast<toolbox::EditorMode>(i)), s);
+      }
+    });
+  }
+  if (view.metal_picker_open) {
+    made += refresh(caches.metal_picker_icons, bucket, [&](auto& labels) {
+      labels[0] = rasterize_toolbox_glyph(hud::metal_picker_glyph(toolbox::MetalPickerItem::Metal), s);
+      labels[1] = rasterize_toolbox_glyph(hud::metal_picker_glyph(toolbox::MetalPickerItem::MetalBridge), s);
+    });
+  }
+  if (view.settings_open) {
+    made += refresh(caches.settings_labels, bucket, [&](auto& labels) {
+      const float size = hud::tooltip_label_size(h, d);
+      for (size_t i = 0; i < labels.size(); ++i) {
+        labels[i] = text::rasterize_label_crisp(hud::settings_label_text(static_cast<toolbox::SettingsItem>(i)), size);
+      }
+    });
+  }
+  caches.rasterizations += made;
+  return made;
 }
 
 }  // namespace sim_render::labels::pipeline
@@ -119,42 +116,42 @@ using label_atlas::LabelKind;
 using label_atlas::UvRect;
 
 std::optional<AtlasLabel> LabelsPipeline::ensure_atlas_label(uint64_t key, const labels::text::RasterizedLabel& label) {
-    return atlas.ensure_label(key, label);
+  return atlas.ensure_label(key, label);
 }
 
 std::optional<UvRect> LabelsPipeline::ensure_indexed_slot_uv(LabelGroup group, uint16_t index,
                                                              const labels::text::RasterizedLabel& label,
                                                              LabelKind kind) {
-    const std::optional<AtlasLabel> placed =
-        ensure_atlas_label(label_atlas::indexed_label_key(group, index, label, kind), label);
-    if (!placed) return std::nullopt;
-    return placed->uv;
+  const std::optional<AtlasLabel> placed =
+      ensure_atlas_label(label_atlas::indexed_label_key(group, index, label, kind), label);
+  if (!placed) return std::nullopt;
+  return placed->uv;
 }
 
 std::optional<UvRect> LabelsPipeline::ensure_icon_atlas_uv(uint32_t index, const labels::text::RasterizedLabel& label) {
-    return ensure_indexed_slot_uv(LabelGroup::OverlayText, static_cast<uint16_t>(index & 0xffffu), label,
-                                  LabelKind::Text);
+  return ensure_indexed_slot_uv(LabelGroup::OverlayText, static_cast<uint16_t>(index & 0xffffu), label,
+                                LabelKind::Text);
 }
 
 void LabelsPipeline::flush_atlas_upload(WGPUQueue queue) {
-    const std::optional<label_atlas::AtlasRect> rect = atlas.dirty;
-    atlas.dirty.reset();
-    if (!rect || rect->w == 0 || rect->h == 0 || queue == nullptr || !atlas_texture) return;
-    const size_t row_bytes = size_t{rect->w} * 4;
-    upload_staging.resize(row_bytes * rect->h);
-    for (uint32_t row = 0; row < rect->h; ++row) {
-        const uint8_t* src = atlas.pixels.data() + ((size_t{rect->y} + row) * atlas.width + rect->x) * 4;
-        std::copy(src, src + row_bytes, upload_staging.data() + row_bytes * row);
-    }
-    const WGPUTexelCopyTextureInfo destination{atlas_texture.get(), 0, {rect->x, rect->y, 0}, WGPUTextureAspect_All};
-    const WGPUTexelCopyBufferLayout layout{0, static_cast<uint32_t>(row_bytes), rect->h};
-    const WGPUExtent3D extent{rect->w, rect->h, 1};
-    wgpuQueueWriteTexture(queue, &destination, upload_staging.data(), upload_staging.size(), &layout, &extent);
+  const std::optional<label_atlas::AtlasRect> rect = atlas.dirty;
+  atlas.dirty.reset();
+  if (!rect || rect->w == 0 || rect->h == 0 || queue == nullptr || !atlas_texture) return;
+  const size_t row_bytes = size_t{rect->w} * 4;
+  upload_staging.resize(row_bytes * rect->h);
+  for (uint32_t row = 0; row < rect->h; ++row) {
+    const uint8_t* src = atlas.pixels.data() + ((size_t{rect->y} + row) * atlas.width + rect->x) * 4;
+    std::copy(src, src + row_bytes, upload_staging.data() + row_bytes * row);
+  }
+  const WGPUTexelCopyTextureInfo destination{atlas_texture.get(), 0, {rect->x, rect->y, 0}, WGPUTextureAspect_All};
+  const WGPUTexelCopyBufferLayout layout{0, static_cast<uint32_t>(row_bytes), rect->h};
+  const WGPUExtent3D extent{rect->w, rect->h, 1};
+  wgpuQueueWriteTexture(queue, &destination, upload_staging.data(), upload_staging.size(), &layout, &extent);
 }
 
 sim_core::Expected<WGPUBuffer, RenderError> LabelsPipeline::upload_vertices(
     const DeviceContext& context, std::span<const labels::mesh::LabelVertex> list) {
-    return vertices.upload(context, list);
+  return vertices.upload(context, list);
 }
 
 }  // namespace sim_render::gpu

@@ -22,68 +22,68 @@ uint32_t height_bucket(float height, float density);
 // Rasters of one group with the key they were made for.
 template <typename Key, size_t N>
 struct RasterCache {
-    std::optional<Key> key;
-    std::array<RasterizedLabel, N> labels;
+  std::optional<Key> key;
+  std::array<RasterizedLabel, N> labels;
 };
 
 struct CoordinateLabelKey {
-    std::string text;  // at most 24 bytes
-    // The size follows the window height and density; a resize at the same text
-    // rasterises again, so the label never keeps a stale size.
-    float size = 0.0f;
-    friend bool operator==(const CoordinateLabelKey&, const CoordinateLabelKey&) = default;
+  std::string text;  // at most 24 bytes
+  // The size follows the window height and density; a resize at the same text
+  // rasterises again, so the label never keeps a stale size.
+  float size = 0.0f;
+  friend bool operator==(const CoordinateLabelKey&, const CoordinateLabelKey&) = default;
 };
 
 struct TooltipKey {
-    std::string text;  // at most 96 bytes
-    size_t length = 0;
-    float size = 0.0f;
-    friend bool operator==(const TooltipKey&, const TooltipKey&) = default;
+  std::string text;  // at most 96 bytes
+  size_t length = 0;
+  float size = 0.0f;
+  friend bool operator==(const TooltipKey&, const TooltipKey&) = default;
 };
 
 // The icons' sizes follow the height bucket and the density; keeping the density in the
 // key makes a move to a screen of another scale factor rasterise them again.
 struct BucketKey {
-    uint32_t bucket = 0;
-    float density = 0.0f;
-    friend bool operator==(const BucketKey&, const BucketKey&) = default;
+  uint32_t bucket = 0;
+  float density = 0.0f;
+  friend bool operator==(const BucketKey&, const BucketKey&) = default;
 };
 
 struct SlotIconsKey {
-    BucketKey size;
-    toolbox::EditorMode mode = toolbox::EditorMode::Paint;
-    toolbox::PortKind port_kind = toolbox::PortKind::Input;
-    bool running = false;
-    bool paused = false;
-    bool metal_bridge = false;
-    friend bool operator==(const SlotIconsKey&, const SlotIconsKey&) = default;
+  BucketKey size;
+  toolbox::EditorMode mode = toolbox::EditorMode::Paint;
+  toolbox::PortKind port_kind = toolbox::PortKind::Input;
+  bool running = false;
+  bool paused = false;
+  bool metal_bridge = false;
+  friend bool operator==(const SlotIconsKey&, const SlotIconsKey&) = default;
 };
 
 struct HudLabelCaches {
-    RasterCache<CoordinateLabelKey, 1> coordinate;
-    RasterCache<TooltipKey, 1> tooltip;
-    RasterCache<SlotIconsKey, 9> slot_icons;
-    RasterCache<BucketKey, 2> history_icons;
-    RasterCache<BucketKey, 2> selection_action_icons;
-    RasterCache<BucketKey, 4> mode_picker_icons;
-    RasterCache<BucketKey, 2> metal_picker_icons;
-    RasterCache<BucketKey, 3> settings_labels;
-    // Rasters made by refresh_hud_labels over the caches' life.
-    uint64_t rasterizations = 0;
+  RasterCache<CoordinateLabelKey, 1> coordinate;
+  RasterCache<TooltipKey, 1> tooltip;
+  RasterCache<SlotIconsKey, 9> slot_icons;
+  RasterCache<BucketKey, 2> history_icons;
+  RasterCache<BucketKey, 2> selection_action_icons;
+  RasterCache<BucketKey, 4> mode_picker_icons;
+  RasterCache<BucketKey, 2> metal_picker_icons;
+  RasterCache<BucketKey, 3> settings_labels;
+  // Rasters made by refresh_hud_labels over the caches' life.
+  uint64_t rasterizations = 0;
 
-    const RasterizedLabel& coordinate_label() const { return coordinate.labels[0]; }
-    const RasterizedLabel& tooltip_label() const { return tooltip.labels[0]; }
+  const RasterizedLabel& coordinate_label() const { return coordinate.labels[0]; }
+  const RasterizedLabel& tooltip_label() const { return tooltip.labels[0]; }
 };
 
 // What the caches are brought up to date with.
 struct HudLabelState {
-    float camera_x = 0.0f;
-    float camera_y = 0.0f;
-    float width = 1.0f;
-    float height = 1.0f;
-    const toolbox::ToolboxView* view = nullptr;
-    // Composed by the toolbox tooltip; empty when none is due.
-    std::string_view tooltip_text;
+  float camera_x = 0.0f;
+  float camera_y = 0.0f;
+  float width = 1.0f;
+  float height = 1.0f;
+  const toolbox::ToolboxView* view = nullptr;
+  // Composed by the toolbox tooltip; empty when none is due.
+  std::string_view tooltip_text;
 };
 
 // Remakes every group whose key differs. The side-panel, picker and menu groups are

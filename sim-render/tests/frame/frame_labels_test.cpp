@@ -20,135 +20,134 @@ constexpr float kWidth = 1280.0f;
 constexpr float kHeight = 720.0f;
 
 struct Fixture {
-    sim_core::sim::SimState sim;
-    sim_core::camera::Camera camera = sim.camera;
-    gpu::LabelsPipeline pipeline;
+  sim_core::sim::SimState sim;
+  sim_core::camera::Camera camera = sim.camera;
+  gpu::LabelsPipeline pipeline;
 
-    FrameInput input() const { return FrameInput{.scene = {sim, camera}}; }
+  FrameInput input() const { return FrameInput{.scene = {sim, camera}}; }
 };
 
 std::vector<uint32_t> styles(const std::vector<LabelVertex>& vertices, size_t from, size_t count) {
-    std::vector<uint32_t> out;
-    for (size_t i = from; i < from + count && i < vertices.size(); i += 6) out.push_back(vertices[i].style);
-    return out;
+  std::vector<uint32_t> out;
+  for (size_t i = from; i < from + count && i < vertices.size(); i += 6) out.push_back(vertices[i].style);
+  return out;
 }
 
 TEST(FrameLabels, RastersAreMadeOnlyWhenTheirKeysChange) {
-    Fixture f;
-    const FrameInput input = f.input();
-    const FrameLabels first = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
-    // Coordinate label + nine slot icons + two history icons.
-    EXPECT_EQ(first.rasterized, 12u);
-    EXPECT_GT(first.vertex_count, first.split);
-    EXPECT_EQ(first.split, 6u);
+  Fixture f;
+  const FrameInput input = f.input();
+  const FrameLabels first = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
+  // Coordinate label + nine slot icons + two history icons.
+  EXPECT_EQ(first.rasterized, 12u);
+  EXPECT_GT(first.vertex_count, first.split);
+  EXPECT_EQ(first.split, 6u);
 
-    EXPECT_EQ(assemble_frame_labels(f.pipeline, input, kWidth, kHeight).rasterized, 0u);
-    // A move inside the same cell keeps the coordinate label; another cell remakes it.
-    f.camera.centre = {0.9f, -0.9f};
-    EXPECT_EQ(assemble_frame_labels(f.pipeline, f.input(), kWidth, kHeight).rasterized, 0u);
-    f.camera.centre = {1.1f, -0.9f};
-    EXPECT_EQ(assemble_frame_labels(f.pipeline, f.input(), kWidth, kHeight).rasterized, 1u);
-    // A window 8 logical pixels taller is another height bucket: every icon again.
-    EXPECT_EQ(assemble_frame_labels(f.pipeline, f.input(), kWidth, kHeight + 8).rasterized, 11u);
-    // The running state changes the slot icons only.
-    FrameInput running = f.input();
-    running.toolbox.running = true;
-    EXPECT_EQ(assemble_frame_labels(f.pipeline, running, kWidth, kHeight + 8).rasterized, 9u);
-    // A steady frame repacks from the top-left corner; only the packed band is uploaded.
-    f.pipeline.atlas.dirty.reset();
-    assemble_frame_labels(f.pipeline, running, kWidth, kHeight + 8);
-    ASSERT_TRUE(f.pipeline.atlas.dirty);
-    EXPECT_EQ(f.pipeline.atlas.dirty->y, 0u);
-    EXPECT_LT(f.pipeline.atlas.dirty->h, 256u);
+  EXPECT_EQ(assemble_frame_labels(f.pipeline, input, kWidth, kHeight).rasterized, 0u);
+  // A move inside the same cell keeps the coordinate label; another cell remakes it.
+  f.camera.centre = {0.9f, -0.9f};
+  EXPECT_EQ(assemble_frame_labels(f.pipeline, f.input(), kWidth, kHeight).rasterized, 0u);
+  f.camera.centre = {1.1f, -0.9f};
+  EXPECT_EQ(assemble_frame_labels(f.pipeline, f.input(), kWidth, kHeight).rasterized, 1u);
+  // A window 8 logical pixels taller is another height bucket: every icon again.
+  EXPECT_EQ(assemble_frame_labels(f.pipeline, f.input(), kWidth, kHeight + 8).rasterized, 11u);
+  // The running state changes the slot icons only.
+  FrameInput running = f.input();
+  running.toolbox.running = true;
+  EXPECT_EQ(assemble_frame_labels(f.pipeline, running, kWidth, kHeight + 8).rasterized, 9u);
+  // A steady frame repacks from the top-left corner; only the packed band is uploaded.
+  f.pipeline.atlas.dirty.reset();
+  assemble_frame_labels(f.pipeline, running, kWidth, kHeight + 8);
+  ASSERT_TRUE(f.pipeline.atlas.dirty);
+  EXPECT_EQ(f.pipeline.atlas.dirty->y, 0u);
+  EXPECT_LT(f.pipeline.atlas.dirty->h, 256u);
 }
 
 TEST(FrameLabels, ToolboxLabelsFollowTheCoordinateLabelInDrawingOrder) {
-    Fixture f;
-    FrameInput input = f.input();
-    input.toolbox.metal_bridge = true;
-    input.toolbox.can_undo = false;
-    input.toolbox.can_redo = true;
-    const FrameLabels labels = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
-    const std::vector<LabelVertex>& v = f.pipeline.vertex_list;
-    ASSERT_EQ(labels.vertex_count, v.size());
-    EXPECT_EQ(v[0].style, 1u);
-    EXPECT_FLOAT_EQ(v[0].alpha, 0.7f);
-    // Slots 0 and 1 plain; slots 2..5 each an outline of four quads then the icon, slot 2
-    // in the Metal Bridge colour; slot 6 has no glyph; slots 7, 8; undo, redo.
-    const std::vector<uint32_t> expected = {2, 2, 3, 3, 3, 3, 4, 3, 3, 3, 3, 2, 3, 3, 3, 3, 2,
-                                            3, 3, 3, 3, 2, 2, 2, 2, 2};
-    EXPECT_EQ(styles(v, labels.split, v.size() - labels.split), expected);
-    const size_t undo = v.size() - 12;
-    EXPECT_FLOAT_EQ(v[undo].alpha, 0.45f);
-    EXPECT_FLOAT_EQ(v[undo + 6].alpha, 1.0f);
-    EXPECT_FLOAT_EQ(v[labels.split + 6 * 2].alpha, 0.9f);  // outline
+  Fixture f;
+  FrameInput input = f.input();
+  input.toolbox.metal_bridge = true;
+  input.toolbox.can_undo = false;
+  input.toolbox.can_redo = true;
+  const FrameLabels labels = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
+  const std::vector<LabelVertex>& v = f.pipeline.vertex_list;
+  ASSERT_EQ(labels.vertex_count, v.size());
+  EXPECT_EQ(v[0].style, 1u);
+  EXPECT_FLOAT_EQ(v[0].alpha, 0.7f);
+  // Slots 0 and 1 plain; slots 2..5 each an outline of four quads then the icon, slot 2
+  // in the Metal Bridge colour; slot 6 has no glyph; slots 7, 8; undo, redo.
+  const std::vector<uint32_t> expected = {2, 2, 3, 3, 3, 3, 4, 3, 3, 3, 3, 2, 3, 3, 3, 3, 2, 3, 3, 3, 3, 2, 2, 2, 2, 2};
+  EXPECT_EQ(styles(v, labels.split, v.size() - labels.split), expected);
+  const size_t undo = v.size() - 12;
+  EXPECT_FLOAT_EQ(v[undo].alpha, 0.45f);
+  EXPECT_FLOAT_EQ(v[undo + 6].alpha, 1.0f);
+  EXPECT_FLOAT_EQ(v[labels.split + 6 * 2].alpha, 0.9f);  // outline
 }
 
 TEST(FrameLabels, TooltipSettingsAndAHiddenToolbox) {
-    Fixture f;
-    FrameInput input = f.input();
-    input.toolbox.tooltip = toolbox::ToolboxHit::tool_item(toolbox::ToolKind::Metal);
-    input.toolbox.settings_open = true;
-    const FrameLabels shown = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
-    // After the 26 icon quads: the tooltip, then three outlined settings labels.
-    const std::vector<uint32_t> tail = styles(f.pipeline.vertex_list, shown.split + 26 * 6, 16 * 6);
-    EXPECT_EQ(tail, (std::vector<uint32_t>{1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1}));
-    EXPECT_EQ(shown.vertex_count, shown.split + (26 + 16) * 6);
+  Fixture f;
+  FrameInput input = f.input();
+  input.toolbox.tooltip = toolbox::ToolboxHit::tool_item(toolbox::ToolKind::Metal);
+  input.toolbox.settings_open = true;
+  const FrameLabels shown = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
+  // After the 26 icon quads: the tooltip, then three outlined settings labels.
+  const std::vector<uint32_t> tail = styles(f.pipeline.vertex_list, shown.split + 26 * 6, 16 * 6);
+  EXPECT_EQ(tail, (std::vector<uint32_t>{1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1}));
+  EXPECT_EQ(shown.vertex_count, shown.split + (26 + 16) * 6);
 
-    // Without the toolbox only the coordinate label is drawn.
-    input.toolbox.opacity = 0.0f;
-    const FrameLabels hidden = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
-    EXPECT_EQ(hidden.vertex_count, 6u);
+  // Without the toolbox only the coordinate label is drawn.
+  input.toolbox.opacity = 0.0f;
+  const FrameLabels hidden = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
+  EXPECT_EQ(hidden.vertex_count, 6u);
 }
 
 TEST(FrameLabels, OverflowRefillsOnceAndWarnsOncePerProcess) {
-    std::vector<std::string> warnings;
-    const sim_core::log::Sink previous = sim_core::log::set_sink([&](const sim_core::log::Record& r) {
-        if (r.target == "sim_render::frame::labels") warnings.emplace_back(r.message);
-    });
-    const bool warned_before = atlas_clip_warned();
+  std::vector<std::string> warnings;
+  const sim_core::log::Sink previous = sim_core::log::set_sink([&](const sim_core::log::Record& r) {
+    if (r.target == "sim_render::frame::labels") warnings.emplace_back(r.message);
+  });
+  const bool warned_before = atlas_clip_warned();
 
-    Fixture f;
-    // Far wider than the atlas at any font: never fits.
-    const std::vector<OverlayText> texts = {{std::string(120, 'W'), 0, 0, 40, 1}, {"fits", 10, 300, 20, 1}};
-    FrameInput input = f.input();
-    input.overlay.texts = texts;
-    const FrameLabels first = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
-    const FrameLabels second = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
-    EXPECT_TRUE(first.clipped);
-    EXPECT_TRUE(second.clipped);
-    // What fits is still drawn: the last quad is the "fits" line at its corner.
-    EXPECT_EQ(f.pipeline.vertex_list[first.vertex_count - 6].pos[1], 300.0f);
-    EXPECT_EQ(f.pipeline.vertex_list[first.vertex_count - 6].style, 1u);
+  Fixture f;
+  // Far wider than the atlas at any font: never fits.
+  const std::vector<OverlayText> texts = {{std::string(120, 'W'), 0, 0, 40, 1}, {"fits", 10, 300, 20, 1}};
+  FrameInput input = f.input();
+  input.overlay.texts = texts;
+  const FrameLabels first = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
+  const FrameLabels second = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
+  EXPECT_TRUE(first.clipped);
+  EXPECT_TRUE(second.clipped);
+  // What fits is still drawn: the last quad is the "fits" line at its corner.
+  EXPECT_EQ(f.pipeline.vertex_list[first.vertex_count - 6].pos[1], 300.0f);
+  EXPECT_EQ(f.pipeline.vertex_list[first.vertex_count - 6].style, 1u);
 
-    sim_core::log::set_sink(previous);
-    if (warned_before) {
-        EXPECT_TRUE(warnings.empty());
-    } else {
-        EXPECT_EQ(warnings,
-                  std::vector<std::string>{"label atlas clipped: requested content exceeded cache capacity 2048x2048 px"});
-    }
-    EXPECT_TRUE(atlas_clip_warned());
+  sim_core::log::set_sink(previous);
+  if (warned_before) {
+    EXPECT_TRUE(warnings.empty());
+  } else {
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"label atlas clipped: requested content exceeded cache capacity 2048x2048 px"});
+  }
+  EXPECT_TRUE(atlas_clip_warned());
 }
 
 TEST(FrameLabels, OverlayOnlyFrameHoldsJustTheOverlayText) {
-    Fixture f;
-    const std::vector<OverlayTextBlock> blocks = {{"Switch to landscape mode to play.", 0, 0, 0, 300, 600, 20, 1, true,
-                                                   HorizontalAlign::Centre, VerticalAlign::Middle}};
-    Overlay overlay;
-    overlay.text_blocks = blocks;
-    const FrameLabels labels = assemble_overlay_only_labels(f.pipeline, overlay);
-    EXPECT_EQ(labels.split, 0u);
-    EXPECT_FALSE(labels.clipped);
-    // Wrapped into a few lines inside 300 pixels, each one quad, all text style.
-    EXPECT_GE(labels.vertex_count, 12u);
-    EXPECT_EQ(labels.vertex_count % 6, 0u);
-    for (const LabelVertex& vertex : f.pipeline.vertex_list) {
-        EXPECT_EQ(vertex.style, 1u);
-        EXPECT_GE(vertex.pos[0], 0.0f);
-        EXPECT_LE(vertex.pos[0], 300.0f);
-    }
-    EXPECT_EQ(f.pipeline.hud.rasterizations, 0u);
+  Fixture f;
+  const std::vector<OverlayTextBlock> blocks = {{"Switch to landscape mode to play.", 0, 0, 0, 300, 600, 20, 1, true,
+                                                 HorizontalAlign::Centre, VerticalAlign::Middle}};
+  Overlay overlay;
+  overlay.text_blocks = blocks;
+  const FrameLabels labels = assemble_overlay_only_labels(f.pipeline, overlay);
+  EXPECT_EQ(labels.split, 0u);
+  EXPECT_FALSE(labels.clipped);
+  // Wrapped into a few lines inside 300 pixels, each one quad, all text style.
+  EXPECT_GE(labels.vertex_count, 12u);
+  EXPECT_EQ(labels.vertex_count % 6, 0u);
+  for (const LabelVertex& vertex : f.pipeline.vertex_list) {
+    EXPECT_EQ(vertex.style, 1u);
+    EXPECT_GE(vertex.pos[0], 0.0f);
+    EXPECT_LE(vertex.pos[0], 300.0f);
+  }
+  EXPECT_EQ(f.pipeline.hud.rasterizations, 0u);
 }
 
 }  // namespace

@@ -34,12 +34,21 @@ std::vector<std::byte> read_file(const char* path) {
 
 const std::vector<EmbeddedFontCase>& font_cases() {
   static const std::vector<EmbeddedFontCase> cases = {
-      {"roboto_mono", sim_render::labels::fonts::roboto_mono, KELVARI_FONT_ROBOTO_MONO, "Roboto Mono",
+      {"roboto_mono",
+       sim_render::labels::fonts::roboto_mono,
+       KELVARI_FONT_ROBOTO_MONO,
+       "Roboto Mono",
        {'K', 'V', 'M', 'N', 'P', 'B', '0', '9', 'W', 'E', 'S', ' '}},
-      {"material_icons", sim_render::labels::fonts::material_icons, KELVARI_FONT_MATERIAL_ICONS, "Material Icons",
+      {"material_icons",
+       sim_render::labels::fonts::material_icons,
+       KELVARI_FONT_MATERIAL_ICONS,
+       "Material Icons",
        {0xE3AE, 0xE913, 0xE8B8, 0xE034, 0xE037, 0xE047, 0xE166, 0xE15A, 0xE14D, 0xE872}},
-      {"material_symbols", sim_render::labels::fonts::material_symbols, KELVARI_FONT_MATERIAL_SYMBOLS,
-       "Material Symbols Outlined", {0xE6D0, 0xF74D}},
+      {"material_symbols",
+       sim_render::labels::fonts::material_symbols,
+       KELVARI_FONT_MATERIAL_SYMBOLS,
+       "Material Symbols Outlined",
+       {0xE6D0, 0xF74D}},
   };
   return cases;
 }

@@ -36,7 +36,8 @@ int main() {
   if (!event_loop) return exit_with_error(event_loop.error());
   std::unique_ptr<sim_shell::platform::sdl::SdlEventLoop> loop = std::move(*event_loop);
 
-  const std::filesystem::path autosave_path = runtime::resolve_autosave_path(sim_shell::platform::process_environment());
+  const std::filesystem::path autosave_path =
+      runtime::resolve_autosave_path(sim_shell::platform::process_environment());
   std::optional<sim_core::board::Board> restored = runtime::restore_board_from_store(autosave_path);
   const char* source = restored ? "autosave" : "default";
   sim_core::board::Board board = restored ? std::move(*restored) : runtime::default_board();

@@ -6,8 +6,7 @@ using sim_core::board::Board;
 using sim_core::board::BoardEdit;
 using sim_core::board::BoardEditError;
 
-sim_core::Expected<Board, BoardEditError> apply_edit_batch(const Board& board,
-                                                           const std::vector<BoardEdit>& batch) {
+sim_core::Expected<Board, BoardEditError> apply_edit_batch(const Board& board, const std::vector<BoardEdit>& batch) {
   Board working = board;
   for (const BoardEdit& edit : batch) {
     auto result = working.apply_edit(edit);

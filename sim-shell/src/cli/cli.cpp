@@ -32,7 +32,8 @@ constexpr std::string_view kUsage = R"(Usage:
   kelvari-cli help | --help
 )";
 
-constexpr std::string_view kHelp = R"(kelvari-cli: read, check, edit, generate and run Kelvari board files (JSON, version 1).
+constexpr std::string_view kHelp =
+    R"(kelvari-cli: read, check, edit, generate and run Kelvari board files (JSON, version 1).
 
 Usage:
   kelvari-cli default-board
@@ -161,8 +162,7 @@ int run_default_board(const std::vector<std::string>& args, std::ostream& out, s
   return print_text(out, err, runtime::default_board_json());
 }
 
-int run_normalize(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                  std::ostream& err) {
+int run_normalize(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return usage_error(err, "normalize takes one FILE");
   auto text = read_input(args[0], in);
   if (!text) {
@@ -240,8 +240,8 @@ int run_generate(const std::vector<std::string>& args, std::ostream& out, std::o
   return print_text(out, err, sim_core::board::to_json(board));
 }
 
-int run_simulate_command(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                         std::ostream& err, const platform::EnvLookup& env) {
+int run_simulate_command(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+                         const platform::EnvLookup& env) {
   auto parsed = parse_simulate_args(args);
   if (!parsed) return usage_error(err, parsed.error());
   auto text = read_input(parsed->board_path, in);

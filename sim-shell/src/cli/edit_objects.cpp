@@ -42,9 +42,7 @@ std::string describe(const json& value) {
   return value.is_string() ? "string " + text : text;
 }
 
-std::string member(const std::string& where, std::string_view key) {
-  return where + "." + std::string(key);
-}
+std::string member(const std::string& where, std::string_view key) { return where + "." + std::string(key); }
 
 void require_object(const json& value, const std::string& where, std::string_view what) {
   if (!value.is_object()) fail(where, "expected " + std::string(what) + ", got " + describe(value));
@@ -150,10 +148,8 @@ constexpr std::pair<std::string_view, PortKind> kPortKindNames[] = {
     {"power_high", PortKind::PowerHigh},
 };
 constexpr std::pair<std::string_view, EraseTarget> kEraseTargetNames[] = {
-    {"metal", EraseTarget::Metal},
-    {"metal_bridge", EraseTarget::MetalBridge},
-    {"silicon", EraseTarget::Silicon},
-    {"via", EraseTarget::Via},
+    {"metal", EraseTarget::Metal},     {"metal_bridge", EraseTarget::MetalBridge},
+    {"silicon", EraseTarget::Silicon}, {"via", EraseTarget::Via},
     {"port", EraseTarget::Port},
 };
 
@@ -298,8 +294,8 @@ BoardEdit read_edit(const json& object, const std::string& where) {
 json parse_without_repeated_keys(std::string_view text) {
   struct Frame {
     bool array = false;
-    size_t elements = 0;     // arrays: elements completed so far
-    std::string key;         // objects: the key being read
+    size_t elements = 0;  // arrays: elements completed so far
+    std::string key;      // objects: the key being read
     std::set<std::string> keys;
   };
   std::vector<Frame> frames;

@@ -123,8 +123,7 @@ std::vector<PortColumn> port_columns(const Board& board) {
   for (const auto& [cell, port] : ports) {
     const std::string word = one_word(port->label);
     const std::string own = coordinate_name(cell);
-    const bool by_label =
-        !word.empty() && label_uses[word] == 1 && (word == own || coordinate_names.count(word) == 0);
+    const bool by_label = !word.empty() && label_uses[word] == 1 && (word == own || coordinate_names.count(word) == 0);
     const std::string label_json =
         nlohmann::json(port->label).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     columns.push_back(PortColumn{cell, by_label ? word : own,
@@ -145,12 +144,9 @@ struct LiveFlag {
   uint8_t CellLiveState::*member;
 };
 constexpr LiveFlag kLiveFlags[] = {
-    {'m', "metal", &CellLiveState::metal},
-    {'b', "metal_overlay", &CellLiveState::metal_overlay},
-    {'s', "silicon", &CellLiveState::silicon},
-    {'g', "silicon_overlay", &CellLiveState::silicon_overlay},
-    {'c', "conducting", &CellLiveState::conducting},
-    {'p', "port", &CellLiveState::port},
+    {'m', "metal", &CellLiveState::metal},           {'b', "metal_overlay", &CellLiveState::metal_overlay},
+    {'s', "silicon", &CellLiveState::silicon},       {'g', "silicon_overlay", &CellLiveState::silicon_overlay},
+    {'c', "conducting", &CellLiveState::conducting}, {'p', "port", &CellLiveState::port},
 };
 
 void append_text_record(std::string& line, uint64_t tick, const std::vector<PortColumn>& ports,
@@ -235,8 +231,8 @@ sim_core::Expected<SimulateArgs, std::string> parse_simulate_args(const std::vec
   bool have_format = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool is_option = arg == "--ticks" || arg == "--toggle" || arg == "--probe" || arg == "--format" ||
-                           arg == "--vcd";
+    const bool is_option =
+        arg == "--ticks" || arg == "--toggle" || arg == "--probe" || arg == "--format" || arg == "--vcd";
     if (!is_option) {
       if (arg.size() > 1 && arg[0] == '-') return Failure{"unknown option " + in_quotes(arg) + " for simulate"};
       if (have_board) {
@@ -260,9 +256,10 @@ sim_core::Expected<SimulateArgs, std::string> parse_simulate_args(const std::vec
     } else if (arg == "--toggle") {
       auto toggle = parse_toggle(value);
       if (!toggle) {
-        return Failure{"--toggle takes X,Y@T: whole numbers, X and Y from -2147483648 to 2147483647, T from 0 to "
-                       "2147483647, not " +
-                       in_quotes(value)};
+        return Failure{
+            "--toggle takes X,Y@T: whole numbers, X and Y from -2147483648 to 2147483647, T from 0 to "
+            "2147483647, not " +
+            in_quotes(value)};
       }
       result.toggles.push_back(std::move(*toggle));
     } else if (arg == "--probe") {
@@ -295,9 +292,7 @@ sim_core::Expected<SimulateArgs, std::string> parse_simulate_args(const std::vec
 std::optional<Port> clicked_port(const Port& port) {
   Port changed = port;
   switch (port.kind) {
-    case PortKind::Input:
-      changed.initial_state = !port.initial_state;
-      return changed;
+    case PortKind::Input: changed.initial_state = !port.initial_state; return changed;
     case PortKind::Clock: {
       const uint32_t p = port.clock_period_ticks;
       changed.clock_period_ticks = p == 0 ? 8 : p <= 4 ? 16 : p <= 8 ? 4 : 8;
@@ -333,8 +328,7 @@ int run_simulate(const SimulateArgs& args, Board board, std::ostream& out, std::
     errno = 0;
     vcd_file.open(*args.vcd_path, std::ios::binary | std::ios::trunc);
     if (!vcd_file) {
-      err << "cannot write " << *args.vcd_path << ": " << (errno != 0 ? std::strerror(errno) : "cannot open")
-          << '\n';
+      err << "cannot write " << *args.vcd_path << ": " << (errno != 0 ? std::strerror(errno) : "cannot open") << '\n';
       return code(ExitCode::Usage);
     }
     std::vector<std::string> names;
@@ -354,9 +348,8 @@ int run_simulate(const SimulateArgs& args, Board board, std::ostream& out, std::
   // Toggles by time, keeping the command-line order among those of the same time.
   std::vector<size_t> order(args.toggles.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return args.toggles[a].before_tick < args.toggles[b].before_tick;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return args.toggles[a].before_tick < args.toggles[b].before_tick; });
 
   std::vector<uint8_t> levels(ports.size());
   std::vector<CellLiveState> probed(args.probes.size());

@@ -51,8 +51,7 @@ void update_grid_hover(InputState& input, std::optional<Vec2> point, const Input
     return;
   }
   // A port keeps the hover on its own cell in Interact mode, where clicking it acts.
-  const std::optional<Cell> port_cell =
-      retappable_port_cell_at_screen(input.toolbox.mode, point->x, point->y, context);
+  const std::optional<Cell> port_cell = retappable_port_cell_at_screen(input.toolbox.mode, point->x, point->y, context);
   const Cell cell = port_cell ? *port_cell : screen_to_cell(context, point->x, point->y);
   if (input.hover.cell == cell) return;
   input.hover = GridHover{cell, 0.0f, true};

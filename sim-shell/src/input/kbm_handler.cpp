@@ -205,8 +205,7 @@ void interact_pointer(InputState& input, const we::CursorMoved* moved, const we:
 
 // `gesture_ended`: the release finished a Select-mode gesture that started on the board,
 // so it clicks nothing where it ends, not even the toolbox.
-void release_tail(InputState& input, bool had_stroke, bool gesture_ended, const InputContext& context,
-                  Instant now) {
+void release_tail(InputState& input, bool had_stroke, bool gesture_ended, const InputContext& context, Instant now) {
   if (!had_stroke && !gesture_ended && input.cursor && !input.stroke.active() && !input.pan_anchor) {
     const Vec2 cursor = *input.cursor;
     // Toolbox elements act on release.
@@ -282,12 +281,8 @@ void handle_kbm_window_event(InputState& input, const runtime::WindowEvent& even
           paint_erase_move(input, context);
         }
         break;
-      case EditorMode::Interact:
-        interact_pointer(input, moved, button, context);
-        break;
-      case EditorMode::Select:
-        select_gesture_ended = handle_select_pointer(input, moved, button, context);
-        break;
+      case EditorMode::Interact: interact_pointer(input, moved, button, context); break;
+      case EditorMode::Select: select_gesture_ended = handle_select_pointer(input, moved, button, context); break;
     }
   }
 

@@ -137,9 +137,7 @@ void handle_keyboard_input(InputState& input, const runtime::window_events::Keyb
   if (state.settings_open) return;
 
   switch (key.key.named) {
-    case NamedKey::Enter:
-      queue_run_stop_command(input, context.sim_running);
-      return;
+    case NamedKey::Enter: queue_run_stop_command(input, context.sim_running); return;
     case NamedKey::Delete:
     case NamedKey::Backspace:
       if (state.mode != EditorMode::Select) return;
@@ -149,8 +147,7 @@ void handle_keyboard_input(InputState& input, const runtime::window_events::Keyb
     case NamedKey::Character:
       if (const std::optional<char> c = single_character(key.key)) handle_character(input, *c, context);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -49,15 +49,12 @@ bool placement_refused(const InputState& input, Cell cell, const InputContext& c
     return !batch_accepted(board, one_edit(edits::SetPort{cell, port}));
   }
   switch (toolbox::selected_tool(state).tool) {
-    case ActiveTool::PlaceVia:
-      return !batch_accepted(board, one_edit(edits::PlaceVia{cell}));
+    case ActiveTool::PlaceVia: return !batch_accepted(board, one_edit(edits::PlaceVia{cell}));
     case ActiveTool::PaintMetalBridge: {
-      const sim_core::cell::Connections mask =
-          straighten_bridge_connections(bridge_trace_connections(board, cell, 0));
+      const sim_core::cell::Connections mask = straighten_bridge_connections(bridge_trace_connections(board, cell, 0));
       return !batch_accepted(board, one_edit(edits::PaintMetalBridgeTrace{{TraceStep{cell, mask}}}));
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -82,8 +79,7 @@ bool handle_board_release(InputState& input, float x, float y, const InputContex
   const toolbox::ToolboxState& state = input.toolbox;
   switch (state.mode) {
     case EditorMode::Erase:
-    case EditorMode::Select:
-      return false;
+    case EditorMode::Select: return false;
     case EditorMode::Paint: {
       if (!port_tool_selected(state)) return false;
       // A click on anything already there is taken, but places nothing.
@@ -97,15 +93,10 @@ bool handle_board_release(InputState& input, float x, float y, const InputContex
       if (current == nullptr) return false;
       Port changed = *current;
       switch (changed.kind) {
-        case PortKind::Input:
-          changed.initial_state = !changed.initial_state;
-          break;
-        case PortKind::Clock:
-          changed.clock_period_ticks = next_clock_period_ticks(changed.clock_period_ticks);
-          break;
+        case PortKind::Input: changed.initial_state = !changed.initial_state; break;
+        case PortKind::Clock: changed.clock_period_ticks = next_clock_period_ticks(changed.clock_period_ticks); break;
         case PortKind::Output:
-        case PortKind::PowerHigh:
-          return false;
+        case PortKind::PowerHigh: return false;
       }
       auto batch = one_edit(edits::SetPort{cell, std::move(changed)});
       if (batch_accepted(context.board, batch)) {

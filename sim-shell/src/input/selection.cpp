@@ -246,8 +246,7 @@ void update_selection_pending(InputState& input, PressKind kind, std::optional<C
       selection.marquee_current = *pointer_cell;
       selection.refresh_marquee_cells(board);
       return;
-    case PressKind::Undecided:
-      return;
+    case PressKind::Undecided: return;
   }
 }
 

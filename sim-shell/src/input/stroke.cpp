@@ -97,18 +97,10 @@ std::vector<TraceStep> PreviewStroke::path_traces(const Board* board) const {
 std::vector<BoardEdit> PreviewStroke::edits() const {
   std::vector<BoardEdit> batch;
   switch (tool) {
-    case ActiveTool::PaintMetal:
-      batch.emplace_back(edits::PaintMetalTrace{traces});
-      break;
-    case ActiveTool::PaintMetalBridge:
-      batch.emplace_back(edits::PaintMetalBridgeTrace{traces});
-      break;
-    case ActiveTool::PaintNSilicon:
-      batch.emplace_back(edits::PaintSiliconTrace{SiliconKind::N, traces});
-      break;
-    case ActiveTool::PaintPSilicon:
-      batch.emplace_back(edits::PaintSiliconTrace{SiliconKind::P, traces});
-      break;
+    case ActiveTool::PaintMetal: batch.emplace_back(edits::PaintMetalTrace{traces}); break;
+    case ActiveTool::PaintMetalBridge: batch.emplace_back(edits::PaintMetalBridgeTrace{traces}); break;
+    case ActiveTool::PaintNSilicon: batch.emplace_back(edits::PaintSiliconTrace{SiliconKind::N, traces}); break;
+    case ActiveTool::PaintPSilicon: batch.emplace_back(edits::PaintSiliconTrace{SiliconKind::P, traces}); break;
     case ActiveTool::PlaceVia:
       batch.reserve(cells.size());
       for (const Cell c : cells) batch.emplace_back(edits::PlaceVia{c});
@@ -123,8 +115,7 @@ std::vector<BoardEdit> PreviewStroke::edits() const {
         batch.emplace_back(edits::EraseLayer{c, static_cast<EraseTarget>(tool), tool_param});
       }
       break;
-    case ActiveTool::None:
-      break;
+    case ActiveTool::None: break;
   }
   return batch;
 }

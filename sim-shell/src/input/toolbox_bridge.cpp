@@ -65,8 +65,7 @@ bool history_contains(const InputState& input, float x, float y, float width, fl
 }
 
 bool selection_actions_contains(const InputState& input, float x, float y, float width, float height) {
-  return selection_actions_visible(input) &&
-         geometry_for(input, width, height).selection_actions.panel.contains(x, y);
+  return selection_actions_visible(input) && geometry_for(input, width, height).selection_actions.panel.contains(x, y);
 }
 
 SettingsItem settings_menu_action_at(const InputState& input, float x, float y, float width, float height) {
@@ -185,24 +184,12 @@ void try_toolbox_select(InputState& input, float x, float y, const InputContext&
   if (click.resets_selection) clear_selection_state(input);
 
   switch (click.kind) {
-    case ToolboxClickKind::ImportJson:
-      input.board_io_actions.push_back(BoardIoAction::Import);
-      break;
-    case ToolboxClickKind::ExportJson:
-      input.board_io_actions.push_back(BoardIoAction::Export);
-      break;
-    case ToolboxClickKind::Pause:
-      queue_pause_toggle_if_running(input, context.sim_running, context.sim_paused);
-      break;
-    case ToolboxClickKind::RunStop:
-      queue_run_stop_command(input, context.sim_running);
-      break;
-    case ToolboxClickKind::Duplicate:
-      handle_selection_action(input, SelectionButton::Duplicate, context.board);
-      break;
-    case ToolboxClickKind::Delete:
-      handle_selection_action(input, SelectionButton::Delete, context.board);
-      break;
+    case ToolboxClickKind::ImportJson: input.board_io_actions.push_back(BoardIoAction::Import); break;
+    case ToolboxClickKind::ExportJson: input.board_io_actions.push_back(BoardIoAction::Export); break;
+    case ToolboxClickKind::Pause: queue_pause_toggle_if_running(input, context.sim_running, context.sim_paused); break;
+    case ToolboxClickKind::RunStop: queue_run_stop_command(input, context.sim_running); break;
+    case ToolboxClickKind::Duplicate: handle_selection_action(input, SelectionButton::Duplicate, context.board); break;
+    case ToolboxClickKind::Delete: handle_selection_action(input, SelectionButton::Delete, context.board); break;
     case ToolboxClickKind::Undo:
       handle_history_action(input, HistoryButton::Undo, context.can_undo, context.can_redo);
       break;
@@ -219,22 +206,16 @@ void try_toolbox_select(InputState& input, float x, float y, const InputContext&
     case ToolboxClickKind::SetMode:
     case ToolboxClickKind::SelectMetal:
     case ToolboxClickKind::SelectPortKind:
-    case ToolboxClickKind::ClosePicker:
-      break;
+    case ToolboxClickKind::ClosePicker: break;
   }
 }
 
 void handle_selection_action(InputState& input, SelectionButton button, const sim_core::board::Board* board) {
   input.selection.sync_revision(board);
   switch (button) {
-    case SelectionButton::Duplicate:
-      apply_duplicate_selection(input, board);
-      break;
-    case SelectionButton::Delete:
-      apply_delete_selection(input, board);
-      break;
-    case SelectionButton::None:
-      break;
+    case SelectionButton::Duplicate: apply_duplicate_selection(input, board); break;
+    case SelectionButton::Delete: apply_delete_selection(input, board); break;
+    case SelectionButton::None: break;
   }
 }
 

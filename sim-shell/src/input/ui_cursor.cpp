@@ -24,8 +24,7 @@ UiCursor grid_cursor_at_screen(const InputState& input, float x, float y, const 
           context.board->erase_would_change(cell, static_cast<EraseTarget>(erase.tool), erase.parameter);
       return changes ? UiCursor::Crosshair : UiCursor::Default;
     }
-    case EditorMode::Select:
-      return input.selection.is_selected(cell) ? UiCursor::Move : UiCursor::Crosshair;
+    case EditorMode::Select: return input.selection.is_selected(cell) ? UiCursor::Move : UiCursor::Crosshair;
     case EditorMode::Interact: {
       const BoardCell* contents = context.board != nullptr ? context.board->get(cell) : nullptr;
       return contents != nullptr && contents->port ? UiCursor::Pointer : UiCursor::Default;

@@ -23,12 +23,9 @@ DialogChoice NativeFileDialog::choose(DialogKind kind, const DialogRequest& requ
     result = show_helper_dialog(helper, kind, request, env_);
   }
   switch (result.outcome) {
-    case BackendResult::Outcome::Chosen:
-      return std::move(result.path);
-    case BackendResult::Outcome::Cancelled:
-      return std::nullopt;
-    case BackendResult::Outcome::Unavailable:
-      break;
+    case BackendResult::Outcome::Chosen: return std::move(result.path);
+    case BackendResult::Outcome::Cancelled: return std::nullopt;
+    case BackendResult::Outcome::Unavailable: break;
   }
   if (!reported_unavailable_.exchange(true)) {
     sim_core::log::info(kFileDialogLogTarget,

@@ -71,9 +71,7 @@ BackendResult unavailable() { return BackendResult{BackendResult::Outcome::Unava
 
 }  // namespace
 
-std::string_view helper_program(DialogHelper helper) {
-  return helper == DialogHelper::Zenity ? "zenity" : "kdialog";
-}
+std::string_view helper_program(DialogHelper helper) { return helper == DialogHelper::Zenity ? "zenity" : "kdialog"; }
 
 std::vector<std::string> helper_arguments(DialogHelper helper, DialogKind kind, const DialogRequest& request) {
   return helper == DialogHelper::Zenity ? zenity_arguments(kind, request) : kdialog_arguments(kind, request);

@@ -274,8 +274,8 @@ BackendResult show_portal_dialog(DialogKind kind, const DialogRequest& request, 
   PortalMessage call = build_portal_call(kind, options);
   if (!call) return unavailable();
   MessageGuard reply;
-  reply.message = dbus_connection_send_with_reply_and_block(bus.connection, call.get(), DBUS_TIMEOUT_USE_DEFAULT,
-                                                            &error.error);
+  reply.message =
+      dbus_connection_send_with_reply_and_block(bus.connection, call.get(), DBUS_TIMEOUT_USE_DEFAULT, &error.error);
   if (reply.message == nullptr || error.set()) return unavailable();
   const char* handle = nullptr;
   if (!dbus_message_get_args(reply.message, &error.error, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID) ||

@@ -130,9 +130,7 @@ WriteResult copy_file_contents(const std::filesystem::path& from, const std::fil
 }
 
 sim_core::Expected<std::string, ReadFailure> read_text_file(const std::filesystem::path& path) {
-  auto failure = [](int error) {
-    return sim_core::Unexpected{ReadFailure{error == ENOENT, error_text(error)}};
-  };
+  auto failure = [](int error) { return sim_core::Unexpected{ReadFailure{error == ENOENT, error_text(error)}}; };
   const int fd = open_retrying(path, O_RDONLY);
   if (fd < 0) return failure(errno);
   std::string text;

@@ -34,8 +34,7 @@ runtime::PhysicalSize pixel_size(const WindowMetrics& metrics) {
           static_cast<uint32_t>(metrics.pixel_height > 0 ? metrics.pixel_height : 0)};
 }
 
-void report_scale_change(const WindowMetrics& metrics, ConversionState& state,
-                         std::vector<runtime::WindowEvent>& out) {
+void report_scale_change(const WindowMetrics& metrics, ConversionState& state, std::vector<runtime::WindowEvent>& out) {
   const double scale = scale_factor_of(metrics);
   if (scale == state.scale_factor) return;
   state.scale_factor = scale;

@@ -168,10 +168,11 @@ struct SdlEventLoop::State final : runtime::WindowShell {
   sim_core::Expected<std::shared_ptr<runtime::Window>, std::string> create_window(
       const runtime::WindowAttributes& attributes) override {
     if (window) return sim_core::Unexpected{std::string("this window shell drives a single window")};
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (attributes.maximized ? SDL_WINDOW_MAXIMIZED : 0);
-    SDL_Window* native =
-        SDL_CreateWindow(attributes.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                         static_cast<int>(attributes.logical_width), static_cast<int>(attributes.logical_height), flags);
+    const Uint32 flags =
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (attributes.maximized ? SDL_WINDOW_MAXIMIZED : 0);
+    SDL_Window* native = SDL_CreateWindow(attributes.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          static_cast<int>(attributes.logical_width),
+                                          static_cast<int>(attributes.logical_height), flags);
     if (native == nullptr) return sim_core::Unexpected{std::string(SDL_GetError())};
     if (attributes.icon) set_window_icon(native, *attributes.icon);
     window = std::make_shared<SdlWindow>(native);
@@ -214,8 +215,7 @@ struct SdlEventLoop::State final : runtime::WindowShell {
     }
     SDL_Event queued[32];
     for (;;) {
-      const int count =
-          SDL_PeepEvents(queued, 32, SDL_GETEVENT, channel->event_type, channel->event_type);
+      const int count = SDL_PeepEvents(queued, 32, SDL_GETEVENT, channel->event_type, channel->event_type);
       if (count <= 0) break;
       for (int i = 0; i < count; ++i) delete static_cast<UserEvent*>(queued[i].user.data1);
     }

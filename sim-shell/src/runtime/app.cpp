@@ -162,28 +162,21 @@ void App::perform_board_io_actions() {
 
 void App::handle_board_io_action(input::BoardIoAction action) {
   switch (action) {
-    case input::BoardIoAction::Import:
-      spawn_native_board_import(proxy, dependencies.file_dialog);
-      break;
+    case input::BoardIoAction::Import: spawn_native_board_import(proxy, dependencies.file_dialog); break;
     case input::BoardIoAction::Export:
       // Serialised now, so the file holds the board as it was when Export was chosen
       // whatever happens while the dialog is open. A board in memory always serialises.
       spawn_native_board_export(proxy, dependencies.file_dialog, std::string(kDefaultExportName),
                                 sim_core::board::to_json(core.sim.board));
       break;
-    case input::BoardIoAction::Reset:
-      reset_board();
-      break;
+    case input::BoardIoAction::Reset: reset_board(); break;
   }
 }
 
 void App::board_imported(ue::BoardImported imported) {
   switch (imported.outcome) {
-    case ue::BoardImported::Outcome::Cancelled:
-      break;
-    case ue::BoardImported::Outcome::Failed:
-      log::warn(kAppLogTarget, "board import failed: " + imported.text);
-      break;
+    case ue::BoardImported::Outcome::Cancelled: break;
+    case ue::BoardImported::Outcome::Failed: log::warn(kAppLogTarget, "board import failed: " + imported.text); break;
     case ue::BoardImported::Outcome::Loaded:
       apply_imported_board_json(imported.text, imported.start_running.value_or(true));
       break;
@@ -277,8 +270,12 @@ void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesys
   const uint64_t revision = job.revision;
   spawn_background_task(
       std::move(proxy),
-      [primary = std::move(primary), text = std::move(job.text)] { return platform::save_board_autosave(primary, text); },
-      [revision](platform::WriteResult result) { return UserEvent{ue::AutosaveFinished{revision, std::move(result)}}; });
+      [primary = std::move(primary), text = std::move(job.text)] {
+        return platform::save_board_autosave(primary, text);
+      },
+      [revision](platform::WriteResult result) {
+        return UserEvent{ue::AutosaveFinished{revision, std::move(result)}};
+      });
 }
 
 }  // namespace sim_shell::runtime

@@ -119,8 +119,7 @@ void ease_zoom(Camera& camera, float frame_dt, float viewport_width, float viewp
     return;
   }
   const float zoom = spring_toward(camera.zoom, camera.zoom_target, camera.zoom_velocity, kZoomSpringOmega, frame_dt);
-  const Vec2 focus =
-      camera.focus_screen ? *camera.focus_screen : Vec2{viewport_width * 0.5f, viewport_height * 0.5f};
+  const Vec2 focus = camera.focus_screen ? *camera.focus_screen : Vec2{viewport_width * 0.5f, viewport_height * 0.5f};
   camera.set_zoom_keep_focus(zoom, focus.x, focus.y, viewport_width, viewport_height);
 }
 

@@ -49,7 +49,8 @@ AppCore AppCore::start(Board board, Instant now) {
 Viewport AppCore::viewport() const {
   if (!render) return {};
   const SurfaceSize size = render->surface_size();
-  return {static_cast<float>(std::max<uint32_t>(size.width, 1)), static_cast<float>(std::max<uint32_t>(size.height, 1))};
+  return {static_cast<float>(std::max<uint32_t>(size.width, 1)),
+          static_cast<float>(std::max<uint32_t>(size.height, 1))};
 }
 
 input::InputContext AppCore::input_context() const {
@@ -86,7 +87,7 @@ namespace {
 
 // Portrait: a dark panel over the whole window and the message centred in its middle.
 sim_render::frame::Overlay portrait_overlay(std::vector<sim_render::frame::OverlayQuad>& quads,
-                                           std::vector<sim_render::frame::OverlayTextBlock>& blocks, Viewport view) {
+                                            std::vector<sim_render::frame::OverlayTextBlock>& blocks, Viewport view) {
   const float w = view.width;
   const float h = view.height;
   quads.resize(1);
@@ -155,18 +156,18 @@ FrameInput AppCore::frame_input() {
   const bool interact_drag = input.interact_press.state == input::InteractPressState::Dragging ||
                              input.interact_touch.state == input::InteractPressState::Dragging;
   const bool dimmed = zoom_easing || gesture_active() || interact_drag;
-  frame.toolbox = toolbox::toolbox_view(
-      input.toolbox, toolbox::ToolboxViewInputs{
-                         .opacity = dimmed ? 0.5f : 1.0f,
-                         .density = density,
-                         .running = sim.running,
-                         .paused = sim.paused,
-                         .can_undo = !sim.undo_stack.empty(),
-                         .can_redo = !sim.redo_stack.empty(),
-                         .selection_actions_shown = input::selection_actions_visible(input),
-                         .duplicating = input.selection.duplicating,
-                         .touch_input = input.input_source == input::InputSource::Touch,
-                     });
+  frame.toolbox =
+      toolbox::toolbox_view(input.toolbox, toolbox::ToolboxViewInputs{
+                                               .opacity = dimmed ? 0.5f : 1.0f,
+                                               .density = density,
+                                               .running = sim.running,
+                                               .paused = sim.paused,
+                                               .can_undo = !sim.undo_stack.empty(),
+                                               .can_redo = !sim.redo_stack.empty(),
+                                               .selection_actions_shown = input::selection_actions_visible(input),
+                                               .duplicating = input.selection.duplicating,
+                                               .touch_input = input.input_source == input::InputSource::Touch,
+                                           });
   return frame;
 }
 

@@ -41,8 +41,8 @@ alignas(16) char g_alternate_stack[64 * 1024];
 
 std::string message_tail(std::string_view location, const FailureContext& context) {
   const std::string log_file = context.log_file ? context.log_file->string() : std::string("stderr-only");
-  return "\"; location=" + std::string(location) + "; version=" + context.version + "; target=" +
-         context.target_arch + "; log_file=" + log_file;
+  return "\"; location=" + std::string(location) + "; version=" + context.version + "; target=" + context.target_arch +
+         "; log_file=" + log_file;
 }
 
 // --- async-signal-safe helpers -------------------------------------------------------

@@ -39,9 +39,9 @@ std::optional<LevelFilter> parse_level_filter(std::string_view name) {
     LevelFilter level;
   };
   static constexpr Named kNames[] = {
-      {"off", LevelFilter::Off},     {"error", LevelFilter::Error}, {"err", LevelFilter::Error},
-      {"critical", LevelFilter::Error}, {"warn", LevelFilter::Warn}, {"warning", LevelFilter::Warn},
-      {"info", LevelFilter::Info},   {"debug", LevelFilter::Debug}, {"trace", LevelFilter::Trace},
+      {"off", LevelFilter::Off},        {"error", LevelFilter::Error}, {"err", LevelFilter::Error},
+      {"critical", LevelFilter::Error}, {"warn", LevelFilter::Warn},   {"warning", LevelFilter::Warn},
+      {"info", LevelFilter::Info},      {"debug", LevelFilter::Debug}, {"trace", LevelFilter::Trace},
   };
   for (const Named& named : kNames) {
     if (equals_ignoring_case(name, named.name)) return named.level;
@@ -85,7 +85,8 @@ ParsedFilter parse_filter_directives(std::string_view text) {
 LevelFilter level_for_target(const LogFilter& filter, std::string_view target) {
   const FilterDirective* best = nullptr;
   for (const FilterDirective& directive : filter.target_directives) {
-    if (target_matches(directive.target, target) && (best == nullptr || directive.target.size() > best->target.size())) {
+    if (target_matches(directive.target, target) &&
+        (best == nullptr || directive.target.size() > best->target.size())) {
       best = &directive;
     }
   }

@@ -86,9 +86,10 @@ void WriterSink::flush_() { writer_.flush(std::chrono::seconds(2)); }
 
 std::string format_log_line(const sim_core::log::Record& record, std::chrono::system_clock::time_point time) {
   const std::string text = detail::compose_message(record);
-  const spdlog::details::log_msg msg(std::chrono::time_point_cast<spdlog::log_clock::duration>(time),
-                                     spdlog::source_loc{}, spdlog::string_view_t(record.target.data(), record.target.size()),
-                                     detail::to_spdlog_level(record.level), spdlog::string_view_t(text.data(), text.size()));
+  const spdlog::details::log_msg msg(
+      std::chrono::time_point_cast<spdlog::log_clock::duration>(time), spdlog::source_loc{},
+      spdlog::string_view_t(record.target.data(), record.target.size()), detail::to_spdlog_level(record.level),
+      spdlog::string_view_t(text.data(), text.size()));
   spdlog::memory_buf_t line;
   detail::make_line_formatter()->format(msg, line);
   return std::string(line.data(), line.size());

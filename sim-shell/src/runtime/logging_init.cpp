@@ -27,9 +27,9 @@ std::atomic<ActiveLogging*> g_active{nullptr};
 void write_record(const ActiveLogging& active, const sim_core::log::Record& record) {
   if (!filter_enables(active.filter, record.level, record.target)) return;
   const std::string text = detail::compose_message(record);
-  const spdlog::details::log_msg msg(spdlog::source_loc{},
-                                     spdlog::string_view_t(record.target.data(), record.target.size()),
-                                     detail::to_spdlog_level(record.level), spdlog::string_view_t(text.data(), text.size()));
+  const spdlog::details::log_msg msg(
+      spdlog::source_loc{}, spdlog::string_view_t(record.target.data(), record.target.size()),
+      detail::to_spdlog_level(record.level), spdlog::string_view_t(text.data(), text.size()));
   active.sink->log(msg);
 }
 

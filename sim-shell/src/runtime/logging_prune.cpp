@@ -22,9 +22,9 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
 
 }  // namespace
 
-sim_core::Expected<std::monostate, std::error_code> prune_log_files(
-    const std::filesystem::path& directory, uint64_t max_files, uint64_t max_total_bytes,
-    const std::optional<std::filesystem::path>& keep) {
+sim_core::Expected<std::monostate, std::error_code> prune_log_files(const std::filesystem::path& directory,
+                                                                    uint64_t max_files, uint64_t max_total_bytes,
+                                                                    const std::optional<std::filesystem::path>& keep) {
   namespace fs = std::filesystem;
   if (directory.empty()) return sim_core::Unexpected{std::make_error_code(std::errc::invalid_argument)};
 

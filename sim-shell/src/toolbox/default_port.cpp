@@ -9,14 +9,10 @@ using sim_core::board::PortKind;
 
 std::string_view port_label_prefix(PortKind kind) {
   switch (kind) {
-    case PortKind::Input:
-      return "I";
-    case PortKind::Output:
-      return "O";
-    case PortKind::Clock:
-      return "C";
-    case PortKind::PowerHigh:
-      return "VCC";
+    case PortKind::Input: return "I";
+    case PortKind::Output: return "O";
+    case PortKind::Clock: return "C";
+    case PortKind::PowerHigh: return "VCC";
   }
   return "";
 }

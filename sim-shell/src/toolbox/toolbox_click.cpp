@@ -15,14 +15,10 @@ bool any_picker_open(const ToolboxState& state) {
 
 EditorMode next_mode(EditorMode mode) {
   switch (mode) {
-    case EditorMode::Paint:
-      return EditorMode::Erase;
-    case EditorMode::Erase:
-      return EditorMode::Select;
-    case EditorMode::Select:
-      return EditorMode::Interact;
-    case EditorMode::Interact:
-      return EditorMode::Paint;
+    case EditorMode::Paint: return EditorMode::Erase;
+    case EditorMode::Erase: return EditorMode::Select;
+    case EditorMode::Select: return EditorMode::Interact;
+    case EditorMode::Interact: return EditorMode::Paint;
   }
   return EditorMode::Paint;
 }
@@ -42,16 +38,13 @@ bool reset_hold_completed(const ResetHold& hold, Instant now) {
 ToolboxClick settings_menu_click(const ToolboxState& state, const ToolboxGeometry& geometry, float x, float y,
                                  Instant now) {
   switch (hit_test::settings_menu_hit_test(x, y, geometry.settings_menu)) {
-    case SettingsItem::ImportJson:
-      return of_kind(ToolboxClickKind::ImportJson);
-    case SettingsItem::ExportJson:
-      return of_kind(ToolboxClickKind::ExportJson);
+    case SettingsItem::ImportJson: return of_kind(ToolboxClickKind::ImportJson);
+    case SettingsItem::ExportJson: return of_kind(ToolboxClickKind::ExportJson);
     case SettingsItem::ResetBoard:
       // A completed hold has already fired from the frame update.
       if (!state.reset_hold || reset_hold_completed(*state.reset_hold, now)) return of_kind(ToolboxClickKind::None);
       return of_kind(ToolboxClickKind::CancelResetHold);
-    case SettingsItem::None:
-      break;
+    case SettingsItem::None: break;
   }
   // The open menu is modal: a click anywhere else, the bar included, only closes it.
   return of_kind(ToolboxClickKind::CloseSettingsMenu);
@@ -69,20 +62,16 @@ ToolboxClick bar_click(const ToolboxState& state, const ToolboxClickContext& con
         click.kind = ToolboxClickKind::ToggleModePicker;
       }
       return click;
-    case ToolboxHitKind::Settings:
-      return of_kind(ToolboxClickKind::ToggleSettingsMenu);
+    case ToolboxHitKind::Settings: return of_kind(ToolboxClickKind::ToggleSettingsMenu);
     case ToolboxHitKind::Tool:
       click.kind = ToolboxClickKind::SelectTool;
       click.tool = hit.tool;
       click.touch = context.touch_input;
       click.resets_selection = state.mode == EditorMode::Select || state.mode == EditorMode::Interact;
       return click;
-    case ToolboxHitKind::Pause:
-      return of_kind(ToolboxClickKind::Pause);
-    case ToolboxHitKind::RunStop:
-      return of_kind(ToolboxClickKind::RunStop);
-    case ToolboxHitKind::None:
-      break;
+    case ToolboxHitKind::Pause: return of_kind(ToolboxClickKind::Pause);
+    case ToolboxHitKind::RunStop: return of_kind(ToolboxClickKind::RunStop);
+    case ToolboxHitKind::None: break;
   }
   return click;
 }
@@ -118,21 +107,15 @@ ToolboxClick off_bar_click(const ToolboxState& state, const ToolboxClickContext&
   }
   if (context.selection_actions_shown) {
     switch (hit_test::selection_action_hit_test(x, y, geometry.selection_actions)) {
-      case SelectionButton::Duplicate:
-        return of_kind(ToolboxClickKind::Duplicate);
-      case SelectionButton::Delete:
-        return of_kind(ToolboxClickKind::Delete);
-      case SelectionButton::None:
-        break;
+      case SelectionButton::Duplicate: return of_kind(ToolboxClickKind::Duplicate);
+      case SelectionButton::Delete: return of_kind(ToolboxClickKind::Delete);
+      case SelectionButton::None: break;
     }
   }
   switch (hit_test::history_hit_test(x, y, geometry.history)) {
-    case HistoryButton::Undo:
-      return of_kind(context.can_undo ? ToolboxClickKind::Undo : ToolboxClickKind::None);
-    case HistoryButton::Redo:
-      return of_kind(context.can_redo ? ToolboxClickKind::Redo : ToolboxClickKind::None);
-    case HistoryButton::None:
-      break;
+    case HistoryButton::Undo: return of_kind(context.can_undo ? ToolboxClickKind::Undo : ToolboxClickKind::None);
+    case HistoryButton::Redo: return of_kind(context.can_redo ? ToolboxClickKind::Redo : ToolboxClickKind::None);
+    case HistoryButton::None: break;
   }
   return of_kind(any_picker_open(state) ? ToolboxClickKind::ClosePicker : ToolboxClickKind::None);
 }
@@ -142,10 +125,10 @@ ToolboxClick off_bar_click(const ToolboxState& state, const ToolboxClickContext&
 ToolboxGeometry toolbox_geometry(float width, float height, float density) {
   ToolboxGeometry geometry;
   geometry.bar = layout::toolbox_layout_with_density(width, height, density);
-  geometry.history = layout::adjacent_panel_layout(width, height, density, geometry.bar,
-                                                   sim_render::toolbox::PanelSide::Right);
-  geometry.selection_actions = layout::adjacent_panel_layout(width, height, density, geometry.bar,
-                                                             sim_render::toolbox::PanelSide::Left);
+  geometry.history =
+      layout::adjacent_panel_layout(width, height, density, geometry.bar, sim_render::toolbox::PanelSide::Right);
+  geometry.selection_actions =
+      layout::adjacent_panel_layout(width, height, density, geometry.bar, sim_render::toolbox::PanelSide::Left);
   geometry.mode_picker = layout::mode_picker_layout_with_density(width, height, density);
   geometry.metal_picker = layout::metal_picker_layout_with_density(width, height, density);
   geometry.port_picker = layout::port_picker_layout_with_density(width, height, density);
@@ -179,16 +162,11 @@ void apply_toolbox_click(ToolboxState& state, const ToolboxClick& click) {
     case ToolboxClickKind::Duplicate:
     case ToolboxClickKind::Delete:
     case ToolboxClickKind::Undo:
-    case ToolboxClickKind::Redo:
-      return;
+    case ToolboxClickKind::Redo: return;
     case ToolboxClickKind::ImportJson:
     case ToolboxClickKind::ExportJson:
-    case ToolboxClickKind::CloseSettingsMenu:
-      state.close_settings_menu();
-      return;
-    case ToolboxClickKind::CancelResetHold:
-      state.cancel_reset_hold();
-      return;
+    case ToolboxClickKind::CloseSettingsMenu: state.close_settings_menu(); return;
+    case ToolboxClickKind::CancelResetHold: state.cancel_reset_hold(); return;
     case ToolboxClickKind::CycleMode:
       state.close_settings_menu();
       state.close_pickers();

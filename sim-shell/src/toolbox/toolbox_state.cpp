@@ -71,16 +71,11 @@ void ToolboxState::clear_bar_hover() {
 ActiveToolChoice selected_erase_tool(const ToolboxState& state) {
   if (!state.tool) return {ActiveTool::None, 0};
   switch (*state.tool) {
-    case ToolKind::Metal:
-      return {state.metal_bridge ? ActiveTool::EraseMetalBridge : ActiveTool::EraseMetal, 0};
-    case ToolKind::SiliconN:
-      return {ActiveTool::EraseSilicon, 0};
-    case ToolKind::SiliconP:
-      return {ActiveTool::EraseSilicon, 1};
-    case ToolKind::Via:
-      return {ActiveTool::EraseVia, 0};
-    case ToolKind::Port:
-      return {ActiveTool::ErasePort, static_cast<uint8_t>(state.port_kind)};
+    case ToolKind::Metal: return {state.metal_bridge ? ActiveTool::EraseMetalBridge : ActiveTool::EraseMetal, 0};
+    case ToolKind::SiliconN: return {ActiveTool::EraseSilicon, 0};
+    case ToolKind::SiliconP: return {ActiveTool::EraseSilicon, 1};
+    case ToolKind::Via: return {ActiveTool::EraseVia, 0};
+    case ToolKind::Port: return {ActiveTool::ErasePort, static_cast<uint8_t>(state.port_kind)};
   }
   return {ActiveTool::None, 0};
 }
@@ -88,24 +83,17 @@ ActiveToolChoice selected_erase_tool(const ToolboxState& state) {
 ActiveToolChoice selected_tool(const ToolboxState& state) {
   switch (state.mode) {
     case EditorMode::Select:
-    case EditorMode::Interact:
-      return {ActiveTool::None, 0};
-    case EditorMode::Erase:
-      return selected_erase_tool(state);
-    case EditorMode::Paint:
-      break;
+    case EditorMode::Interact: return {ActiveTool::None, 0};
+    case EditorMode::Erase: return selected_erase_tool(state);
+    case EditorMode::Paint: break;
   }
   if (!state.tool) return {ActiveTool::None, 0};
   switch (*state.tool) {
-    case ToolKind::Metal:
-      return {state.metal_bridge ? ActiveTool::PaintMetalBridge : ActiveTool::PaintMetal, 0};
-    case ToolKind::SiliconN:
-      return {ActiveTool::PaintNSilicon, 0};
-    case ToolKind::SiliconP:
-      return {ActiveTool::PaintPSilicon, 0};
+    case ToolKind::Metal: return {state.metal_bridge ? ActiveTool::PaintMetalBridge : ActiveTool::PaintMetal, 0};
+    case ToolKind::SiliconN: return {ActiveTool::PaintNSilicon, 0};
+    case ToolKind::SiliconP: return {ActiveTool::PaintPSilicon, 0};
     case ToolKind::Via:
-    case ToolKind::Port:
-      return {ActiveTool::PlaceVia, 0};
+    case ToolKind::Port: return {ActiveTool::PlaceVia, 0};
   }
   return {ActiveTool::None, 0};
 }

@@ -99,11 +99,11 @@ TEST_F(CliTest, HelpListsCommandsAndEditOps) {
     EXPECT_EQ(r.err, "") << spelling;
   }
   const std::string help(sim_shell::cli::help_text());
-  for (const char* word : {"default-board", "normalize FILE", "apply BOARD EDITS", "generate --cells N [--oscillators]",
-                           "simulate BOARD", "--toggle X,Y@T", "--vcd FILE", "\"paint_metal\"",
-                           "\"paint_metal_bridge\"", "\"paint_silicon\"", "\"place_via\"",
-                           "\"set_port\"", "\"remove_port\"", "\"erase_layer\"", "\"move_cells\"",
-                           "\"duplicate_cells\"", "\"delete_cells\"", "\"clock_period_ticks\"", "Exit status"}) {
+  for (const char* word :
+       {"default-board", "normalize FILE", "apply BOARD EDITS", "generate --cells N [--oscillators]", "simulate BOARD",
+        "--toggle X,Y@T", "--vcd FILE", "\"paint_metal\"", "\"paint_metal_bridge\"", "\"paint_silicon\"",
+        "\"place_via\"", "\"set_port\"", "\"remove_port\"", "\"erase_layer\"", "\"move_cells\"", "\"duplicate_cells\"",
+        "\"delete_cells\"", "\"clock_period_ticks\"", "Exit status"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -212,7 +212,7 @@ TEST_F(CliTest, ApplyPrintsTheEditedBoard) {
   const std::string board_path = write("board.json", std::string(sim_shell::runtime::default_board_json()));
   const std::string edits_path = write("edits.json", kEnableWire);
   for (const CliRun& r : {run({"apply", board_path, "-"}, kEnableWire),
-                       run({"apply", "-", edits_path}, std::string(sim_shell::runtime::default_board_json()))}) {
+                          run({"apply", "-", edits_path}, std::string(sim_shell::runtime::default_board_json()))}) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(r.out.back(), '\n');
@@ -222,7 +222,8 @@ TEST_F(CliTest, ApplyPrintsTheEditedBoard) {
 
     EXPECT_EQ(edited->size(), 21u);
     ASSERT_NE(edited->get({0, 5}), nullptr);
-    EXPECT_EQ(*edited->get({0, 5}), (BoardCell{Trace{kEast}, {}, {}, {}, false, Port{PortKind::Input, "EN", true, 16}}));
+    EXPECT_EQ(*edited->get({0, 5}),
+              (BoardCell{Trace{kEast}, {}, {}, {}, false, Port{PortKind::Input, "EN", true, 16}}));
     // The moved cell lost its bit toward (1, 5), which in turn lost its bit back.
     EXPECT_EQ(*edited->get({2, 4}), (BoardCell{Trace{0}, {}, {}, {}, false, {}}));
     EXPECT_EQ(*edited->get({1, 5}), (BoardCell{Trace{kWest}, {}, {}, {}, false, {}}));
@@ -281,7 +282,8 @@ TEST_F(CliTest, GeneratePrintsAGeneratedBoard) {
   EXPECT_EQ(empty.out, "{\n  \"version\": 1,\n  \"cells\": []\n}\n");
 
   for (bool oscillators : {false, true}) {
-    const CliRun r = oscillators ? run({"generate", "--oscillators", "--cells", "600"}) : run({"generate", "--cells", "600"});
+    const CliRun r =
+        oscillators ? run({"generate", "--oscillators", "--cells", "600"}) : run({"generate", "--cells", "600"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Board expected = generate_board({600, oscillators});
     EXPECT_EQ(r.out, to_json(expected) + "\n");

@@ -74,8 +74,10 @@ TEST(EditObjects, MalformedInputNamesTheElementAndKey) {
        "edits[0].dy: expected a signed 32-bit integer, got -2147483649"},
       {R"([{"op": "duplicate_cells", "cells": [], "dx": 1.5, "dy": 0}])",
        "edits[0].dx: expected a signed 32-bit integer, got 1.5"},
-      {R"([{"op": "remove_port", "x": "3", "y": 0}])", R"(edits[0].x: expected a signed 32-bit integer, got string "3")"},
-      {R"([{"op": "delete_cells", "cells": [[0, 0], [1]]}])", "edits[0].cells[1]: expected an [x, y] pair, got an array"},
+      {R"([{"op": "remove_port", "x": "3", "y": 0}])",
+       R"(edits[0].x: expected a signed 32-bit integer, got string "3")"},
+      {R"([{"op": "delete_cells", "cells": [[0, 0], [1]]}])",
+       "edits[0].cells[1]: expected an [x, y] pair, got an array"},
       {R"([{"op": "delete_cells", "cells": [[0, 0], [1, true]]}])",
        "edits[0].cells[1][1]: expected a signed 32-bit integer, got true"},
       {R"([{"op": "paint_metal", "steps": [{"x": 0, "y": 0, "connections": ["up"]}]}])",
@@ -115,8 +117,9 @@ TEST(EditObjects, MalformedInputNamesTheElementAndKey) {
 TEST(EditObjects, UnknownOpListsTheKnownOnes) {
   const auto batch = parse_edit_objects(R"([{"op": "place_via", "x": 0, "y": 0}, {"op": "paint_gold"}])");
   ASSERT_FALSE(batch.has_value());
-  EXPECT_EQ(batch.error().rfind(R"(invalid edit objects: edits[1].op: unknown op "paint_gold" (expected "paint_metal", )", 0),
-            0u)
+  EXPECT_EQ(
+      batch.error().rfind(R"(invalid edit objects: edits[1].op: unknown op "paint_gold" (expected "paint_metal", )", 0),
+      0u)
       << batch.error();
 }
 

@@ -112,8 +112,8 @@ TEST_F(SimulateTest, SwitchingAnInputTwiceAtOneTimeLeavesItAsItWas) {
 
 TEST_F(SimulateTest, JsonRecordsCarryPortsAndProbes) {
   // Both inputs on before tick 1; probes on B's transistor and on an empty cell.
-  const CliRun r = run({nand_, "--ticks", "3", "--format", "json", "--toggle", "0,2@0", "--toggle", "1,2@0",
-                        "--probe", "1,0", "--probe", "-9,9"});
+  const CliRun r = run({nand_, "--ticks", "3", "--format", "json", "--toggle", "0,2@0", "--toggle", "1,2@0", "--probe",
+                        "1,0", "--probe", "-9,9"});
   EXPECT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 4u);
@@ -142,8 +142,13 @@ TEST_F(SimulateTest, JsonRecordsCarryPortsAndProbes) {
     EXPECT_EQ(transistor["silicon"], expected_silicon[tick]) << tick;
     EXPECT_EQ(transistor["silicon_overlay"], expected_gate[tick]) << tick;
     EXPECT_EQ(transistor["conducting"], expected_gate[tick]) << tick;
-    EXPECT_EQ(record["probes"][1], (nlohmann::json{{"x", -9}, {"y", 9}, {"metal", 0}, {"metal_overlay", 0},
-                                                   {"silicon", 0}, {"silicon_overlay", 0}, {"conducting", 0},
+    EXPECT_EQ(record["probes"][1], (nlohmann::json{{"x", -9},
+                                                   {"y", 9},
+                                                   {"metal", 0},
+                                                   {"metal_overlay", 0},
+                                                   {"silicon", 0},
+                                                   {"silicon_overlay", 0},
+                                                   {"conducting", 0},
                                                    {"port", 0}}));
     EXPECT_EQ(record["ports"][2]["level"], expected_out[tick]) << tick;
   }
@@ -206,7 +211,7 @@ TEST_F(SimulateTest, ClockClicksStepThePeriod) {
 }
 
 TEST(ClickedPort, InvertsInputsAndStepsClockPeriods) {
-  const std::pair<uint32_t, uint32_t> steps[] = {{0, 8},  {1, 16}, {4, 16}, {5, 4},         {8, 4},
+  const std::pair<uint32_t, uint32_t> steps[] = {{0, 8}, {1, 16}, {4, 16}, {5, 4},          {8, 4},
                                                  {9, 8}, {16, 8}, {32, 8}, {4294967295u, 8}};
   for (const auto& [before, after] : steps) {
     const auto clicked = clicked_port(Port{PortKind::Clock, "C", true, before});
@@ -241,15 +246,15 @@ TEST_F(SimulateTest, PortsGoByLabelOnlyWhenTheLabelNamesThemAlone) {
   ASSERT_EQ(record["ports"].size(), 8u);
   EXPECT_EQ(record["ports"][0]["label"], "");
   EXPECT_EQ(record["ports"][5]["label"], "my in");
-  EXPECT_EQ(record["ports"][7], (nlohmann::json{{"x", -5}, {"y", 1}, {"label", "P"}, {"kind", "power_high"},
-                                                {"level", 0}}));
+  EXPECT_EQ(record["ports"][7],
+            (nlohmann::json{{"x", -5}, {"y", 1}, {"label", "P"}, {"kind", "power_high"}, {"level", 0}}));
   EXPECT_EQ(record["probes"], nlohmann::json::array());
 }
 
 TEST_F(SimulateTest, VcdHoldsTheChangesOfEveryPort) {
   env_["SOURCE_DATE_EPOCH"] = "0";
-  const CliRun r = run({nand_, "--ticks", "8", "--toggle", "0,2@0", "--toggle", "1,2@3", "--vcd",
-                        (dir_ / "nand.vcd").string()});
+  const CliRun r =
+      run({nand_, "--ticks", "8", "--toggle", "0,2@0", "--toggle", "1,2@3", "--vcd", (dir_ / "nand.vcd").string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_of(r.out).size(), 9u);
   EXPECT_EQ(read("nand.vcd"),
@@ -272,8 +277,7 @@ TEST_F(SimulateTest, VcdHoldsTheChangesOfEveryPort) {
 
   // A run that ends on a change closes with that time stamp; one of no ticks ends with
   // the initial values.
-  EXPECT_EQ(run({nand_, "--ticks", "6", "--toggle", "0,2@0", "--toggle", "1,2@3", "--vcd",
-                 (dir_ / "six.vcd").string()})
+  EXPECT_EQ(run({nand_, "--ticks", "6", "--toggle", "0,2@0", "--toggle", "1,2@3", "--vcd", (dir_ / "six.vcd").string()})
                 .status,
             0);
   const std::string six = read("six.vcd");
@@ -317,8 +321,9 @@ TEST_F(SimulateTest, ErrorsExitWithAMessage) {
     std::string message;  // the start of standard error
     bool usage;           // followed by the usage text
   };
-  const std::string toggle_form = "kelvari-cli: --toggle takes X,Y@T: whole numbers, X and Y from -2147483648 to "
-                                  "2147483647, T from 0 to 2147483647, not ";
+  const std::string toggle_form =
+      "kelvari-cli: --toggle takes X,Y@T: whole numbers, X and Y from -2147483648 to "
+      "2147483647, T from 0 to 2147483647, not ";
   const std::string probe_form = "kelvari-cli: --probe takes X,Y: whole numbers from -2147483648 to 2147483647, not ";
   const std::string ticks_form = "kelvari-cli: --ticks takes a whole number from 0 to 10000000, not ";
   const std::vector<Case> cases = {
@@ -348,13 +353,19 @@ TEST_F(SimulateTest, ErrorsExitWithAMessage) {
       {{nand_, "--vcd", "a.vcd", "--vcd", "b.vcd"}, 2, "kelvari-cli: --vcd given twice\n", true},
       {{missing}, 2, "cannot read " + missing + ": No such file or directory\n", false},
       {{invalid}, 1, "unsupported board json version: 2\n", false},
-      {{nand_, "--toggle", "0,2@0", "--toggle", "7,0@5"}, 2,
-       "--toggle 7,0@5: the cell at (7, 0) has no input or clock port\n", false},
-      {{nand_, "--toggle", "-2,0@0"}, 2, "--toggle -2,0@0: the cell at (-2, 0) has no input or clock port\n", false},
-      {{nand_, "--toggle", "50,-50@0"}, 2, "--toggle 50,-50@0: the cell at (50, -50) has no input or clock port\n",
+      {{nand_, "--toggle", "0,2@0", "--toggle", "7,0@5"},
+       2,
+       "--toggle 7,0@5: the cell at (7, 0) has no input or clock port\n",
        false},
-      {{nand_, "--vcd", (dir_ / "no-such-dir" / "x.vcd").string()}, 2,
-       "cannot write " + (dir_ / "no-such-dir" / "x.vcd").string() + ": No such file or directory\n", false},
+      {{nand_, "--toggle", "-2,0@0"}, 2, "--toggle -2,0@0: the cell at (-2, 0) has no input or clock port\n", false},
+      {{nand_, "--toggle", "50,-50@0"},
+       2,
+       "--toggle 50,-50@0: the cell at (50, -50) has no input or clock port\n",
+       false},
+      {{nand_, "--vcd", (dir_ / "no-such-dir" / "x.vcd").string()},
+       2,
+       "cannot write " + (dir_ / "no-such-dir" / "x.vcd").string() + ": No such file or directory\n",
+       false},
   };
   for (const Case& c : cases) {
     const CliRun r = run(c.args);

@@ -27,8 +27,9 @@ void print_rect(const char* name, const toolbox::Rect& rect) {
 int print_toolbox(float width, float height) {
   constexpr float kDensity = 1.0f;
   const toolbox::ToolboxLayout bar = layout::toolbox_layout_with_density(width, height, kDensity);
-  static constexpr const char* kSlotNames[toolbox::kSlotCount] = {
-      "mode", "settings", "tool-metal", "tool-silicon-n", "tool-silicon-p", "tool-via", "tool-port", "pause", "run-stop"};
+  static constexpr const char* kSlotNames[toolbox::kSlotCount] = {"mode",           "settings",       "tool-metal",
+                                                                  "tool-silicon-n", "tool-silicon-p", "tool-via",
+                                                                  "tool-port",      "pause",          "run-stop"};
   for (size_t i = 0; i < toolbox::kSlotCount; ++i) print_rect(kSlotNames[i], bar.slots[i]);
   const toolbox::PickerLayout modes = layout::mode_picker_layout_with_density(width, height, kDensity);
   static constexpr const char* kModeNames[4] = {"mode-paint", "mode-erase", "mode-select", "mode-interact"};

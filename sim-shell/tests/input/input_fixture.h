@@ -87,9 +87,7 @@ class InputFixture : public testing::Test {
     key(k, true);
     key(k, false);
   }
-  static runtime::LogicalKey character(std::string text) {
-    return {runtime::NamedKey::Character, std::move(text)};
-  }
+  static runtime::LogicalKey character(std::string text) { return {runtime::NamedKey::Character, std::move(text)}; }
   static runtime::LogicalKey named(runtime::NamedKey k) { return {k, {}}; }
 
   void paint_mode(ToolKind tool) {

@@ -253,8 +253,8 @@ TEST_F(KbmHandlerTest, ClickOffTheOpenMenuOnlyClosesIt) {
   paint_mode(ToolKind::Port);
   input_.toolbox.settings_open = true;
   // Pressed and released over a tool slot, then over an empty board cell.
-  for (const Vec2 p : {centre_of(geometry().bar.slots[sim_render::toolbox::tool_slot(ToolKind::Via)]),
-                       screen_of_cell({0, 0})}) {
+  for (const Vec2 p :
+       {centre_of(geometry().bar.slots[sim_render::toolbox::tool_slot(ToolKind::Via)]), screen_of_cell({0, 0})}) {
     input_.toolbox.settings_open = true;
     click_at(p);
     EXPECT_FALSE(input_.toolbox.settings_open);
@@ -274,11 +274,10 @@ TEST_F(KbmHandlerTest, LeftDragPaintsOneStrokeRightDragErases) {
   release();
   const auto* paint = only_command_as<commands::ApplyEdits>(input_.commands);
   ASSERT_NE(paint, nullptr);
-  EXPECT_EQ(paint->edits, (std::vector<BoardEdit>{edits::PaintMetalTrace{
-                              {{{0, 0}, cell::kEast},
-                               {{1, 0}, cell::kEast | cell::kWest},
-                               {{2, 0}, cell::kEast | cell::kWest},
-                               {{3, 0}, cell::kWest}}}}));
+  EXPECT_EQ(paint->edits, (std::vector<BoardEdit>{edits::PaintMetalTrace{{{{0, 0}, cell::kEast},
+                                                                          {{1, 0}, cell::kEast | cell::kWest},
+                                                                          {{2, 0}, cell::kEast | cell::kWest},
+                                                                          {{3, 0}, cell::kWest}}}}));
   apply_queued();
 
   // The right button erases with the selected tool's erase variant, in Paint mode too.
@@ -311,9 +310,9 @@ TEST_F(KbmHandlerTest, PressesOverTheToolboxOrWithSpaceDoNotPaint) {
 
 TEST_F(KbmHandlerTest, ViaClickPlacesOneViaAtThePressCellHoweverFarItWasDragged) {
   // Metal and N silicon at (0,0) and (1,0): a via may go on either.
-  edit_board({edits::PaintMetalTrace{{{{0, 0}, cell::kEast}, {{1, 0}, cell::kWest}}},
-              edits::PaintSiliconTrace{sim_core::board::SiliconKind::N,
-                                       {{{0, 0}, cell::kEast}, {{1, 0}, cell::kWest}}}});
+  edit_board(
+      {edits::PaintMetalTrace{{{{0, 0}, cell::kEast}, {{1, 0}, cell::kWest}}},
+       edits::PaintSiliconTrace{sim_core::board::SiliconKind::N, {{{0, 0}, cell::kEast}, {{1, 0}, cell::kWest}}}});
   paint_mode(ToolKind::Via);
   move_to_cell({0, 0});
   press();
@@ -340,8 +339,8 @@ TEST_F(KbmHandlerTest, ViaClickPlacesOneViaAtThePressCellHoweverFarItWasDragged)
 }
 
 TEST_F(KbmHandlerTest, BridgePressPlacesOneStraightBridgeOnRelease) {
-  edit_board({edits::PaintMetalTrace{
-      {{{0, 0}, cell::kEast}, {{1, 0}, cell::kEast | cell::kWest}, {{2, 0}, cell::kWest}}}});
+  edit_board(
+      {edits::PaintMetalTrace{{{{0, 0}, cell::kEast}, {{1, 0}, cell::kEast | cell::kWest}, {{2, 0}, cell::kWest}}}});
   paint_mode(ToolKind::Metal);
   input_.toolbox.metal_bridge = true;
   const Vec2 start = screen_of_cell({1, 0});
@@ -354,8 +353,8 @@ TEST_F(KbmHandlerTest, BridgePressPlacesOneStraightBridgeOnRelease) {
   release();
   const auto* place = only_command_as<commands::ApplyEdits>(input_.commands);
   ASSERT_NE(place, nullptr);
-  EXPECT_EQ(place->edits, (std::vector<BoardEdit>{edits::PaintMetalBridgeTrace{
-                              {TraceStep{{1, 0}, cell::kNorth | cell::kSouth}}}}));
+  EXPECT_EQ(place->edits,
+            (std::vector<BoardEdit>{edits::PaintMetalBridgeTrace{{TraceStep{{1, 0}, cell::kNorth | cell::kSouth}}}}));
 }
 
 TEST_F(KbmHandlerTest, RefusedStrokeCommitsNothing) {
@@ -457,9 +456,8 @@ TEST_F(KbmHandlerTest, InteractClicksStepTheClockPeriod) {
 }
 
 TEST(ClockPeriod, CyclesThroughSixteenEightFour) {
-  const std::vector<std::pair<uint32_t, uint32_t>> cases = {{0, 8},  {1, 16},  {4, 16},        {5, 4},
-                                                            {8, 4},  {9, 8},   {16, 8},        {1000, 8},
-                                                            {3, 16}, {7, 4},   {4294967295u, 8}};
+  const std::vector<std::pair<uint32_t, uint32_t>> cases = {
+      {0, 8}, {1, 16}, {4, 16}, {5, 4}, {8, 4}, {9, 8}, {16, 8}, {1000, 8}, {3, 16}, {7, 4}, {4294967295u, 8}};
   for (const auto& [before, after] : cases) EXPECT_EQ(next_clock_period_ticks(before), after) << before;
 }
 

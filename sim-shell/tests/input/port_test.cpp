@@ -17,9 +17,11 @@ using namespace testing_support;
 class PlacementTest : public InputFixture {
  protected:
   PlacementTest() {
-    edit_board({edits::PaintMetalTrace{{{{0, 0}, cell::kEast}, {{1, 0}, cell::kEast | cell::kWest}, {{2, 0}, cell::kWest}}},
-                edits::PaintSiliconTrace{sim_core::board::SiliconKind::N, {{{0, 0}, 0}}},
-                edits::PaintMetalTrace{{{{5, 0}, cell::kEast}, {{6, 0}, cell::kWest | cell::kNorth}, {{6, 1}, cell::kSouth}}}});
+    edit_board(
+        {edits::PaintMetalTrace{{{{0, 0}, cell::kEast}, {{1, 0}, cell::kEast | cell::kWest}, {{2, 0}, cell::kWest}}},
+         edits::PaintSiliconTrace{sim_core::board::SiliconKind::N, {{{0, 0}, 0}}},
+         edits::PaintMetalTrace{
+             {{{5, 0}, cell::kEast}, {{6, 0}, cell::kWest | cell::kNorth}, {{6, 1}, cell::kSouth}}}});
     put_port({4, 4}, Port{PortKind::Input, "I1", false, 16});
   }
 

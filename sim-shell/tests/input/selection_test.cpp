@@ -270,7 +270,8 @@ TEST_F(SelectionTest, SpaceDragAndMiddleButtonPanInsteadOfSelecting) {
     MouseButtonKind button;
     bool space;
   };
-  for (const Case c : {Case{"space + left", MouseButtonKind::Left, true}, Case{"middle", MouseButtonKind::Middle, false}}) {
+  for (const Case c :
+       {Case{"space + left", MouseButtonKind::Left, true}, Case{"middle", MouseButtonKind::Middle, false}}) {
     SCOPED_TRACE(c.name);
     input_.camera_actions.clear();
     if (c.space) key(named(runtime::NamedKey::Space), true);

@@ -97,16 +97,21 @@ TEST(StrokeEdits, EachToolBuildsItsBatchInPathOrder) {
       {ActiveTool::PaintNSilicon, 0, {edits::PaintSiliconTrace{SiliconKind::N, traces}}},
       {ActiveTool::PaintPSilicon, 0, {edits::PaintSiliconTrace{SiliconKind::P, traces}}},
       {ActiveTool::PlaceVia, 0, {edits::PlaceVia{{0, 0}}, edits::PlaceVia{{1, 0}}}},
-      {ActiveTool::EraseMetal, 0,
+      {ActiveTool::EraseMetal,
+       0,
        {edits::EraseLayer{{0, 0}, EraseTarget::Metal, 0}, edits::EraseLayer{{1, 0}, EraseTarget::Metal, 0}}},
-      {ActiveTool::EraseMetalBridge, 0,
+      {ActiveTool::EraseMetalBridge,
+       0,
        {edits::EraseLayer{{0, 0}, EraseTarget::MetalBridge, 0},
         edits::EraseLayer{{1, 0}, EraseTarget::MetalBridge, 0}}},
-      {ActiveTool::EraseSilicon, 1,
+      {ActiveTool::EraseSilicon,
+       1,
        {edits::EraseLayer{{0, 0}, EraseTarget::Silicon, 1}, edits::EraseLayer{{1, 0}, EraseTarget::Silicon, 1}}},
-      {ActiveTool::EraseVia, 0,
+      {ActiveTool::EraseVia,
+       0,
        {edits::EraseLayer{{0, 0}, EraseTarget::Via, 0}, edits::EraseLayer{{1, 0}, EraseTarget::Via, 0}}},
-      {ActiveTool::ErasePort, 2,
+      {ActiveTool::ErasePort,
+       2,
        {edits::EraseLayer{{0, 0}, EraseTarget::Port, 2}, edits::EraseLayer{{1, 0}, EraseTarget::Port, 2}}},
   };
   for (const Case& c : cases) {
@@ -199,7 +204,8 @@ TEST_F(InputFixture, FinishedStrokeIsOneRecordedCommand) {
 }
 
 TEST_F(InputFixture, WithoutABoardEveryStrokeCounts) {
-  const InputContext boardless{.viewport_width = kWidth, .viewport_height = kHeight, .board = nullptr, .camera = sim_.camera};
+  const InputContext boardless{
+      .viewport_width = kWidth, .viewport_height = kHeight, .board = nullptr, .camera = sim_.camera};
   begin_stroke(input_, ActiveTool::PlaceVia, 0, screen_of_cell({0, 0}), boardless);
   EXPECT_TRUE(input_.stroke.valid);
   finish_stroke(input_, nullptr);

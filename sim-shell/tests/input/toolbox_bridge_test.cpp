@@ -67,8 +67,7 @@ TEST_F(ToolboxBridgeTest, SlidingOffResetBoardAbandonsTheHold) {
 }
 
 TEST_F(ToolboxBridgeTest, ImportAndExportAreRequestedAndCloseTheMenu) {
-  for (const auto& [item, action] :
-       {std::pair{0, BoardIoAction::Import}, std::pair{1, BoardIoAction::Export}}) {
+  for (const auto& [item, action] : {std::pair{0, BoardIoAction::Import}, std::pair{1, BoardIoAction::Export}}) {
     input_.board_io_actions.clear();
     input_.toolbox.settings_open = true;
     click_at(centre_of(geometry().settings_menu.items[static_cast<size_t>(item)]));
@@ -146,8 +145,8 @@ TEST_F(ToolboxBridgeTest, ContainsTheBarAndSidePanelsOrEverythingWhileSomethingI
   // Selection buttons are part of it only while shown.
   EXPECT_FALSE(toolbox_contains(input_, g.selection_actions.panel.center_x(), g.selection_actions.panel.center_y(),
                                 kWidth, kHeight));
-  for (bool* open : {&input_.toolbox.settings_open, &input_.toolbox.mode_picker_open,
-                     &input_.toolbox.metal_picker_open, &input_.toolbox.port_picker_open}) {
+  for (bool* open : {&input_.toolbox.settings_open, &input_.toolbox.mode_picker_open, &input_.toolbox.metal_picker_open,
+                     &input_.toolbox.port_picker_open}) {
     *open = true;
     EXPECT_TRUE(toolbox_contains(input_, board.x, board.y, kWidth, kHeight));
     *open = false;

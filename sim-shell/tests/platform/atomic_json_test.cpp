@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <string>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <system_error>
 
 #include "scratch_dir.h"
@@ -26,16 +26,13 @@ TEST(SiblingWithSuffix, NamesTheSiblingOrFallsBackInsideANamelessPath) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a/b.json", "a/b.json.tmp"},
-      {"b.json", "b.json.tmp"},
-      {"/abs/b.json", "/abs/b.json.tmp"},
+      {"a/b.json", "a/b.json.tmp"}, {"b.json", "b.json.tmp"}, {"/abs/b.json", "/abs/b.json.tmp"},
       {"a/b/", "a/b.tmp"},  // a trailing separator still names b
-      {"", "data.json.tmp"},
-      {"/", "/data.json.tmp"},
-      {"a/..", "a/../data.json.tmp"},
+      {"", "data.json.tmp"},        {"/", "/data.json.tmp"},  {"a/..", "a/../data.json.tmp"},
       {".", "./data.json.tmp"},
   };
-  for (const Case& c : cases) EXPECT_EQ(sibling_with_suffix(c.path, "data.json", ".tmp"), fs::path(c.expected)) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(sibling_with_suffix(c.path, "data.json", ".tmp"), fs::path(c.expected)) << c.path;
 }
 
 TEST(ParentDirectory, IgnoresTrailingSeparatorsAndHasNoneForABareName) {

@@ -107,15 +107,12 @@ ChildRun run_and_kill(const fs::path& primary, uint64_t first_generation, std::c
     if (got > 0) output.append(buffer, static_cast<size_t>(got));
     return got > 0;
   };
-  while (output.find('\n') == std::string::npos && read_some()) {
-  }
+  while (output.find('\n') == std::string::npos && read_some()) {}
   std::this_thread::sleep_for(delay);
   ::kill(pid, SIGKILL);
   int wait_status = 0;
-  while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
-  while (read_some()) {
-  }
+  while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {}
+  while (read_some()) {}
   ::close(pipe_fds[0]);
 
   run.killed = WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGKILL;
@@ -185,8 +182,8 @@ TEST(AutosaveKill, EveryKillLeavesTheLastOrTheInterruptedSave) {
     for (const std::string& line : log.lines) EXPECT_EQ(line.rfind("WARN", 0), std::string::npos) << line;
     on_disk = found;
   }
-  std::cout << "autosave kill test: " << kills << " kills, " << saves << " completed saves, "
-            << kills_before_any_save << " kills before the child's first save, " << kills_after_unreported_rename
+  std::cout << "autosave kill test: " << kills << " kills, " << saves << " completed saves, " << kills_before_any_save
+            << " kills before the child's first save, " << kills_after_unreported_rename
             << " kills between a rename and its report, " << damaged_backups << " kills leaving a cut-off backup\n";
 }
 

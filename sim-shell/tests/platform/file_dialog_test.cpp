@@ -51,8 +51,8 @@ TEST(DialogHelperArguments, EachHelperGetsItsOwnArgumentVector) {
       {DialogHelper::KDialog, DialogKind::Save, {"kdialog", "--getsavefilename", "board.json", "JSON (*.json)"}},
   };
   for (const auto& c : cases) {
-    const DialogRequest request = board_request(c.kind == DialogKind::Save ? std::optional<std::string>("board.json")
-                                                                           : std::nullopt);
+    const DialogRequest request =
+        board_request(c.kind == DialogKind::Save ? std::optional<std::string>("board.json") : std::nullopt);
     EXPECT_EQ(helper_arguments(c.helper, c.kind, request), c.expected)
         << helper_program(c.helper) << " " << static_cast<int>(c.kind);
   }
@@ -90,9 +90,14 @@ class FakeHelpers : public ::testing::Test {
     write_file(script,
                "#!/bin/sh\n"
                "here=$(dirname \"$0\")\n"
-               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$here/" + name + ".args\"\n"
-               "cat \"$here/" + name + ".choice\"\n"
-               "exit \"$(cat \"$here/" + name + ".status\")\"\n");
+               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$here/" +
+                   name +
+                   ".args\"\n"
+                   "cat \"$here/" +
+                   name +
+                   ".choice\"\n"
+                   "exit \"$(cat \"$here/" +
+                   name + ".status\")\"\n");
     ::chmod(script.c_str(), 0755);
     write_file(bin / (name + ".choice"), choice);
     write_file(bin / (name + ".status"), std::to_string(status));

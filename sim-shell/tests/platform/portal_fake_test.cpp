@@ -61,8 +61,8 @@ class FakePortal {
     dbus_error_init(&error);
     connection_ = dbus_connection_open_private(address.c_str(), &error);
     if (connection_ != nullptr && dbus_bus_register(connection_, &error)) {
-      owns_name_ = dbus_bus_request_name(connection_, "org.freedesktop.portal.Desktop",
-                                         DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
+      owns_name_ = dbus_bus_request_name(connection_, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE,
+                                         &error) == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
     }
     dbus_error_free(&error);
     if (owns_name_) thread_ = std::thread([this] { serve(); });

@@ -54,8 +54,8 @@ class LogCapture {
  public:
   LogCapture() {
     previous_ = sim_core::log::set_sink([this](const sim_core::log::Record& record) {
-      std::string line = std::string(sim_core::log::level_name(record.level)) + " " + std::string(record.target) +
-                         " " + std::string(record.message);
+      std::string line = std::string(sim_core::log::level_name(record.level)) + " " + std::string(record.target) + " " +
+                         std::string(record.message);
       for (const auto& field : record.fields) line += " " + field.name + "=" + field.value;
       lines.push_back(line);
     });

@@ -23,8 +23,8 @@ using runtime::NamedKey;
 using runtime::WindowEvent;
 
 // A window drawn at twice its logical size.
-constexpr WindowMetrics kHiDpi{.window_id = 7, .logical_width = 640, .logical_height = 360, .pixel_width = 1280,
-                               .pixel_height = 720};
+constexpr WindowMetrics kHiDpi{
+    .window_id = 7, .logical_width = 640, .logical_height = 360, .pixel_width = 1280, .pixel_height = 720};
 
 std::vector<WindowEvent> convert(const SDL_Event& event, ConversionState& state) {
   return convert_event(event, kHiDpi, state);
@@ -124,12 +124,12 @@ TEST(SdlEventConvert, KeysCarryTheModifierStateAndReportItsChanges) {
 
 TEST(SdlEventConvert, LogicalKeysModifiersAndButtons) {
   const std::pair<SDL_Keycode, runtime::LogicalKey> keys[] = {
-      {SDLK_SPACE, {NamedKey::Space, ""}},       {SDLK_RETURN, {NamedKey::Enter, ""}},
-      {SDLK_KP_ENTER, {NamedKey::Enter, ""}},    {SDLK_ESCAPE, {NamedKey::Escape, ""}},
-      {SDLK_DELETE, {NamedKey::Delete, ""}},     {SDLK_BACKSPACE, {NamedKey::Backspace, ""}},
-      {SDLK_RGUI, {NamedKey::Super, ""}},        {SDLK_1, {NamedKey::Character, "1"}},
-      {SDLK_b, {NamedKey::Character, "b"}},      {0xE9, {NamedKey::Character, "\xC3\xA9"}},
-      {SDLK_F5, {NamedKey::Unidentified, ""}},   {SDLK_UNKNOWN, {NamedKey::Unidentified, ""}},
+      {SDLK_SPACE, {NamedKey::Space, ""}},     {SDLK_RETURN, {NamedKey::Enter, ""}},
+      {SDLK_KP_ENTER, {NamedKey::Enter, ""}},  {SDLK_ESCAPE, {NamedKey::Escape, ""}},
+      {SDLK_DELETE, {NamedKey::Delete, ""}},   {SDLK_BACKSPACE, {NamedKey::Backspace, ""}},
+      {SDLK_RGUI, {NamedKey::Super, ""}},      {SDLK_1, {NamedKey::Character, "1"}},
+      {SDLK_b, {NamedKey::Character, "b"}},    {0xE9, {NamedKey::Character, "\xC3\xA9"}},
+      {SDLK_F5, {NamedKey::Unidentified, ""}}, {SDLK_UNKNOWN, {NamedKey::Unidentified, ""}},
   };
   for (const auto& [keycode, expected] : keys) EXPECT_EQ(logical_key(keycode), expected) << keycode;
 
@@ -138,9 +138,9 @@ TEST(SdlEventConvert, LogicalKeysModifiersAndButtons) {
 
   using runtime::MouseButtonKind;
   const std::pair<uint8_t, runtime::MouseButton> buttons[] = {
-      {SDL_BUTTON_LEFT, {MouseButtonKind::Left, 0}},  {SDL_BUTTON_RIGHT, {MouseButtonKind::Right, 0}},
+      {SDL_BUTTON_LEFT, {MouseButtonKind::Left, 0}},     {SDL_BUTTON_RIGHT, {MouseButtonKind::Right, 0}},
       {SDL_BUTTON_MIDDLE, {MouseButtonKind::Middle, 0}}, {SDL_BUTTON_X1, {MouseButtonKind::Back, 0}},
-      {SDL_BUTTON_X2, {MouseButtonKind::Forward, 0}},  {9, {MouseButtonKind::Other, 9}},
+      {SDL_BUTTON_X2, {MouseButtonKind::Forward, 0}},    {9, {MouseButtonKind::Other, 9}},
   };
   for (const auto& [button, expected] : buttons) EXPECT_EQ(mouse_button(button), expected) << int{button};
 }

@@ -57,8 +57,8 @@ class AppTest : public ::testing::Test {
       return RenderContextResult(std::unique_ptr<RenderContext>(std::move(context)));
     };
     deps.window_icon = [] { return icon_rasterize::WindowIcon{1, 1, {1, 2, 3, 4}}; };
-    return std::make_unique<App>(AppCore::start(std::move(board), clock.now), proxy, dir / "kelvari/board-autosave.json",
-                                 std::move(deps));
+    return std::make_unique<App>(AppCore::start(std::move(board), clock.now), proxy,
+                                 dir / "kelvari/board-autosave.json", std::move(deps));
   }
 
   // Hands the next posted event to the application.
@@ -114,8 +114,7 @@ TEST_F(AppTest, ResumedCreatesTheWindowAndStartsGpuStartUpOnce) {
   EXPECT_EQ(gpu_window, shell.window);
   EXPECT_EQ(app->core.render, nullptr);
   EXPECT_EQ(shell.window->redraw_requests, 2);
-  EXPECT_EQ(log.lines.back(),
-            "ERROR sim_shell::runtime::app gpu init failed: Dawn surface creation failed");
+  EXPECT_EQ(log.lines.back(), "ERROR sim_shell::runtime::app gpu init failed: Dawn surface creation failed");
 
   app->resumed(shell);
   EXPECT_EQ(shell.created.size(), 1u);
@@ -339,9 +338,8 @@ TEST_F(AppTest, AnEditDuringASaveIsWrittenRightAfterIt) {
   LogCapture log;
   app->user_event(shell, std::move(*first_report));
   EXPECT_EQ(app->core.last_saved_revision, first);
-  EXPECT_EQ(log.lines,
-            std::vector<std::string>{"TRACE sim_shell::runtime::app board autosave saved revision=" +
-                                     std::to_string(first)});
+  EXPECT_EQ(log.lines, std::vector<std::string>{"TRACE sim_shell::runtime::app board autosave saved revision=" +
+                                                std::to_string(first)});
   EXPECT_TRUE(app->autosave_in_flight);
   EXPECT_EQ(app->core.pending_autosave_revision, second);
 

@@ -274,8 +274,8 @@ TEST_F(BoardIoTest, AnImportedBoardIsShownInInteractModeRunningAndSavedAtOnce) {
 }
 
 TEST_F(BoardIoTest, AnImportMayAskNotToStartRunning) {
-  app->user_event(shell, ue::BoardImported{ue::BoardImported::Outcome::Loaded,
-                                           sim_core::board::to_json(three_cell_line()), false});
+  app->user_event(
+      shell, ue::BoardImported{ue::BoardImported::Outcome::Loaded, sim_core::board::to_json(three_cell_line()), false});
   EXPECT_EQ(app->core.sim.board.size(), 3u);
   EXPECT_FALSE(app->core.sim.running);
   deliver_next();  // its autosave
@@ -312,9 +312,9 @@ TEST_F(BoardIoTest, AFailedExportIsLoggedAndLeavesTheTargetIntact) {
     fs::path target;
     std::string expected;
   } cases[] = {
-      {dir / "no-such-dir" / "board.json", "WARN sim_shell::runtime::app board export failed: board export temp open failed (" +
-                                               (dir / "no-such-dir" / "board.json.tmp").string() +
-                                               "): No such file or directory"},
+      {dir / "no-such-dir" / "board.json",
+       "WARN sim_shell::runtime::app board export failed: board export temp open failed (" +
+           (dir / "no-such-dir" / "board.json.tmp").string() + "): No such file or directory"},
       {dir / "kept.json", "WARN sim_shell::runtime::app board export failed: board export temp open failed (" +
                               (dir / "kept.json.tmp").string() + "): Is a directory"},
   };

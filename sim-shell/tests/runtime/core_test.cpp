@@ -47,9 +47,8 @@ TEST(FrameTimes, StallsBecomeOneSixtiethAndBackwardsClocksGiveZero) {
     float frame_dt;
   };
   const Case cases[] = {
-      {-0.5, 0.0f, 0.0f},           {0.0, 0.0f, 0.0f},
-      {0.01, 0.01f, 0.01f},         {0.05, 0.05f, 1.0f / 30.0f},
-      {0.1, 0.1f, 1.0f / 30.0f},    {0.1001, 0.1001f, 1.0f / 60.0f},
+      {-0.5, 0.0f, 0.0f},          {0.0, 0.0f, 0.0f},         {0.01, 0.01f, 0.01f},
+      {0.05, 0.05f, 1.0f / 30.0f}, {0.1, 0.1f, 1.0f / 30.0f}, {0.1001, 0.1001f, 1.0f / 60.0f},
       {2.0, 2.0f, 1.0f / 60.0f},
   };
   for (const Case& c : cases) {
@@ -62,15 +61,14 @@ TEST(FrameTimes, StallsBecomeOneSixtiethAndBackwardsClocksGiveZero) {
 
 TEST(Density, ClampsTheScaleFactorToOneThroughFour) {
   const double inf = std::numeric_limits<double>::infinity();
-  const std::pair<double, float> cases[] = {{0.5, 1.0f},  {1.0, 1.0f},  {1.5, 1.5f}, {8.0, 4.0f},
+  const std::pair<double, float> cases[] = {{0.5, 1.0f},          {1.0, 1.0f}, {1.5, 1.5f}, {8.0, 4.0f},
                                             {std::nan(""), 1.0f}, {inf, 4.0f}, {-inf, 1.0f}};
   for (const auto& [scale, density] : cases) EXPECT_EQ(density_from_scale_factor(scale), density) << scale;
 }
 
 TEST(Portrait, AtLeastAsTallAsWideOrNoWidth) {
   const std::pair<PhysicalSize, bool> cases[] = {
-      {{500, 500}, true}, {{501, 500}, false}, {{0, 500}, true},
-      {{0, 0}, true},     {{1, 0}, true},      {{2, 0}, false},
+      {{500, 500}, true}, {{501, 500}, false}, {{0, 500}, true}, {{0, 0}, true}, {{1, 0}, true}, {{2, 0}, false},
   };
   for (const auto& [size, portrait] : cases) {
     EXPECT_EQ(is_portrait(size), portrait) << size.width << " x " << size.height;
@@ -225,7 +223,8 @@ TEST(Present, HandsTheFrameToTheRendererAndReactsToItsOutcome) {
   EXPECT_TRUE(render->frames[0].quads.empty());
   EXPECT_TRUE(render->frames[0].text_blocks.empty());
   EXPECT_EQ(render->resizes, (std::vector<SurfaceSize>{{1600, 900}}));
-  EXPECT_EQ(log.lines, std::vector<std::string>{"WARN sim_shell::runtime::core frame render failed: surface lost or outdated"});
+  EXPECT_EQ(log.lines,
+            std::vector<std::string>{"WARN sim_shell::runtime::core frame render failed: surface lost or outdated"});
 }
 
 TEST(Present, PortraitCoversTheWindowWithTheLandscapeMessage) {
@@ -322,10 +321,8 @@ TEST(Present, HoverAndToolboxOpacityFollowTheEditor) {
     float opacity;
   };
   const Case cases[] = {
-      {"settled", 0.0f, false, false, 1.0f},
-      {"almost settled", 0.049f, false, false, 1.0f},
-      {"easing", 0.06f, false, false, 0.5f},
-      {"pan drag", 0.0f, true, false, 0.5f},
+      {"settled", 0.0f, false, false, 1.0f},      {"almost settled", 0.049f, false, false, 1.0f},
+      {"easing", 0.06f, false, false, 0.5f},      {"pan drag", 0.0f, true, false, 0.5f},
       {"interact drag", 0.0f, false, true, 0.5f},
   };
   for (const Case& c : cases) {

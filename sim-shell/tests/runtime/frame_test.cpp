@@ -40,8 +40,10 @@ TEST(RoundToI32Saturating, HalvesAwayFromZeroNanZeroOutOfRangeSaturates) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const std::pair<float, int32_t> cases[] = {
-      {0.49f, 0},         {0.5f, 1},        {-0.5f, -1},          {2.5f, 3},
-      {-2.5f, -3},        {nan, 0},         {3e9f, 2147483647},   {-3e9f, -2147483647 - 1},
+      {0.49f, 0},         {0.5f, 1},
+      {-0.5f, -1},        {2.5f, 3},
+      {-2.5f, -3},        {nan, 0},
+      {3e9f, 2147483647}, {-3e9f, -2147483647 - 1},
       {inf, 2147483647},  {-inf, -2147483647 - 1},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(round_to_i32_saturating(value), expected) << value;
@@ -279,7 +281,7 @@ TEST_F(FrameUpdate, TicksFollowTheAccumulatedTime) {
     float remainder;
   };
   const Case cases[] = {
-      {0.0f, 0.049f, 0, 0.049f}, {0.0f, 0.05f, 1, 0.0f},  {0.02f, 0.1f, 2, 0.02f},
+      {0.0f, 0.049f, 0, 0.049f}, {0.0f, 0.05f, 1, 0.0f}, {0.02f, 0.1f, 2, 0.02f},
       {0.2f, 0.1f, 5, 0.05f},    {0.0f, 0.0f, 0, 0.0f},
   };
   for (const Case& c : cases) {
@@ -334,8 +336,8 @@ TEST_F(FrameUpdate, AGestureHoldsThePanInertia) {
     bool coasts;
   };
   const Case cases[] = {
-      {input::InputSource::Mouse, 0, false, true},        {input::InputSource::Mouse, 0, true, false},
-      {input::InputSource::Touch, 1, false, true},        {input::InputSource::Touch, 2, false, false},
+      {input::InputSource::Mouse, 0, false, true},       {input::InputSource::Mouse, 0, true, false},
+      {input::InputSource::Touch, 1, false, true},       {input::InputSource::Touch, 2, false, false},
       {input::InputSource::Undetermined, 2, true, true},
   };
   for (const Case& c : cases) {

@@ -50,16 +50,14 @@ TEST(PanicMessage, NamesPayloadLocationVersionTargetAndLogFile) {
 
 TEST(PanicMessage, SourceLocationIsFileLineColumn) {
   const std::source_location here = std::source_location::current();
-  EXPECT_EQ(format_source_location(here), std::string(here.file_name()) + ":" + std::to_string(here.line()) + ":" +
-                                              std::to_string(here.column()));
+  EXPECT_EQ(format_source_location(here),
+            std::string(here.file_name()) + ":" + std::to_string(here.line()) + ":" + std::to_string(here.column()));
   EXPECT_GT(here.line(), 0u);
 }
 
 // The call site the report must name.
 constexpr int kFatalErrorLine = __LINE__ + 2;
-[[noreturn]] void stop_for_broken_invariant() {
-  fatal_error("favicon svg should parse");
-}
+[[noreturn]] void stop_for_broken_invariant() { fatal_error("favicon svg should parse"); }
 
 // Each case runs in a forked child: logging is set up once per process and the failure
 // ends the process.
@@ -77,8 +75,8 @@ class FailureHook : public logging_test::TempDirTest {
   }
 
   std::string report_prefix(std::string_view payload) const {
-    return "panic captured; payload=\"" + std::string(payload) + "\"; location=<unknown>:0:0; version=0.1.0; target=" +
-           std::string(build_target_arch()) + "; log_file=";
+    return "panic captured; payload=\"" + std::string(payload) +
+           "\"; location=<unknown>:0:0; version=0.1.0; target=" + std::string(build_target_arch()) + "; log_file=";
   }
 
   // The one log file the child created.
@@ -121,10 +119,10 @@ TEST_F(FailureHook, FatalSignalsAreReportedOnStderrAndInTheLogFile) {
     const std::string text = logging_test::read_text(log_file);
     EXPECT_THAT(text, HasSubstr(" INFO sim_shell::tests: before the failure step=1\n"));
     // Written by the signal handler itself, in the same line layout as every other line.
-    const std::regex report_line("\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{6}Z ERROR sim_shell::runtime::logging: " +
-                                 std::regex_replace(report_prefix(payload) + log_file.string(),
-                                                    std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                                 "\n");
+    const std::regex report_line(
+        "\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{6}Z ERROR sim_shell::runtime::logging: " +
+        std::regex_replace(report_prefix(payload) + log_file.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+        "\n");
     EXPECT_TRUE(std::regex_search(text, report_line)) << text;
     fs::remove(log_file);
   }
@@ -147,8 +145,9 @@ TEST_F(FailureHook, WithoutAWritableLogDirectoryEverythingGoesToStderr) {
 
 TEST_F(FailureHook, FatalErrorReportsItsMessageAndCallSite) {
   // The column's convention is the compiler's; file and line are fixed.
-  const std::string call_site = "panic captured; payload=\"favicon svg should parse\"; location=" +
-                                std::string(__FILE__) + ":" + std::to_string(kFatalErrorLine) + ":";
+  const std::string call_site =
+      "panic captured; payload=\"favicon svg should parse\"; location=" + std::string(__FILE__) + ":" +
+      std::to_string(kFatalErrorLine) + ":";
   const std::string context = "; version=0.1.0; target=" + std::string(build_target_arch()) + "; log_file=";
   EXPECT_EXIT(
       {
@@ -157,9 +156,8 @@ TEST_F(FailureHook, FatalErrorReportsItsMessageAndCallSite) {
       },
       KilledBySignal(SIGABRT), AllOf(HasSubstr(call_site), HasSubstr(context + (dir_ / "sim-shell-0x").string())));
   const fs::path log_file = child_log_file();
-  EXPECT_THAT(logging_test::read_text(log_file),
-              AllOf(HasSubstr("Z ERROR sim_shell::runtime::logging: " + call_site),
-                    HasSubstr(context + log_file.string() + "\n")));
+  EXPECT_THAT(logging_test::read_text(log_file), AllOf(HasSubstr("Z ERROR sim_shell::runtime::logging: " + call_site),
+                                                       HasSubstr(context + log_file.string() + "\n")));
 }
 
 }  // namespace

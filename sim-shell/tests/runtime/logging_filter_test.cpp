@@ -37,12 +37,14 @@ TEST(FilterDirectives, DefaultFilterMatchesTargetsByModulePath) {
       {"", Level::Info, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(filter_enables(filter, c.level, c.target), c.enabled) << c.target << " " << sim_core::log::level_name(c.level);
+    EXPECT_EQ(filter_enables(filter, c.level, c.target), c.enabled)
+        << c.target << " " << sim_core::log::level_name(c.level);
   }
 }
 
 TEST(FilterDirectives, MostSpecificTargetWinsWhateverTheOrder) {
-  for (const char* text : {"warn,sim_shell=error,sim_shell::runtime=trace", "sim_shell::runtime=trace,sim_shell=error,warn"}) {
+  for (const char* text :
+       {"warn,sim_shell=error,sim_shell::runtime=trace", "sim_shell::runtime=trace,sim_shell=error,warn"}) {
     const LogFilter filter = parse_filter_directives(text).filter;
     EXPECT_EQ(level_for_target(filter, "sim_shell::runtime::app"), LevelFilter::Trace) << text;
     EXPECT_EQ(level_for_target(filter, "sim_shell::runtime"), LevelFilter::Trace) << text;
@@ -57,17 +59,25 @@ TEST(FilterDirectives, LevelNamesAreCaseInsensitiveWithAliases) {
     std::optional<LevelFilter> level;
   };
   const Case cases[] = {
-      {"off", LevelFilter::Off},       {"ERROR", LevelFilter::Error},  {"err", LevelFilter::Error},
-      {"critical", LevelFilter::Error}, {"Warn", LevelFilter::Warn},   {"warning", LevelFilter::Warn},
-      {"info", LevelFilter::Info},     {"DEBUG", LevelFilter::Debug},  {"trace", LevelFilter::Trace},
-      {"loud", std::nullopt},          {"", std::nullopt},             {"3", std::nullopt},
+      {"off", LevelFilter::Off},
+      {"ERROR", LevelFilter::Error},
+      {"err", LevelFilter::Error},
+      {"critical", LevelFilter::Error},
+      {"Warn", LevelFilter::Warn},
+      {"warning", LevelFilter::Warn},
+      {"info", LevelFilter::Info},
+      {"DEBUG", LevelFilter::Debug},
+      {"trace", LevelFilter::Trace},
+      {"loud", std::nullopt},
+      {"", std::nullopt},
+      {"3", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_level_filter(c.name), c.level) << c.name;
 }
 
 TEST(FilterDirectives, InvalidEntriesAreCollectedAndTheRestApplies) {
-  const ParsedFilter parsed =
-      parse_filter_directives("bogus, debug ,sim_core=loud,=info,a b=info,x=y=trace,,  ,sim_x = Trace,sim_core::sim=warn");
+  const ParsedFilter parsed = parse_filter_directives(
+      "bogus, debug ,sim_core=loud,=info,a b=info,x=y=trace,,  ,sim_x = Trace,sim_core::sim=warn");
   const std::vector<std::string> invalid = {"bogus", "sim_core=loud", "=info", "a b=info", "x=y=trace"};
   EXPECT_EQ(parsed.invalid_directives, invalid);
   EXPECT_EQ(parsed.filter.default_level, LevelFilter::Debug);

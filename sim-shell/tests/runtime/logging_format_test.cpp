@@ -14,7 +14,9 @@ std::chrono::system_clock::time_point example_time() {
 }
 
 TEST(LogLineFormat, TimestampLevelTargetMessageAndFields) {
-  const Record record{Level::Warn, "sim_core::sim", "invalid board edit batch ignored",
+  const Record record{Level::Warn,
+                      "sim_core::sim",
+                      "invalid board edit batch ignored",
                       {{"err", "InvalidVia { cell: Cell { x: 1, y: 1 } }"}}};
   EXPECT_EQ(format_log_line(record, example_time()),
             "2026-12-15T04:21:55.123456Z  WARN sim_core::sim: invalid board edit batch ignored "
@@ -27,7 +29,8 @@ TEST(LogLineFormat, LevelNamesAreRightAlignedToFive) {
     const char* shown;
   };
   const Case cases[] = {
-      {Level::Error, "ERROR"}, {Level::Warn, " WARN"}, {Level::Info, " INFO"}, {Level::Debug, "DEBUG"}, {Level::Trace, "TRACE"},
+      {Level::Error, "ERROR"}, {Level::Warn, " WARN"},  {Level::Info, " INFO"},
+      {Level::Debug, "DEBUG"}, {Level::Trace, "TRACE"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(format_log_line(Record{c.level, "t", "m", {}}, example_time()),

@@ -84,8 +84,8 @@ TEST_F(PruneLogFiles, OnlyRegularSimShellDotLogFilesAreCandidates) {
   make_file("sim-shell-notes.log", 10);
   make_file("sim-shell-0x5.log", 10);
   const std::set<std::string> untouched = {
-      "other-0x9.log", "sim-shell-0x9.txt", "sim-shell-0x9.log.gz", "sim-shell-0x9.LOG", "xsim-shell-0x9.log",
-      "sim-shell-0x9", "target.txt",
+      "other-0x9.log",      "sim-shell-0x9.txt", "sim-shell-0x9.log.gz", "sim-shell-0x9.LOG",
+      "xsim-shell-0x9.log", "sim-shell-0x9",     "target.txt",
   };
   for (const std::string& name : untouched) make_file(name, 10);
   fs::create_directory(dir_ / "sim-shell-dir.log");

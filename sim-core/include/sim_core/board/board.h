@@ -114,9 +114,7 @@ struct BoardCell {
   bool via = false;
   PortSlot port;
 
-  bool empty() const {
-    return !metal && !metal_overlay && !silicon_primary && !silicon_overlay && !via && !port;
-  }
+  bool empty() const { return !metal && !metal_overlay && !silicon_primary && !silicon_overlay && !via && !port; }
   friend bool operator==(const BoardCell&, const BoardCell&) = default;
 };
 
@@ -180,10 +178,9 @@ struct DuplicateCells {
 };
 }  // namespace edits
 
-using BoardEdit =
-    std::variant<edits::PaintMetalTrace, edits::PaintMetalBridgeTrace, edits::PaintSiliconTrace,
-                 edits::PlaceVia, edits::SetPort, edits::RemovePort, edits::EraseLayer,
-                 edits::MoveCells, edits::DeleteCells, edits::DuplicateCells>;
+using BoardEdit = std::variant<edits::PaintMetalTrace, edits::PaintMetalBridgeTrace, edits::PaintSiliconTrace,
+                               edits::PlaceVia, edits::SetPort, edits::RemovePort, edits::EraseLayer, edits::MoveCells,
+                               edits::DeleteCells, edits::DuplicateCells>;
 
 // Why an edit was refused; `cell` is the cell at fault.
 struct BoardEditError {

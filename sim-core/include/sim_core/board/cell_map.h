@@ -131,7 +131,7 @@ class CellMap {
 
  private:
   size_t mask() const { return slots_.size() - 1; }
-  size_t home(cell::Cell c) const { return cell::CellHash{}(c) & mask(); }
+  size_t home(cell::Cell c) const { return cell::CellHash{}(c)&mask(); }
 
   void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
 

@@ -9,11 +9,9 @@
 namespace sim_core::camera::perspective {
 
 // World point to screen pixels of a width x height viewport.
-Vec2 project_world_to_screen(const Camera& camera, float width, float height, float world_x,
-                             float world_y);
+Vec2 project_world_to_screen(const Camera& camera, float width, float height, float world_x, float world_y);
 
 // Screen pixels of a width x height viewport back to the world point drawn there.
-Vec2 unproject_screen_to_world(const Camera& camera, float width, float height, float screen_x,
-                               float screen_y);
+Vec2 unproject_screen_to_world(const Camera& camera, float width, float height, float screen_x, float screen_y);
 
 }  // namespace sim_core::camera::perspective

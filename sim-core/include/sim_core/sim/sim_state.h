@@ -37,8 +37,8 @@ struct SetPaused {
 struct Stop {};
 }  // namespace commands
 
-using Command = std::variant<commands::ApplyEdits, commands::ApplyEditsUnrecorded, commands::LoadBoard,
-                             commands::Undo, commands::Redo, commands::SetPaused, commands::Stop>;
+using Command = std::variant<commands::ApplyEdits, commands::ApplyEditsUnrecorded, commands::LoadBoard, commands::Undo,
+                             commands::Redo, commands::SetPaused, commands::Stop>;
 
 // Simulated seconds per tick: the single-precision 0.05 widened, as the clock counts it.
 inline constexpr double kTickSeconds = static_cast<double>(0.05f);

@@ -13,19 +13,19 @@ namespace sim_render::frame {
 // The CPU side of every mesh a frame draws, kept with the pipelines for the life of the
 // render context so that steady frames reuse the lists' memory instead of allocating.
 struct FrameMeshes {
-    GridMeshCache grid;
-    grid::GridMesh preview;
-    grid::GridMesh selection;
-    grid::GridMesh tutorial_highlights;
-    grid::GridMesh hover;
-    std::vector<toolbox::ToolboxVertex> toolbox;
+  GridMeshCache grid;
+  grid::GridMesh preview;
+  grid::GridMesh selection;
+  grid::GridMesh tutorial_highlights;
+  grid::GridMesh hover;
+  std::vector<toolbox::ToolboxVertex> toolbox;
 };
 
 // The outcome of a frame's CPU work, before anything reaches the GPU.
 struct PreparedFrame {
-    // False for an overlay-only frame: the board meshes are neither drawn nor touched.
-    bool draw_board = true;
-    GridMeshRefresh grid;
+  // False for an overlay-only frame: the board meshes are neither drawn nor touched.
+  bool draw_board = true;
+  GridMeshRefresh grid;
 };
 
 // Builds every mesh of a frame for a width x height target: refreshes the grid mesh

@@ -16,22 +16,22 @@ namespace sim_render::frame {
 // levels. Lists are cleared, never shrunk, so a rebuild of a similar view reuses their
 // memory.
 struct GridMeshCache {
-    // Whether `keys` describe `visible_cells` and `background`.
-    bool valid = false;
-    grid::GridMeshKeys keys;
-    std::vector<sim_core::cell::Cell> visible_cells;
-    grid::GridMesh background;
-    // Whether `content` was built for the current `visible_cells` and `key_live_revision`.
-    bool content_valid = false;
-    uint64_t key_live_revision = 0;
-    grid::GridMesh content;
+  // Whether `keys` describe `visible_cells` and `background`.
+  bool valid = false;
+  grid::GridMeshKeys keys;
+  std::vector<sim_core::cell::Cell> visible_cells;
+  grid::GridMesh background;
+  // Whether `content` was built for the current `visible_cells` and `key_live_revision`.
+  bool content_valid = false;
+  uint64_t key_live_revision = 0;
+  grid::GridMesh content;
 };
 
 // Which cached meshes a refresh rebuilt, and so must be uploaded again.
 struct GridMeshRefresh {
-    bool background_rebuilt = false;
-    bool content_rebuilt = false;
-    friend constexpr bool operator==(const GridMeshRefresh&, const GridMeshRefresh&) = default;
+  bool background_rebuilt = false;
+  bool content_rebuilt = false;
+  friend constexpr bool operator==(const GridMeshRefresh&, const GridMeshRefresh&) = default;
 };
 
 // Brings the cache up to date for a width x height viewport: the visible cells and the

@@ -18,14 +18,14 @@ struct DeviceContext;
 namespace sim_render::frame::labels {
 
 struct FrameLabels {
-    // Vertices in the pipeline's vertex list (and "label_vertices").
-    uint32_t vertex_count = 0;
-    // Vertices before the split (the camera coordinate label) are drawn under the toolbox.
-    uint32_t split = 0;
-    // Something did not fit even after clearing and refilling the atlas.
-    bool clipped = false;
-    // Heads-up rasters made this frame; 0 while nothing they show has changed.
-    uint32_t rasterized = 0;
+  // Vertices in the pipeline's vertex list (and "label_vertices").
+  uint32_t vertex_count = 0;
+  // Vertices before the split (the camera coordinate label) are drawn under the toolbox.
+  uint32_t split = 0;
+  // Something did not fit even after clearing and refilling the atlas.
+  bool clipped = false;
+  // Heads-up rasters made this frame; 0 while nothing they show has changed.
+  uint32_t rasterized = 0;
 };
 
 // The CPU part of a normal frame for a width x height window: refresh the heads-up raster

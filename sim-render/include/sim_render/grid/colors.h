@@ -8,16 +8,16 @@
 namespace sim_render::grid {
 
 struct Rgba {
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
-    float a = 1.0f;
-    friend constexpr bool operator==(const Rgba&, const Rgba&) = default;
+  float r = 0.0f;
+  float g = 0.0f;
+  float b = 0.0f;
+  float a = 1.0f;
+  friend constexpr bool operator==(const Rgba&, const Rgba&) = default;
 };
 
 // An 8-bit sRGB triple as a colour.
 constexpr Rgba rgb8(uint8_t r, uint8_t g, uint8_t b, float alpha) {
-    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, alpha};
+  return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, alpha};
 }
 
 namespace colors {
@@ -50,7 +50,7 @@ inline constexpr float kRefusedGreenBlue = 0.333333f;
 constexpr Rgba brightened(Rgba c) { return {c.r * 0.82f + 0.18f, c.g * 0.82f + 0.18f, c.b * 0.82f + 0.18f, c.a}; }
 
 constexpr Rgba silicon_color(sim_core::board::SiliconKind kind) {
-    return kind == sim_core::board::SiliconKind::N ? colors::kNSilicon : colors::kPSilicon;
+  return kind == sim_core::board::SiliconKind::N ? colors::kNSilicon : colors::kPSilicon;
 }
 
 // Port face colour. `live` is the port net's level; `state_flag` is an input port's

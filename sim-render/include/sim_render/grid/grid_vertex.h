@@ -8,8 +8,8 @@ namespace sim_render::grid {
 // One vertex of the grid pipeline: a world-space position and a colour whose
 // red, green and blue are sRGB-encoded (0..1), plus alpha.
 struct GridVertex {
-    float pos[2];
-    float color[4];
+  float pos[2];
+  float color[4];
 };
 
 static_assert(sizeof(GridVertex) == 24, "GridVertex is the grid pipeline's 24-byte vertex format");

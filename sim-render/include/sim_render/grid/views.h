@@ -14,71 +14,71 @@ using sim_core::cell::Connections;
 
 // What a stroke preview draws.
 enum class PreviewKind : uint8_t {
-    Metal = 0,
-    Bridge = 1,
-    NSilicon = 2,
-    PSilicon = 3,
-    Via = 4,
-    Erase = 5,
-    None = 6,
+  Metal = 0,
+  Bridge = 1,
+  NSilicon = 2,
+  PSilicon = 3,
+  Via = 4,
+  Erase = 5,
+  None = 6,
 };
 
 // The layer an erase stroke removes; the first five match the board's erase targets.
 enum class EraseLayer : uint8_t {
-    Metal = 0,
-    Bridge = 1,
-    Silicon = 2,
-    Via = 3,
-    Port = 4,
-    Everything = 5,
+  Metal = 0,
+  Bridge = 1,
+  Silicon = 2,
+  Via = 3,
+  Port = 4,
+  Everything = 5,
 };
 
 // One cell of a stroke with the directions the stroke connects it toward.
 struct PreviewEntry {
-    Cell cell;
-    Connections mask = 0;
-    friend constexpr bool operator==(const PreviewEntry&, const PreviewEntry&) = default;
+  Cell cell;
+  Connections mask = 0;
+  friend constexpr bool operator==(const PreviewEntry&, const PreviewEntry&) = default;
 };
 
 // The stroke being dragged, in stroke order.
 struct PreviewView {
-    std::span<const PreviewEntry> entries;
-    EraseLayer erase_layer = EraseLayer::Everything;
-    // The erase tool's kind parameter: the silicon kind (0 N, 1 P) when erasing silicon,
-    // the port kind when erasing ports.
-    uint8_t silicon_kind = 0;
-    // Whether the board would accept the stroke.
-    bool valid = true;
-    PreviewKind kind = PreviewKind::None;
+  std::span<const PreviewEntry> entries;
+  EraseLayer erase_layer = EraseLayer::Everything;
+  // The erase tool's kind parameter: the silicon kind (0 N, 1 P) when erasing silicon,
+  // the port kind when erasing ports.
+  uint8_t silicon_kind = 0;
+  // Whether the board would accept the stroke.
+  bool valid = true;
+  PreviewKind kind = PreviewKind::None;
 };
 
 // The selection, including a move or duplicate being dragged and an active marquee.
 struct SelectionView {
-    std::span<const Cell> cells;
-    // Drag offset in cells; (0, 0) when nothing is being moved.
-    int32_t dx = 0;
-    int32_t dy = 0;
-    bool marquee = false;
-    // Corner cells of the marquee, in any order.
-    int32_t marquee_x0 = 0;
-    int32_t marquee_y0 = 0;
-    int32_t marquee_x1 = 0;
-    int32_t marquee_y1 = 0;
-    // Whether the selection may be placed where it is shown.
-    bool valid = true;
+  std::span<const Cell> cells;
+  // Drag offset in cells; (0, 0) when nothing is being moved.
+  int32_t dx = 0;
+  int32_t dy = 0;
+  bool marquee = false;
+  // Corner cells of the marquee, in any order.
+  int32_t marquee_x0 = 0;
+  int32_t marquee_y0 = 0;
+  int32_t marquee_x1 = 0;
+  int32_t marquee_y1 = 0;
+  // Whether the selection may be placed where it is shown.
+  bool valid = true;
 };
 
 // The cell under the pointer, pulsing with `intensity`; invalid marks a refused placement.
 struct HoverView {
-    Cell cell;
-    float intensity = 0.0f;
-    bool valid = true;
+  Cell cell;
+  float intensity = 0.0f;
+  bool valid = true;
 };
 
 // Cells a lesson points at.
 struct TutorialHighlightsView {
-    std::span<const Cell> cells;
-    float intensity = 0.0f;
+  std::span<const Cell> cells;
+  float intensity = 0.0f;
 };
 
 }  // namespace sim_render::grid

@@ -13,24 +13,24 @@ using text::RasterizedLabel;
 
 // The three embedded fonts.
 enum class Font : uint8_t {
-    Text = 0,     // Roboto Mono Regular
-    Icons = 1,    // Material Icons Regular
-    Symbols = 2,  // Material Symbols Outlined
+  Text = 0,     // Roboto Mono Regular
+  Icons = 1,    // Material Icons Regular
+  Symbols = 2,  // Material Symbols Outlined
 };
 
 // What a toolbox button shows: a codepoint of one of the icon fonts, a short text, or nothing.
 struct GlyphSpec {
-    enum class Kind : uint8_t { IconFont = 0, SymbolFont = 1, Text = 2, None = 3 };
-    Kind kind = Kind::None;
-    char32_t codepoint = 0;
-    // Static text for Kind::Text (the HUD's letters).
-    std::string_view text;
+  enum class Kind : uint8_t { IconFont = 0, SymbolFont = 1, Text = 2, None = 3 };
+  Kind kind = Kind::None;
+  char32_t codepoint = 0;
+  // Static text for Kind::Text (the HUD's letters).
+  std::string_view text;
 
-    static constexpr GlyphSpec icon(char32_t cp) { return {Kind::IconFont, cp, {}}; }
-    static constexpr GlyphSpec symbol(char32_t cp) { return {Kind::SymbolFont, cp, {}}; }
-    static constexpr GlyphSpec letters(std::string_view t) { return {Kind::Text, 0, t}; }
-    static constexpr GlyphSpec none() { return {}; }
-    friend constexpr bool operator==(const GlyphSpec&, const GlyphSpec&) = default;
+  static constexpr GlyphSpec icon(char32_t cp) { return {Kind::IconFont, cp, {}}; }
+  static constexpr GlyphSpec symbol(char32_t cp) { return {Kind::SymbolFont, cp, {}}; }
+  static constexpr GlyphSpec letters(std::string_view t) { return {Kind::Text, 0, t}; }
+  static constexpr GlyphSpec none() { return {}; }
+  friend constexpr bool operator==(const GlyphSpec&, const GlyphSpec&) = default;
 };
 
 // Parses all three fonts now (each still only once per process). Unpacking Material

@@ -16,16 +16,16 @@
 namespace sim_render::labels::text {
 
 struct RasterizedLabel {
-    // RGBA, 8 bits per channel, row-major, width * height * 4 bytes.
-    std::vector<uint8_t> pixels;
-    // The point to put on a button's centre, in window pixels from the top-left corner.
-    std::optional<toolbox::Point> centroid;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    // Texels per window pixel: 2 for every rasterised label, 1 for the empty label.
-    float scale = 1.0f;
+  // RGBA, 8 bits per channel, row-major, width * height * 4 bytes.
+  std::vector<uint8_t> pixels;
+  // The point to put on a button's centre, in window pixels from the top-left corner.
+  std::optional<toolbox::Point> centroid;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  // Texels per window pixel: 2 for every rasterised label, 1 for the empty label.
+  float scale = 1.0f;
 
-    bool empty() const { return width == 0 || height == 0; }
+  bool empty() const { return width == 0 || height == 0; }
 };
 
 // The text laid out at twice `size` and rasterised with a 4-texel margin on every side;

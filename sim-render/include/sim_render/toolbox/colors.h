@@ -33,7 +33,7 @@ Rgba port_kind_color(PortKind kind);
 
 // c + f (1 - c) on red, green and blue; alpha unchanged.
 constexpr Rgba lighten(Rgba c, float f) {
-    return {c.r + f * (1.0f - c.r), c.g + f * (1.0f - c.g), c.b + f * (1.0f - c.b), c.a};
+  return {c.r + f * (1.0f - c.r), c.g + f * (1.0f - c.g), c.b + f * (1.0f - c.b), c.a};
 }
 
 constexpr Rgba with_alpha(Rgba c, float alpha) { return {c.r, c.g, c.b, alpha}; }

@@ -14,24 +14,24 @@ namespace sim_render::toolbox {
 
 // An axis-aligned rectangle with x0 <= x1 and y0 <= y1.
 struct Rect {
-    float x0 = 0.0f;
-    float y0 = 0.0f;
-    float x1 = 0.0f;
-    float y1 = 0.0f;
+  float x0 = 0.0f;
+  float y0 = 0.0f;
+  float x1 = 0.0f;
+  float y1 = 0.0f;
 
-    constexpr float width() const { return x1 - x0; }
-    constexpr float height() const { return y1 - y0; }
-    constexpr float center_x() const { return (x0 + x1) * 0.5f; }
-    constexpr float center_y() const { return (y0 + y1) * 0.5f; }
-    // Points on an edge count as inside.
-    constexpr bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-    friend constexpr bool operator==(const Rect&, const Rect&) = default;
+  constexpr float width() const { return x1 - x0; }
+  constexpr float height() const { return y1 - y0; }
+  constexpr float center_x() const { return (x0 + x1) * 0.5f; }
+  constexpr float center_y() const { return (y0 + y1) * 0.5f; }
+  // Points on an edge count as inside.
+  constexpr bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+  friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
 struct Point {
-    float x = 0.0f;
-    float y = 0.0f;
-    friend constexpr bool operator==(const Point&, const Point&) = default;
+  float x = 0.0f;
+  float y = 0.0f;
+  friend constexpr bool operator==(const Point&, const Point&) = default;
 };
 
 // Slots of the bar: mode button, settings, five tools, pause, run/stop.
@@ -45,17 +45,17 @@ inline constexpr size_t kRunStopSlot = 8;
 constexpr size_t tool_slot(ToolKind tool) { return kFirstToolSlot + static_cast<size_t>(tool); }
 
 struct ToolboxLayout {
-    Rect bar;
-    std::array<Rect, kSlotCount> slots;
-    friend constexpr bool operator==(const ToolboxLayout&, const ToolboxLayout&) = default;
+  Rect bar;
+  std::array<Rect, kSlotCount> slots;
+  friend constexpr bool operator==(const ToolboxLayout&, const ToolboxLayout&) = default;
 };
 
 // A panel holding N items (buttons or picker entries), in item order.
 template <size_t N>
 struct PanelLayout {
-    Rect panel;
-    std::array<Rect, N> items;
-    friend constexpr bool operator==(const PanelLayout&, const PanelLayout&) = default;
+  Rect panel;
+  std::array<Rect, N> items;
+  friend constexpr bool operator==(const PanelLayout&, const PanelLayout&) = default;
 };
 
 // History (undo, redo), selection actions (duplicate, delete), metal picker (Metal,

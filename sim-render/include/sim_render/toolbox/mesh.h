@@ -44,9 +44,9 @@ void append_port_tool_glyph(std::vector<ToolboxVertex>& vertices, const Rect& re
 
 // A filled rounded rectangle drawn over the toolbox (the lesson panel's boxes).
 struct OverlayPanel {
-    Rgba color;
-    Rect rect;
-    float corner_radius = 0.0f;
+  Rgba color;
+  Rect rect;
+  float corner_radius = 0.0f;
 };
 
 // Rebuilds `vertices` with the frame's toolbox shapes for a width x height window and
@@ -61,11 +61,11 @@ uint32_t prepare_toolbox_draw(std::vector<ToolboxVertex>& vertices, float width,
 inline constexpr uint32_t kIconOutlineStyle = 3;
 
 struct LabelPlacement {
-    float x = 0.0f;
-    float y = 0.0f;
-    float alpha = 0.0f;
-    uint32_t style = 0;
-    friend constexpr bool operator==(const LabelPlacement&, const LabelPlacement&) = default;
+  float x = 0.0f;
+  float y = 0.0f;
+  float alpha = 0.0f;
+  uint32_t style = 0;
+  friend constexpr bool operator==(const LabelPlacement&, const LabelPlacement&) = default;
 };
 
 std::array<LabelPlacement, 4> icon_outline_placements(float x, float y, float alpha);
@@ -76,9 +76,9 @@ std::array<LabelPlacement, 4> icon_outline_placements(float x, float y, float al
 template <typename Vertices, typename Label, typename UvRect, typename PushLabelQuad>
 void push_icon_outline_quads(Vertices& vertices, float x, float y, const Label& icon, const UvRect& uv, float alpha,
                              PushLabelQuad&& push_label_quad) {
-    for (const LabelPlacement& p : icon_outline_placements(x, y, alpha)) {
-        push_label_quad(vertices, p.x, p.y, icon, uv, p.alpha, p.style, true);
-    }
+  for (const LabelPlacement& p : icon_outline_placements(x, y, alpha)) {
+    push_label_quad(vertices, p.x, p.y, icon, uv, p.alpha, p.style, true);
+  }
 }
 
 }  // namespace sim_render::toolbox::mesh

@@ -11,45 +11,45 @@ namespace sim_render::toolbox {
 using sim_core::board::PortKind;
 
 enum class ToolKind : uint8_t {
-    Metal = 0,
-    SiliconN = 1,
-    SiliconP = 2,
-    Via = 3,
-    Port = 4,
+  Metal = 0,
+  SiliconN = 1,
+  SiliconP = 2,
+  Via = 3,
+  Port = 4,
 };
 inline constexpr int kToolCount = 5;
 
 enum class EditorMode : uint8_t {
-    Paint = 0,
-    Erase = 1,
-    Select = 2,
-    Interact = 3,
+  Paint = 0,
+  Erase = 1,
+  Select = 2,
+  Interact = 3,
 };
 
 // What a point on the bar lands on.
 enum class ToolboxHitKind : uint8_t {
-    ModeButton = 0,
-    Settings = 1,
-    Tool = 2,
-    Pause = 3,
-    RunStop = 4,
-    None = 5,
+  ModeButton = 0,
+  Settings = 1,
+  Tool = 2,
+  Pause = 3,
+  RunStop = 4,
+  None = 5,
 };
 
 // A bar item: its kind, and for Tool the tool it shows. Two hits are the same item when
 // their kinds match and, for Tool, their tools too; the tool of other kinds is ignored.
 struct ToolboxHit {
-    ToolboxHitKind kind = ToolboxHitKind::None;
-    ToolKind tool = ToolKind::Metal;
+  ToolboxHitKind kind = ToolboxHitKind::None;
+  ToolKind tool = ToolKind::Metal;
 
-    static constexpr ToolboxHit none() { return {}; }
-    static constexpr ToolboxHit of(ToolboxHitKind kind) { return {kind, ToolKind::Metal}; }
-    static constexpr ToolboxHit tool_item(ToolKind tool) { return {ToolboxHitKind::Tool, tool}; }
-    constexpr bool is_none() const { return kind == ToolboxHitKind::None; }
+  static constexpr ToolboxHit none() { return {}; }
+  static constexpr ToolboxHit of(ToolboxHitKind kind) { return {kind, ToolKind::Metal}; }
+  static constexpr ToolboxHit tool_item(ToolKind tool) { return {ToolboxHitKind::Tool, tool}; }
+  constexpr bool is_none() const { return kind == ToolboxHitKind::None; }
 
-    friend constexpr bool operator==(const ToolboxHit& a, const ToolboxHit& b) {
-        return a.kind == b.kind && (a.kind != ToolboxHitKind::Tool || a.tool == b.tool);
-    }
+  friend constexpr bool operator==(const ToolboxHit& a, const ToolboxHit& b) {
+    return a.kind == b.kind && (a.kind != ToolboxHitKind::Tool || a.tool == b.tool);
+  }
 };
 
 // Items of the side panels, pickers and settings menu; each has its own "none".
@@ -71,24 +71,24 @@ constexpr PortKind port_kind(PortPickerItem item) { return static_cast<PortKind>
 
 // The tool a press acts with.
 enum class ActiveTool : uint8_t {
-    EraseMetal = 0,
-    EraseMetalBridge = 1,
-    EraseSilicon = 2,  // parameter: silicon kind, 0 N, 1 P
-    EraseVia = 3,
-    ErasePort = 4,  // parameter: the port kind
-    PaintMetal = 5,
-    PaintMetalBridge = 6,
-    PaintNSilicon = 7,
-    PaintPSilicon = 8,
-    PlaceVia = 9,  // Paint mode with Via, and with Port selected
-    None = 10,
+  EraseMetal = 0,
+  EraseMetalBridge = 1,
+  EraseSilicon = 2,  // parameter: silicon kind, 0 N, 1 P
+  EraseVia = 3,
+  ErasePort = 4,  // parameter: the port kind
+  PaintMetal = 5,
+  PaintMetalBridge = 6,
+  PaintNSilicon = 7,
+  PaintPSilicon = 8,
+  PlaceVia = 9,  // Paint mode with Via, and with Port selected
+  None = 10,
 };
 
 // An active tool with its parameter (0 where the tool has none).
 struct ActiveToolChoice {
-    ActiveTool tool = ActiveTool::None;
-    uint8_t parameter = 0;
-    friend constexpr bool operator==(const ActiveToolChoice&, const ActiveToolChoice&) = default;
+  ActiveTool tool = ActiveTool::None;
+  uint8_t parameter = 0;
+  friend constexpr bool operator==(const ActiveToolChoice&, const ActiveToolChoice&) = default;
 };
 
 }  // namespace sim_render::toolbox

@@ -16,7 +16,6 @@ namespace sim_shell::cli {
 // missing keys, repeated keys, wrong types and integers out of range are refused with a
 // message naming the element and key, e.g. "edits[1].steps[0].x: expected a signed
 // 32-bit integer, got 3000000000".
-sim_core::Expected<std::vector<sim_core::board::BoardEdit>, std::string> parse_edit_objects(
-    std::string_view text);
+sim_core::Expected<std::vector<sim_core::board::BoardEdit>, std::string> parse_edit_objects(std::string_view text);
 
 }  // namespace sim_shell::cli

@@ -82,7 +82,6 @@ struct App final : EventHandler {
 };
 
 // Writes `job` to `primary` on a background thread and posts AutosaveFinished.
-void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesystem::path primary,
-                                 PendingAutosave job);
+void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesystem::path primary, PendingAutosave job);
 
 }  // namespace sim_shell::runtime

@@ -9,11 +9,11 @@
 
 #include "sim_core/board/board.h"
 #include "sim_core/sim/sim_state.h"
+#include "sim_render/frame/overlay.h"
+#include "sim_render/grid/views.h"
 #include "sim_shell/input/input_state.h"
 #include "sim_shell/runtime/events.h"
 #include "sim_shell/runtime/render_seam.h"
-#include "sim_render/frame/overlay.h"
-#include "sim_render/grid/views.h"
 
 // The application core: editor input, the simulation, the optional render context and
 // the frame and autosave bookkeeping. Knows nothing of windows; `App` feeds it.

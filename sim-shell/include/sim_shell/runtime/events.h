@@ -127,12 +127,11 @@ struct Focused {
 };
 }  // namespace window_events
 
-using WindowEvent =
-    std::variant<window_events::Resized, window_events::ScaleFactorChanged, window_events::CloseRequested,
-                 window_events::RedrawRequested, window_events::CursorMoved, window_events::CursorEntered,
-                 window_events::CursorLeft, window_events::MouseInput, window_events::MouseWheel,
-                 window_events::KeyboardInput, window_events::ModifiersChanged, window_events::Touch,
-                 window_events::Focused>;
+using WindowEvent = std::variant<window_events::Resized, window_events::ScaleFactorChanged,
+                                 window_events::CloseRequested, window_events::RedrawRequested,
+                                 window_events::CursorMoved, window_events::CursorEntered, window_events::CursorLeft,
+                                 window_events::MouseInput, window_events::MouseWheel, window_events::KeyboardInput,
+                                 window_events::ModifiersChanged, window_events::Touch, window_events::Focused>;
 
 // Everything posted into the event loop from other threads or from a host.
 namespace user_events {
@@ -168,9 +167,8 @@ struct BoardExported {
 };
 }  // namespace user_events
 
-using UserEvent =
-    std::variant<user_events::GpuReady, user_events::AutosaveFinished, user_events::RestoreBoard,
-                 user_events::BoardImported, user_events::LessonImported, user_events::SetSuspended,
-                 user_events::BoardExported>;
+using UserEvent = std::variant<user_events::GpuReady, user_events::AutosaveFinished, user_events::RestoreBoard,
+                               user_events::BoardImported, user_events::LessonImported, user_events::SetSuspended,
+                               user_events::BoardExported>;
 
 }  // namespace sim_shell::runtime

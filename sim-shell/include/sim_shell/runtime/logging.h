@@ -108,9 +108,9 @@ std::string log_file_name(std::chrono::system_clock::time_point now);
 // Deletes log files ("sim-shell*" with extension "log", not directories or symbolic
 // links) in `directory`, newest (greatest path) first kept, until `max_files` files or
 // `max_total_bytes` bytes are kept. `keep` is counted first and never deleted.
-sim_core::Expected<std::monostate, std::error_code> prune_log_files(
-    const std::filesystem::path& directory, uint64_t max_files, uint64_t max_total_bytes,
-    const std::optional<std::filesystem::path>& keep);
+sim_core::Expected<std::monostate, std::error_code> prune_log_files(const std::filesystem::path& directory,
+                                                                    uint64_t max_files, uint64_t max_total_bytes,
+                                                                    const std::optional<std::filesystem::path>& keep);
 
 // ---------------------------------------------------------------------------------------
 // Log file and writer
