@@ -15,6 +15,7 @@ APT_PACKAGES=(
   libbenchmark-dev=1.7.1-1
   nlohmann-json3-dev=3.11.2-2
   clang=1:14.0-55.7~deb12u1
+  clang-format=1:14.0-55.7~deb12u1
   libclang-rt-14-dev=1:14.0.6-12
   libspdlog-dev=1:1.10.0+ds-0.4
   libfmt-dev=9.1.0+ds1-2
