@@ -56,7 +56,7 @@ TEST(PanicMessage, SourceLocationIsFileLineColumn) {
 }
 
 // The call site the report must name.
-constexpr int kFatalErrorLine = __LINE__ + 2;
+constexpr int kFatalErrorLine = __LINE__ + 1;
 [[noreturn]] void stop_for_broken_invariant() { fatal_error("favicon svg should parse"); }
 
 // Each case runs in a forked child: logging is set up once per process and the failure
