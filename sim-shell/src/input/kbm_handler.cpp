@@ -15,8 +15,8 @@ namespace sim_shell::input {
 
 namespace we = runtime::window_events;
 using runtime::MouseButtonKind;
-using sim_render::toolbox::EditorMode;
-using sim_render::toolbox::ToolKind;
+using sim_core::toolbox::EditorMode;
+using sim_core::toolbox::ToolKind;
 
 namespace {
 

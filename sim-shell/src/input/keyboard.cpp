@@ -8,9 +8,9 @@ namespace sim_shell::input {
 namespace commands = sim_core::sim::commands;
 namespace modifier_bits = runtime::modifiers;
 using runtime::NamedKey;
-using sim_render::toolbox::EditorMode;
-using sim_render::toolbox::PortKind;
-using sim_render::toolbox::ToolKind;
+using sim_core::board::PortKind;
+using sim_core::toolbox::EditorMode;
+using sim_core::toolbox::ToolKind;
 
 namespace {
 

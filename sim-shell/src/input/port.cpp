@@ -14,7 +14,7 @@ using sim_core::board::BoardCell;
 using sim_core::board::Port;
 using sim_core::board::PortKind;
 using sim_core::board::TraceStep;
-using sim_render::toolbox::ToolKind;
+using sim_core::toolbox::ToolKind;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "sim_render/labels/icons.h"
-#include "sim_render/toolbox/toolbox_types.h"
+#include "sim_render/toolbox/vocabulary.h"
 
 // Which glyph each heads-up item shows, and the sizes heads-up labels are made at.
 namespace sim_render::labels::hud {

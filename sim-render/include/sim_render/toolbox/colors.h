@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sim_render/grid/colors.h"
-#include "sim_render/toolbox/toolbox_types.h"
+#include "sim_render/toolbox/vocabulary.h"
 
 // Colours of the toolbox, sRGB-encoded with alpha 1; the mesh applies the opacity.
 namespace sim_render::toolbox {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sim_render/toolbox/layout.h"
-#include "sim_render/toolbox/toolbox_types.h"
+#include "sim_render/toolbox/vocabulary.h"
 
 // Maps a point (physical pixels) to the toolbox item under it. A point on an edge counts
 // as inside; gaps between items hit nothing.

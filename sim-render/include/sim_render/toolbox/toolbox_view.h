@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim_render/toolbox/toolbox_types.h"
+#include "sim_render/toolbox/vocabulary.h"
 
 namespace sim_render::toolbox {
 

@@ -10,7 +10,7 @@
 // one-cell bridge) would be refused.
 namespace sim_shell::input {
 
-using sim_render::toolbox::EditorMode;
+using sim_core::toolbox::EditorMode;
 
 // Clock period after an Interact click: 0 -> 8, 1..4 -> 16, 5..8 -> 4, 9 and above -> 8,
 // so the usual cycle is 16 -> 8 -> 4 -> 16.

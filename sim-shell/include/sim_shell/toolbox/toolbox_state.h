@@ -3,26 +3,26 @@
 #include <chrono>
 #include <optional>
 
-#include "sim_render/toolbox/toolbox_types.h"
+#include "sim_core/toolbox/toolbox_types.h"
 
 // What the user has chosen in the toolbox (mode, tool, Metal/Metal Bridge, port kind),
 // which pickers and menus are open, and the hover and tooltip targets the renderer
 // highlights. Lives inside the input state for the whole run.
 namespace sim_shell::toolbox {
 
-using sim_render::toolbox::ActiveTool;
-using sim_render::toolbox::ActiveToolChoice;
-using sim_render::toolbox::EditorMode;
-using sim_render::toolbox::HistoryButton;
-using sim_render::toolbox::MetalPickerItem;
-using sim_render::toolbox::ModePickerItem;
-using sim_render::toolbox::PortKind;
-using sim_render::toolbox::PortPickerItem;
-using sim_render::toolbox::SelectionButton;
-using sim_render::toolbox::SettingsItem;
-using sim_render::toolbox::ToolboxHit;
-using sim_render::toolbox::ToolboxHitKind;
-using sim_render::toolbox::ToolKind;
+using sim_core::board::PortKind;
+using sim_core::toolbox::ActiveTool;
+using sim_core::toolbox::ActiveToolChoice;
+using sim_core::toolbox::EditorMode;
+using sim_core::toolbox::HistoryButton;
+using sim_core::toolbox::MetalPickerItem;
+using sim_core::toolbox::ModePickerItem;
+using sim_core::toolbox::PortPickerItem;
+using sim_core::toolbox::SelectionButton;
+using sim_core::toolbox::SettingsItem;
+using sim_core::toolbox::ToolboxHit;
+using sim_core::toolbox::ToolboxHitKind;
+using sim_core::toolbox::ToolKind;
 
 // The same clock as the shell's event instants.
 using Instant = std::chrono::steady_clock::time_point;

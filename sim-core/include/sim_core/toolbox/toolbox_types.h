@@ -6,7 +6,7 @@
 
 // The toolbox's enumerations. Their numeric values are stored and compared by the
 // renderer, input and the tutorial, so every value is fixed.
-namespace sim_render::toolbox {
+namespace sim_core::toolbox {
 
 using sim_core::board::PortKind;
 
@@ -91,4 +91,4 @@ struct ActiveToolChoice {
   friend constexpr bool operator==(const ActiveToolChoice&, const ActiveToolChoice&) = default;
 };
 
-}  // namespace sim_render::toolbox
+}  // namespace sim_core::toolbox
