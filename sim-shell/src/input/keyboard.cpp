@@ -97,7 +97,6 @@ void handle_character(InputState& input, char c, const InputContext& context) {
       return;
     case 'd':
       if (!command_held || input.toolbox.mode != EditorMode::Select) return;
-      input.selection.sync_revision(context.board);
       if (!input.selection.selected.empty()) apply_duplicate_selection(input, context.board);
       return;
     default: return;
@@ -141,7 +140,6 @@ void handle_keyboard_input(InputState& input, const runtime::window_events::Keyb
     case NamedKey::Delete:
     case NamedKey::Backspace:
       if (state.mode != EditorMode::Select) return;
-      input.selection.sync_revision(context.board);
       apply_delete_selection(input, context.board);
       return;
     case NamedKey::Character:

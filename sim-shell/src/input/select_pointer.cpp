@@ -17,7 +17,6 @@ void select_press(InputState& input, const InputContext& context) {
     return;
   }
   SelectionEditor& selection = input.selection;
-  selection.sync_revision(context.board);
   const Cell cell = screen_to_cell(context, cursor.x, cursor.y);
   PressKind kind = PressKind::Undecided;
   if (selection.duplicating) {
@@ -84,7 +83,6 @@ bool select_release(InputState& input, const InputContext& context) {
 
 bool handle_select_pointer(InputState& input, const runtime::window_events::CursorMoved* moved,
                            const runtime::window_events::MouseInput* button, const InputContext& context) {
-  input.selection.sync_revision(context.board);
   if (moved != nullptr) {
     select_drag(input, context);
     return false;

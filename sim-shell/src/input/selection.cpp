@@ -117,7 +117,6 @@ bool SelectionEditor::is_selected(Cell cell) const {
 }
 
 void SelectionEditor::begin_marquee(Cell cell, const Board* board) {
-  sync_revision(board);
   moving = false;
   move_valid = true;
   duplicating = false;
@@ -148,7 +147,6 @@ void SelectionEditor::finish_marquee(const Board* board) {
 }
 
 void SelectionEditor::begin_move(const Board* board) {
-  sync_revision(board);
   if (selected.empty()) return;
   moving = true;
   move_valid = true;
@@ -184,7 +182,6 @@ std::vector<Cell> translate_cells(const std::vector<Cell>& cells, int32_t dx, in
 void apply_duplicate_selection(InputState& input, const Board* board) {
   SelectionEditor& selection = input.selection;
   if (!selection.duplicating) {
-    selection.sync_revision(board);
     if (selection.selected.empty()) return;
     selection.moving = false;
     selection.move_valid = true;

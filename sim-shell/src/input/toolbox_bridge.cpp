@@ -141,7 +141,9 @@ void update_toolbox_target(InputState& input, std::optional<Vec2> point, float w
   if (selection_actions_visible(input)) {
     state.selection_hover = hit_test::selection_action_hit_test(x, y, geometry.selection_actions);
     if (geometry.selection_actions.panel.contains(x, y)) {
-      leave_bar(state);
+      // Keeps the selection hover just stored: the button lightens and shows its tooltip.
+      state.history_hover = HistoryButton::None;
+      state.clear_bar_hover();
       return;
     }
   } else {
@@ -169,7 +171,6 @@ void update_toolbox_target(InputState& input, std::optional<Vec2> point, float w
 }
 
 void try_toolbox_select(InputState& input, float x, float y, const InputContext& context, Instant now) {
-  input.selection.sync_revision(context.board);
   const toolbox::ToolboxClickContext click_context{
       .viewport_width = context.viewport_width,
       .viewport_height = context.viewport_height,
@@ -211,7 +212,6 @@ void try_toolbox_select(InputState& input, float x, float y, const InputContext&
 }
 
 void handle_selection_action(InputState& input, SelectionButton button, const sim_core::board::Board* board) {
-  input.selection.sync_revision(board);
   switch (button) {
     case SelectionButton::Duplicate: apply_duplicate_selection(input, board); break;
     case SelectionButton::Delete: apply_delete_selection(input, board); break;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim_shell/runtime/events.h"
+#include "sim_shell/runtime/window_events.h"
 
 // Turns SDL events into the application's window events. Pure: everything it needs
 // about the window comes in `WindowMetrics`, so it is tested with hand-made SDL events.

@@ -101,7 +101,6 @@ void App::route_input(const WindowEvent& event, Instant now) {
 
   const input::InputContext context = core.input_context();
   input.density = core.density;
-  input.selection.sync_revision(&core.sim.board);
   if (is_kbm_event(event)) {
     // A mouse emulated from a finger would fight the touch gesture.
     if (!input.touches.empty()) return;
@@ -195,11 +194,8 @@ void App::apply_imported_board_json(std::string_view text, bool start_running) {
     log::warn(kAppLogTarget, "board import failed: " + board.error().message());
     return;
   }
-  load_board_into_sim(core.sim, std::move(*board), start_running);
+  load_user_board(std::move(*board), start_running);
   input::InputState& input = core.input;
-  input.selection.sync_revision(&core.sim.board);
-  // An imported board is the user's own from now on.
-  core.autosave_enabled = true;
 
   // The editor starts over in Interact mode with nothing selected or pending.
   toolbox::ToolboxState& toolbox = input.toolbox;
@@ -214,11 +210,15 @@ void App::apply_imported_board_json(std::string_view text, bool start_running) {
 }
 
 void App::reset_board() {
-  load_board_into_sim(core.sim, default_board(), true);
-  core.input.selection.sync_revision(&core.sim.board);
-  core.autosave_enabled = true;
+  load_user_board(default_board(), true);
   // The built-in board replaces the saved one; the previous file becomes the backup.
   flush_board_autosave();
+}
+
+void App::load_user_board(sim_core::board::Board board, bool start_running) {
+  core.replace_board(std::move(board), start_running);
+  // Whatever board the user works on from now on is theirs, and saved.
+  core.autosave_enabled = true;
 }
 
 void App::request_redraw() {
@@ -248,11 +248,10 @@ void App::autosave_finished(const ue::AutosaveFinished& finished) {
 
 void App::restore_board() {
   std::optional<sim_core::board::Board> board = restore_board_from_store(autosave_path);
-  load_board_into_sim(core.sim, board ? std::move(*board) : default_board(), true);
+  load_user_board(board ? std::move(*board) : default_board(), true);
   core.pending_autosave_revision.reset();
   // The restored board came from the store: it is saved as it is.
   core.last_saved_revision = core.sim.board.revision();
-  core.autosave_enabled = true;
   request_redraw();
 }
 

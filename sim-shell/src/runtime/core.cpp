@@ -46,6 +46,11 @@ AppCore AppCore::start(Board board, Instant now) {
   return core;
 }
 
+void AppCore::replace_board(Board board, bool start_running) {
+  load_board_into_sim(sim, std::move(board), start_running);
+  input.selection.sync_revision(&sim.board);
+}
+
 Viewport AppCore::viewport() const {
   if (!render) return {};
   const SurfaceSize size = render->surface_size();

@@ -15,7 +15,6 @@ namespace sim_shell::runtime {
 
 void AppCore::update_frame(const FrameTimes& times, Instant now) {
   input.density = density;
-  input.selection.sync_revision(&sim.board);
 
   // Pointer: the hover and the toolbox targets follow it even when it stands still, as
   // the board or the camera may move under it.
@@ -47,7 +46,6 @@ void AppCore::update_frame(const FrameTimes& times, Instant now) {
   if (!gesture) apply_pan_inertia(sim.camera, times.frame_dt);
 
   step_simulation(times.raw_dt);
-  input.selection.sync_revision(&sim.board);
 }
 
 void AppCore::step_simulation(float raw_dt) {
@@ -58,6 +56,8 @@ void AppCore::step_simulation(float raw_dt) {
   });
   if (stops) tick_accumulator = 0.0f;
   sim_core::sim::apply_commands(sim, std::move(commands));
+  // The board changes only here and in replace_board: the selection follows it at once.
+  input.selection.sync_revision(&sim.board);
 
   ticks_this_frame = 0;
   if (sim.paused) {

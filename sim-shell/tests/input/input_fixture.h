@@ -101,11 +101,15 @@ class InputFixture : public testing::Test {
     list.emplace_back(sim_core::sim::commands::ApplyEdits{std::move(batch)});
     sim_core::sim::apply_commands(sim_, std::move(list));
     sim_.undo_stack.clear();
+    input_.selection.sync_revision(&sim_.board);
   }
   void put_port(Cell c, Port port) { edit_board({sim_core::board::edits::SetPort{c, std::move(port)}}); }
 
   // Hands the queued commands to the simulation, as the frame does.
-  void apply_queued() { sim_core::sim::apply_commands(sim_, std::exchange(input_.commands, {})); }
+  void apply_queued() {
+    sim_core::sim::apply_commands(sim_, std::exchange(input_.commands, {}));
+    input_.selection.sync_revision(&sim_.board);
+  }
 
   const sim_core::board::Port* port_at(Cell c) const {
     const sim_core::board::BoardCell* contents = sim_.board.get(c);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "input_fixture.h"
+#include "sim_render/toolbox/tooltip.h"
+#include "sim_shell/toolbox/toolbox_view_fill.h"
 
 namespace sim_shell::input {
 namespace {
@@ -134,6 +136,40 @@ TEST_F(ToolboxBridgeTest, SelectionButtonsStartADuplicateAndQueueADelete) {
   EXPECT_EQ(del->edits, (std::vector<BoardEdit>{sim_core::board::edits::DeleteCells{{{3, 3}}}}));
   EXPECT_TRUE(input_.selection.selected.empty());
   EXPECT_EQ(input_.selection.pending_revision, sim_.board.revision() + 1);
+}
+
+TEST_F(ToolboxBridgeTest, HoveringASelectionButtonLightensItAndShowsItsTooltip) {
+  input_.toolbox.mode = EditorMode::Select;
+  input_.selection.selected = {{3, 3}};
+  const auto buttons = geometry().selection_actions;
+  const auto tooltip_now = [&] {
+    toolbox::ToolboxViewInputs inputs;
+    inputs.selection_actions_shown = selection_actions_visible(input_);
+    inputs.duplicating = input_.selection.duplicating;
+    return tb::tooltip::tooltip_text(toolbox::toolbox_view(input_.toolbox, inputs));
+  };
+  struct Case {
+    size_t item;
+    bool duplicating;
+    SelectionButton hover;
+    const char* tooltip;
+  };
+  for (const Case c : {Case{0, false, SelectionButton::Duplicate, "Duplicate (Shortcut: Ctrl+D)"},
+                       Case{1, false, SelectionButton::Delete, "Delete (Shortcut: Del)"},
+                       Case{1, true, SelectionButton::Delete, "Cancel Duplicate (Shortcut: Del)"}}) {
+    input_.selection.duplicating = c.duplicating;
+    // From the board onto the button, as the pointer really travels.
+    move_to_cell({0, 0});
+    move_to(centre_of(buttons.items[c.item]));
+    EXPECT_EQ(input_.toolbox.selection_hover, c.hover) << c.item;
+    EXPECT_EQ(input_.toolbox.history_hover, HistoryButton::None);
+    EXPECT_TRUE(input_.toolbox.hovered.is_none());
+    EXPECT_EQ(tooltip_now(), c.tooltip);
+  }
+  // Off the buttons the hover and the tooltip go.
+  move_to_cell({0, 0});
+  EXPECT_EQ(input_.toolbox.selection_hover, SelectionButton::None);
+  EXPECT_EQ(tooltip_now(), "");
 }
 
 TEST_F(ToolboxBridgeTest, ContainsTheBarAndSidePanelsOrEverythingWhileSomethingIsOpen) {

@@ -12,6 +12,7 @@
 #include "../platform/scratch_dir.h"
 #include "fake_window_shell.h"
 #include "sim_core/board/json.h"
+#include "sim_shell/input/toolbox_bridge.h"
 #include "sim_shell/platform/autosave_store.h"
 #include "sim_shell/runtime/default_board.h"
 
@@ -408,6 +409,22 @@ TEST_F(AppTest, RestoreBoardBringsBackTheStoredBoardAsSaved) {
 
   send(*app, we::RedrawRequested{});
   EXPECT_FALSE(app->autosave_in_flight);
+}
+
+TEST_F(AppTest, RestoreBoardDropsTheSelectionOfTheReplacedBoard) {
+  std::unique_ptr<App> app = started_app(three_cell_line());
+  input::InputState& input = app->core.input;
+  input.toolbox.mode = toolbox::EditorMode::Select;
+  input.selection.selected = {{0, 0}, {1, 0}};
+  input.selection.revision = app->core.sim.board.revision();
+  ASSERT_TRUE(input::selection_actions_visible(input));
+
+  app->user_event(shell, ue::RestoreBoard{});
+  // At once, not at the next event or frame: the Duplicate and Delete buttons must not
+  // offer to act on cells of a board that is gone.
+  EXPECT_TRUE(input.selection.selected.empty());
+  EXPECT_EQ(input.selection.revision, std::nullopt);
+  EXPECT_FALSE(input::selection_actions_visible(input));
 }
 
 TEST_F(AppTest, RestoreBoardFallsBackToTheBuiltInBoard) {

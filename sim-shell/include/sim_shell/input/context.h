@@ -8,6 +8,7 @@
 #include "sim_core/board/board.h"
 #include "sim_core/camera/camera.h"
 #include "sim_core/cell.h"
+#include "sim_shell/input/ui_cursor_type.h"
 
 // What the shell hands to input with every call, and what input hands back besides
 // commands: camera actions, board I/O requests and the cursor shape.
@@ -44,18 +45,6 @@ struct Pan {
 using CameraAction = std::variant<camera_actions::ZoomFactor, camera_actions::ZoomSteps, camera_actions::Pan>;
 
 enum class BoardIoAction : uint8_t { Import = 0, Export = 1, Reset = 2 };
-
-// Pointer shape requested for the window; the platform maps each to its cursor of the
-// same role.
-enum class UiCursor : uint8_t {
-  Default = 0,
-  Crosshair = 1,
-  Pointer = 2,
-  Move = 3,
-  Grab = 4,
-  Grabbing = 5,
-  NotAllowed = 6,
-};
 
 // Built by the shell for every input call; borrowed, never stored.
 struct InputContext {

@@ -10,7 +10,7 @@
 #include "sim_shell/input/context.h"
 #include "sim_shell/input/selection.h"
 #include "sim_shell/input/stroke.h"
-#include "sim_shell/runtime/events.h"
+#include "sim_shell/runtime/window_events.h"
 #include "sim_shell/toolbox/toolbox_state.h"
 
 // The single object that turns window events into editor behaviour. Input never edits

@@ -9,8 +9,8 @@
 #include "sim_shell/icon_rasterize.h"
 #include "sim_shell/platform/file_dialog.h"
 #include "sim_shell/runtime/core.h"
-#include "sim_shell/runtime/events.h"
 #include "sim_shell/runtime/render_seam.h"
+#include "sim_shell/runtime/user_events.h"
 #include "sim_shell/runtime/window_shell.h"
 
 // The application as the event loop drives it: owns the window, the core, the proxy the
@@ -74,6 +74,8 @@ struct App final : EventHandler {
  private:
   void route_input(const WindowEvent& event, Instant now);
   void autosave_finished(const user_events::AutosaveFinished& finished);
+  // Import, Reset Board and RestoreBoard: `board` becomes the user's own board.
+  void load_user_board(sim_core::board::Board board, bool start_running);
   void restore_board();
   void reset_board();
   void board_imported(user_events::BoardImported imported);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "sim_shell/platform/file_dialog.h"
-#include "sim_shell/runtime/events.h"
+#include "sim_shell/runtime/user_events.h"
 #include "sim_shell/runtime/window_shell.h"
 
 // Board import and export: the file dialog and the file access, run on a background

@@ -12,8 +12,8 @@
 #include "sim_render/frame/overlay.h"
 #include "sim_render/grid/views.h"
 #include "sim_shell/input/input_state.h"
-#include "sim_shell/runtime/events.h"
 #include "sim_shell/runtime/render_seam.h"
+#include "sim_shell/runtime/user_events.h"
 
 // The application core: editor input, the simulation, the optional render context and
 // the frame and autosave bookkeeping. Knows nothing of windows; `App` feeds it.
@@ -108,6 +108,10 @@ struct AppCore {
   void update_frame(const FrameTimes& times, Instant now);
   // Drains the queued commands into the simulation and runs the fixed-step ticks.
   void step_simulation(float raw_dt);
+  // Puts `board` in place of the current one: the simulation starts over on it (running
+  // when asked), the camera frames it, and the selection, which belonged to the old
+  // board, follows.
+  void replace_board(sim_core::board::Board board, bool start_running);
 
   // The frame for the current state: the portrait message alone, or the board with the
   // editor's preview, selection, hover and toolbox. Borrows from the core.

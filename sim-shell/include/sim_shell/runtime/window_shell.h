@@ -7,8 +7,9 @@
 
 #include "sim_core/expected.h"
 #include "sim_shell/icon_rasterize.h"
-#include "sim_shell/input/input_state.h"
-#include "sim_shell/runtime/events.h"
+#include "sim_shell/input/ui_cursor_type.h"
+#include "sim_shell/runtime/user_events.h"
+#include "sim_shell/runtime/window_events.h"
 
 // The window system as the application sees it: a window, the running event loop's
 // controls, and a proxy that posts events into the loop from any thread. The platform

@@ -2,15 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <variant>
 
-#include "sim_shell/platform/atomic_json.h"
-#include "sim_shell/runtime/render_seam.h"
 
-// The event types the application sees. The platform adapter translates its native
-// events into these, so everything above it runs and is tested without a window system.
+// The window's events as the application and the editor see them: plain data of the
+// standard library only. The platform adapter translates its native events into these, so
+// everything above it runs and is tested without a window system.
 namespace sim_shell::runtime {
 
 using Clock = std::chrono::steady_clock;
@@ -132,43 +130,5 @@ using WindowEvent = std::variant<window_events::Resized, window_events::ScaleFac
                                  window_events::CursorMoved, window_events::CursorEntered, window_events::CursorLeft,
                                  window_events::MouseInput, window_events::MouseWheel, window_events::KeyboardInput,
                                  window_events::ModifiersChanged, window_events::Touch, window_events::Focused>;
-
-// Everything posted into the event loop from other threads or from a host.
-namespace user_events {
-// The GPU start-up thread's outcome.
-struct GpuReady {
-  RenderContextResult result;
-};
-// A background autosave of `revision` finished.
-struct AutosaveFinished {
-  uint64_t revision = 0;
-  platform::WriteResult result;
-};
-// Bring the user's own board back from the autosave store.
-struct RestoreBoard {};
-struct BoardImported {
-  enum class Outcome : uint8_t { Cancelled = 0, Loaded = 1, Failed = 2 };
-  Outcome outcome = Outcome::Cancelled;
-  std::string text;  // the file's text when Loaded, the error text when Failed
-  std::optional<bool> start_running;
-};
-struct LessonImported {
-  std::string board_text;
-  std::optional<std::string> script_text;
-  bool start_running = false;
-};
-struct SetSuspended {
-  bool suspended = false;
-};
-struct BoardExported {
-  enum class Outcome : uint8_t { Saved = 0, Cancelled = 1, Failed = 2 };
-  Outcome outcome = Outcome::Saved;
-  std::string error;  // when Failed
-};
-}  // namespace user_events
-
-using UserEvent = std::variant<user_events::GpuReady, user_events::AutosaveFinished, user_events::RestoreBoard,
-                               user_events::BoardImported, user_events::LessonImported, user_events::SetSuspended,
-                               user_events::BoardExported>;
 
 }  // namespace sim_shell::runtime

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "sim_shell/platform/atomic_json.h"
+#include "sim_shell/runtime/render_seam.h"
+
+// Events posted into the event loop from other threads or from a host; some carry the
+// results of GPU start-up and of file work, so only the application runtime sees them.
+namespace sim_shell::runtime {
+
+namespace user_events {
+// The GPU start-up thread's outcome.
+struct GpuReady {
+  RenderContextResult result;
+};
+// A background autosave of `revision` finished.
+struct AutosaveFinished {
+  uint64_t revision = 0;
+  platform::WriteResult result;
+};
+// Bring the user's own board back from the autosave store.
+struct RestoreBoard {};
+struct BoardImported {
+  enum class Outcome : uint8_t { Cancelled = 0, Loaded = 1, Failed = 2 };
+  Outcome outcome = Outcome::Cancelled;
+  std::string text;  // the file's text when Loaded, the error text when Failed
+  std::optional<bool> start_running;
+};
+struct LessonImported {
+  std::string board_text;
+  std::optional<std::string> script_text;
+  bool start_running = false;
+};
+struct SetSuspended {
+  bool suspended = false;
+};
+struct BoardExported {
+  enum class Outcome : uint8_t { Saved = 0, Cancelled = 1, Failed = 2 };
+  Outcome outcome = Outcome::Saved;
+  std::string error;  // when Failed
+};
+}  // namespace user_events
+
+using UserEvent = std::variant<user_events::GpuReady, user_events::AutosaveFinished, user_events::RestoreBoard,
+                               user_events::BoardImported, user_events::LessonImported, user_events::SetSuspended,
+                               user_events::BoardExported>;
+
+}  // namespace sim_shell::runtime
