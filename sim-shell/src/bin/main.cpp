@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/sdl_window_shell.h"
+#include "sdl/sdl_window_shell.h"
 #include "sim_core/log.h"
 #include "sim_shell/runtime/app.h"
 #include "sim_shell/runtime/autosave.h"

@@ -13,8 +13,7 @@
 
 namespace sim_shell::input {
 
-namespace we = runtime::window_events;
-using runtime::MouseButtonKind;
+namespace we = input::window_events;
 using sim_core::toolbox::EditorMode;
 using sim_core::toolbox::ToolKind;
 
@@ -47,7 +46,7 @@ int32_t saturating_steps(int32_t notches) {
   return static_cast<int32_t>(steps);
 }
 
-bool is_pointer_event(const runtime::WindowEvent& event) {
+bool is_pointer_event(const input::WindowEvent& event) {
   return std::holds_alternative<we::CursorMoved>(event) || std::holds_alternative<we::MouseInput>(event) ||
          std::holds_alternative<we::MouseWheel>(event) || std::holds_alternative<we::CursorEntered>(event) ||
          std::holds_alternative<we::CursorLeft>(event);
@@ -55,7 +54,7 @@ bool is_pointer_event(const runtime::WindowEvent& event) {
 
 // While the settings menu is open it takes every pointer event. Returns true when the
 // event was taken.
-bool settings_menu_capture(InputState& input, const runtime::WindowEvent& event, const InputContext& context,
+bool settings_menu_capture(InputState& input, const input::WindowEvent& event, const InputContext& context,
                            Instant now) {
   toolbox::ToolboxState& state = input.toolbox;
   if (!state.settings_open || !is_pointer_event(event)) return false;
@@ -82,7 +81,7 @@ bool settings_menu_capture(InputState& input, const runtime::WindowEvent& event,
 }
 
 void handle_wheel(InputState& input, const we::MouseWheel& wheel) {
-  const float delta = wheel.unit == runtime::ScrollUnit::Lines ? wheel.delta_y * kWheelUnitsPerNotch : wheel.delta_y;
+  const float delta = wheel.unit == input::ScrollUnit::Lines ? wheel.delta_y * kWheelUnitsPerNotch : wheel.delta_y;
   if (!(std::fabs(delta) >= kMinPanDelta)) return;
   input.wheel_accumulator += delta;
   const int32_t notches = saturating_notches(std::trunc(input.wheel_accumulator / kWheelUnitsPerNotch));
@@ -243,7 +242,7 @@ void button_pan(InputState& input, const we::CursorMoved* moved, const we::Mouse
 
 }  // namespace
 
-void handle_kbm_window_event(InputState& input, const runtime::WindowEvent& event, const InputContext& context,
+void handle_kbm_window_event(InputState& input, const input::WindowEvent& event, const InputContext& context,
                              Instant now) {
   input.input_source = InputSource::Mouse;
   if (settings_menu_capture(input, event, context, now)) return;

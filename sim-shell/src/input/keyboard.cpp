@@ -6,8 +6,7 @@
 namespace sim_shell::input {
 
 namespace commands = sim_core::sim::commands;
-namespace modifier_bits = runtime::modifiers;
-using runtime::NamedKey;
+namespace modifier_bits = input::modifiers;
 using sim_core::board::PortKind;
 using sim_core::toolbox::EditorMode;
 using sim_core::toolbox::ToolKind;
@@ -15,7 +14,7 @@ using sim_core::toolbox::ToolKind;
 namespace {
 
 // The key's text lower-cased, when it is exactly one character.
-std::optional<char> single_character(const runtime::LogicalKey& key) {
+std::optional<char> single_character(const input::LogicalKey& key) {
   if (key.named != NamedKey::Character || key.character.size() != 1) return std::nullopt;
   const char c = key.character[0];
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -105,7 +104,7 @@ void handle_character(InputState& input, char c, const InputContext& context) {
 
 }  // namespace
 
-void handle_keyboard_input(InputState& input, const runtime::window_events::KeyboardInput& key,
+void handle_keyboard_input(InputState& input, const input::window_events::KeyboardInput& key,
                            const InputContext& context) {
   // Space is held state rather than an action, so it is tracked even with the settings
   // menu open; otherwise a release there would leave it stuck.
@@ -114,7 +113,7 @@ void handle_keyboard_input(InputState& input, const runtime::window_events::Keyb
       input.space_held = true;
     } else {
       input.space_held = false;
-      if (input.pan_button && input.pan_button->kind == runtime::MouseButtonKind::Left) {
+      if (input.pan_button && input.pan_button->kind == input::MouseButtonKind::Left) {
         input.pan_anchor.reset();
         input.pan_button.reset();
       }

@@ -6,8 +6,6 @@
 
 namespace sim_shell::input {
 
-using runtime::MouseButtonKind;
-
 namespace {
 
 void select_press(InputState& input, const InputContext& context) {
@@ -81,8 +79,8 @@ bool select_release(InputState& input, const InputContext& context) {
 
 }  // namespace
 
-bool handle_select_pointer(InputState& input, const runtime::window_events::CursorMoved* moved,
-                           const runtime::window_events::MouseInput* button, const InputContext& context) {
+bool handle_select_pointer(InputState& input, const input::window_events::CursorMoved* moved,
+                           const input::window_events::MouseInput* button, const InputContext& context) {
   if (moved != nullptr) {
     select_drag(input, context);
     return false;

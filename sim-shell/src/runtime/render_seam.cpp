@@ -25,7 +25,7 @@ RenderContextResult create_render_context(std::shared_ptr<Window> window) {
       return sim_core::Unexpected{
           RenderError{RenderErrorKind::SurfaceCreation, "the window system offers no X11 or Wayland window"}};
   }
-  const PhysicalSize size = window->inner_size();
+  const input::PhysicalSize size = window->inner_size();
   native.display = handles.display;
   native.window = handles.window;
   native.wayland_surface = handles.wayland_surface;

@@ -17,8 +17,8 @@
 // and camera the context borrows, the way the shell does.
 namespace sim_shell::input::testing_support {
 
-namespace we = runtime::window_events;
-using runtime::MouseButtonKind;
+namespace we = input::window_events;
+using input::MouseButtonKind;
 using sim_core::board::Board;
 using sim_core::board::BoardEdit;
 using sim_core::board::Port;
@@ -53,7 +53,7 @@ class InputFixture : public testing::Test {
     };
   }
 
-  void send(const runtime::WindowEvent& event, Instant now = kT0) {
+  void send(const input::WindowEvent& event, Instant now = kT0) {
     handle_kbm_window_event(input_, event, context(), now);
   }
 
@@ -68,10 +68,10 @@ class InputFixture : public testing::Test {
   void move_to(Vec2 p, Instant now = kT0) { send(we::CursorMoved{p.x, p.y}, now); }
   void move_to_cell(Cell c, Instant now = kT0) { move_to(screen_of_cell(c), now); }
   void press(MouseButtonKind kind = MouseButtonKind::Left, Instant now = kT0) {
-    send(we::MouseInput{runtime::MouseButton{kind, 0}, true}, now);
+    send(we::MouseInput{input::MouseButton{kind, 0}, true}, now);
   }
   void release(MouseButtonKind kind = MouseButtonKind::Left, Instant now = kT0) {
-    send(we::MouseInput{runtime::MouseButton{kind, 0}, false}, now);
+    send(we::MouseInput{input::MouseButton{kind, 0}, false}, now);
   }
   void click_at(Vec2 p, Instant now = kT0) {
     move_to(p, now);
@@ -80,15 +80,15 @@ class InputFixture : public testing::Test {
   }
 
   void set_modifiers(uint32_t bits) { send(we::ModifiersChanged{bits}); }
-  void key(runtime::LogicalKey key, bool pressed = true, bool repeat = false) {
+  void key(input::LogicalKey key, bool pressed = true, bool repeat = false) {
     send(we::KeyboardInput{std::move(key), pressed, repeat, input_.modifiers});
   }
-  void tap_key(runtime::LogicalKey k) {
+  void tap_key(input::LogicalKey k) {
     key(k, true);
     key(k, false);
   }
-  static runtime::LogicalKey character(std::string text) { return {runtime::NamedKey::Character, std::move(text)}; }
-  static runtime::LogicalKey named(runtime::NamedKey k) { return {k, {}}; }
+  static input::LogicalKey character(std::string text) { return {input::NamedKey::Character, std::move(text)}; }
+  static input::LogicalKey named(input::NamedKey k) { return {k, {}}; }
 
   void paint_mode(ToolKind tool) {
     input_.toolbox.mode = EditorMode::Paint;

@@ -13,9 +13,9 @@ namespace {
 namespace cell = sim_core::cell;
 namespace edits = sim_core::board::edits;
 namespace commands = sim_core::sim::commands;
-namespace mods = runtime::modifiers;
-using runtime::NamedKey;
-using runtime::ScrollUnit;
+namespace mods = input::modifiers;
+using input::NamedKey;
+using input::ScrollUnit;
 using sim_core::board::EraseTarget;
 using sim_core::board::TraceStep;
 using namespace testing_support;
@@ -173,7 +173,7 @@ TEST_F(KbmHandlerTest, HistoryShortcutsNeedCtrlOrSuperAndAHistory) {
 
 TEST_F(KbmHandlerTest, RunStopAndPauseKeys) {
   struct Case {
-    runtime::LogicalKey key;
+    input::LogicalKey key;
     bool running;
     bool paused;
     std::optional<Command> expected;

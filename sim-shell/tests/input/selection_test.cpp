@@ -13,7 +13,7 @@ namespace {
 
 namespace commands = sim_core::sim::commands;
 namespace edits = sim_core::board::edits;
-namespace modifier_bits = runtime::modifiers;
+namespace modifier_bits = input::modifiers;
 using namespace testing_support;
 
 // Single metal dots: a group inside the rectangle (1,1)-(3,3) and three cells just
@@ -181,8 +181,8 @@ TEST_F(SelectionTest, SecondCtrlDAndDeleteEndPlacementWithoutCommitting) {
   };
   const Case cases[] = {
       {"Ctrl+D", [this] { ctrl_d(); }},
-      {"Delete", [this] { tap_key(named(runtime::NamedKey::Delete)); }},
-      {"Backspace", [this] { tap_key(named(runtime::NamedKey::Backspace)); }},
+      {"Delete", [this] { tap_key(named(input::NamedKey::Delete)); }},
+      {"Backspace", [this] { tap_key(named(input::NamedKey::Backspace)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,7 +196,7 @@ TEST_F(SelectionTest, SecondCtrlDAndDeleteEndPlacementWithoutCommitting) {
     EXPECT_TRUE(idle());
   }
   // Outside placement, Delete removes the selection as one command.
-  tap_key(named(runtime::NamedKey::Delete));
+  tap_key(named(input::NamedKey::Delete));
   const auto* del = only_command_as<commands::ApplyEdits>(input_.commands);
   ASSERT_NE(del, nullptr);
   EXPECT_EQ(del->edits, (std::vector<BoardEdit>{edits::DeleteCells{group}}));
@@ -274,7 +274,7 @@ TEST_F(SelectionTest, SpaceDragAndMiddleButtonPanInsteadOfSelecting) {
        {Case{"space + left", MouseButtonKind::Left, true}, Case{"middle", MouseButtonKind::Middle, false}}) {
     SCOPED_TRACE(c.name);
     input_.camera_actions.clear();
-    if (c.space) key(named(runtime::NamedKey::Space), true);
+    if (c.space) key(named(input::NamedKey::Space), true);
     const Vec2 start = screen_of_cell({1, 1});
     move_to(start);
     press(c.button);
@@ -282,7 +282,7 @@ TEST_F(SelectionTest, SpaceDragAndMiddleButtonPanInsteadOfSelecting) {
     EXPECT_EQ(mouse_cursor_shape(input_, context()), UiCursor::Grabbing);
     move_to({start.x + 30.0f, start.y});
     release(c.button);
-    if (c.space) key(named(runtime::NamedKey::Space), false);
+    if (c.space) key(named(input::NamedKey::Space), false);
     ASSERT_EQ(input_.camera_actions.size(), 1u);
     EXPECT_EQ(std::get<camera_actions::Pan>(input_.camera_actions[0]), (camera_actions::Pan{30.0f, 0.0f}));
     EXPECT_EQ(input_.selection.selected, group);
@@ -321,11 +321,11 @@ TEST_F(SelectionTest, EscapeAndModeChangesEndEveryState) {
   };
   struct Ender {
     const char* name;
-    runtime::LogicalKey key;
+    input::LogicalKey key;
     EditorMode mode_after;
   };
   const Ender enders[] = {
-      {"Escape", named(runtime::NamedKey::Escape), EditorMode::Select},
+      {"Escape", named(input::NamedKey::Escape), EditorMode::Select},
       {"B", character("b"), EditorMode::Paint},
       {"E", character("e"), EditorMode::Erase},
       {"1", character("1"), EditorMode::Paint},

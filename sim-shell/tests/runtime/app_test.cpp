@@ -20,6 +20,11 @@ namespace sim_shell::runtime {
 namespace {
 
 using fakes::FakeRenderContext;
+using input::LogicalKey;
+using input::MouseButton;
+using input::NamedKey;
+using input::ScrollUnit;
+using input::TouchPhase;
 using input::UiCursor;
 using sim_core::board::Board;
 using sim_core::board::TraceStep;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sim_shell/runtime/core.h"
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/window_shell.h"
 

@@ -10,16 +10,13 @@
 #include "sim_shell/input/context.h"
 #include "sim_shell/input/selection.h"
 #include "sim_shell/input/stroke.h"
-#include "sim_shell/runtime/window_events.h"
+#include "sim_shell/input/window_events.h"
 #include "sim_shell/toolbox/toolbox_state.h"
 
 // The single object that turns window events into editor behaviour. Input never edits
 // the board: it appends commands, camera actions and board I/O requests that the frame
 // drains, and keeps its own interaction state (hover, strokes, pans, presses).
 namespace sim_shell::input {
-
-using runtime::Instant;
-using runtime::MouseButton;
 
 // A pointer must move this many pixels from its press point before a press becomes a
 // drag (Interact pans, deferred bridge presses becoming strokes).
@@ -117,7 +114,7 @@ struct InputState {
   // Button driving the pan (middle, or left with Space held).
   std::optional<MouseButton> pan_button;
   bool space_held = false;
-  // Bits of runtime::modifiers, as last reported by the window shell.
+  // Bits of input::modifiers, as last reported by the window shell.
   uint32_t modifiers = 0;
   // Unspent wheel delta, 120 units per notch.
   float wheel_accumulator = 0.0f;
@@ -155,7 +152,7 @@ struct InputState {
 // The mouse-and-keyboard handler: keyboard, cursor, wheel and button events, and the
 // other window events while the mouse is the input source. `now` is the event's instant
 // (tooltips and the Reset Board hold are timed against it).
-void handle_kbm_window_event(InputState& input, const runtime::WindowEvent& event, const InputContext& context,
+void handle_kbm_window_event(InputState& input, const input::WindowEvent& event, const InputContext& context,
                              Instant now);
 
 // Recomputes the hovered cell for the pointer; the shell also calls it every frame.

@@ -19,6 +19,13 @@
 // the frame and autosave bookkeeping. Knows nothing of windows; `App` feeds it.
 namespace sim_shell::runtime {
 
+// The window's events are the editor's vocabulary; the runtime routes them.
+using input::Clock;
+using input::Instant;
+using input::PhysicalSize;
+using input::WindowEvent;
+namespace window_events = input::window_events;
+
 inline constexpr std::string_view kCoreLogTarget = "sim_shell::runtime::core";
 
 // Simulated seconds per tick and the most ticks one frame runs.

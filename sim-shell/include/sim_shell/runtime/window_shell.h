@@ -8,8 +8,8 @@
 #include "sim_core/expected.h"
 #include "sim_shell/icon_rasterize.h"
 #include "sim_shell/input/ui_cursor_type.h"
+#include "sim_shell/input/window_events.h"
 #include "sim_shell/runtime/user_events.h"
-#include "sim_shell/runtime/window_events.h"
 
 // The window system as the application sees it: a window, the running event loop's
 // controls, and a proxy that posts events into the loop from any thread. The platform
@@ -42,7 +42,7 @@ class Window {
  public:
   virtual ~Window() = default;
 
-  virtual PhysicalSize inner_size() const = 0;
+  virtual input::PhysicalSize inner_size() const = 0;
   // Physical pixels per logical unit.
   virtual double scale_factor() const = 0;
   // The loop delivers one RedrawRequested once the queued events have been handled.
@@ -79,7 +79,7 @@ class EventHandler {
 
   // The loop is ready for windows (once at start on desktop systems).
   virtual void resumed(WindowShell& shell) = 0;
-  virtual void window_event(WindowShell& shell, WindowEvent event) = 0;
+  virtual void window_event(WindowShell& shell, input::WindowEvent event) = 0;
   virtual void user_event(WindowShell& shell, UserEvent event) = 0;
   // Every queued event has been handled. A redraw requested by then is delivered next;
   // otherwise the loop sleeps until the next event.

@@ -72,7 +72,7 @@ class SdlWindow final : public runtime::Window {
   explicit SdlWindow(SDL_Window* window) : window_(window), id_(SDL_GetWindowID(window)) {}
   ~SdlWindow() override { close(); }
 
-  runtime::PhysicalSize inner_size() const override {
+  input::PhysicalSize inner_size() const override {
     const WindowMetrics m = metrics();
     return {static_cast<uint32_t>(m.pixel_width > 0 ? m.pixel_width : 0),
             static_cast<uint32_t>(m.pixel_height > 0 ? m.pixel_height : 0)};
@@ -195,10 +195,10 @@ struct SdlEventLoop::State final : runtime::WindowShell {
       handler.user_event(*this, std::move(*owned));
       return;
     }
-    for (runtime::WindowEvent& converted : convert_event(event, metrics(), conversion)) {
+    for (input::WindowEvent& converted : convert_event(event, metrics(), conversion)) {
       if (exit_requested) return;
       // A system redraw joins the application's own requests: at most one per round.
-      if (std::holds_alternative<runtime::window_events::RedrawRequested>(converted)) {
+      if (std::holds_alternative<input::window_events::RedrawRequested>(converted)) {
         if (window) window->request_redraw();
         continue;
       }
@@ -285,7 +285,7 @@ sim_core::Expected<std::monostate, std::string> SdlEventLoop::run(runtime::Event
     if (state.exit_requested) break;
     handler.events_drained(state);
     if (!state.exit_requested && state.window && state.window->take_redraw_request()) {
-      handler.window_event(state, runtime::window_events::RedrawRequested{});
+      handler.window_event(state, input::window_events::RedrawRequested{});
     }
   }
   state.close_channel();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim_shell/runtime/window_events.h"
+#include "sim_shell/input/window_events.h"
 
 // Turns SDL events into the application's window events. Pure: everything it needs
 // about the window comes in `WindowMetrics`, so it is tested with hand-made SDL events.
@@ -25,20 +25,20 @@ struct WindowMetrics {
 struct ConversionState {
   uint32_t modifiers = 0;
   double scale_factor = 1.0;
-  runtime::PhysicalSize size;
+  input::PhysicalSize size;
 };
 
 // Physical pixels per window coordinate (1 when the window has no size yet).
 double scale_factor_of(const WindowMetrics& metrics);
 
-runtime::LogicalKey logical_key(SDL_Keycode keycode);
+input::LogicalKey logical_key(SDL_Keycode keycode);
 uint32_t modifier_bits(uint16_t sdl_modifiers);
-runtime::MouseButton mouse_button(uint8_t sdl_button);
+input::MouseButton mouse_button(uint8_t sdl_button);
 
 // The window events for one SDL event (none for events of other windows or of no
 // interest). SDL_QUIT (last window closed, or an interrupt signal) is a close request;
 // an exposed window is a redraw request.
-std::vector<runtime::WindowEvent> convert_event(const SDL_Event& event, const WindowMetrics& metrics,
-                                                ConversionState& state);
+std::vector<input::WindowEvent> convert_event(const SDL_Event& event, const WindowMetrics& metrics,
+                                              ConversionState& state);
 
 }  // namespace sim_shell::platform::sdl

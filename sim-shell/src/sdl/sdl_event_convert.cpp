@@ -4,8 +4,8 @@
 
 namespace sim_shell::platform::sdl {
 
-namespace we = runtime::window_events;
-using runtime::NamedKey;
+namespace we = input::window_events;
+using input::NamedKey;
 
 namespace {
 
@@ -29,12 +29,12 @@ std::string utf8_of(uint32_t code_point) {
   return text;
 }
 
-runtime::PhysicalSize pixel_size(const WindowMetrics& metrics) {
+input::PhysicalSize pixel_size(const WindowMetrics& metrics) {
   return {static_cast<uint32_t>(metrics.pixel_width > 0 ? metrics.pixel_width : 0),
           static_cast<uint32_t>(metrics.pixel_height > 0 ? metrics.pixel_height : 0)};
 }
 
-void report_scale_change(const WindowMetrics& metrics, ConversionState& state, std::vector<runtime::WindowEvent>& out) {
+void report_scale_change(const WindowMetrics& metrics, ConversionState& state, std::vector<input::WindowEvent>& out) {
   const double scale = scale_factor_of(metrics);
   if (scale == state.scale_factor) return;
   state.scale_factor = scale;
@@ -42,11 +42,11 @@ void report_scale_change(const WindowMetrics& metrics, ConversionState& state, s
 }
 
 void convert_window_event(const SDL_WindowEvent& event, const WindowMetrics& metrics, ConversionState& state,
-                          std::vector<runtime::WindowEvent>& out) {
+                          std::vector<input::WindowEvent>& out) {
   switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       report_scale_change(metrics, state, out);
-      const runtime::PhysicalSize size = pixel_size(metrics);
+      const input::PhysicalSize size = pixel_size(metrics);
       if (size == state.size) return;
       state.size = size;
       out.emplace_back(we::Resized{size});
@@ -63,11 +63,11 @@ void convert_window_event(const SDL_WindowEvent& event, const WindowMetrics& met
   }
 }
 
-runtime::TouchPhase touch_phase(uint32_t type) {
+input::TouchPhase touch_phase(uint32_t type) {
   switch (type) {
-    case SDL_FINGERDOWN: return runtime::TouchPhase::Started;
-    case SDL_FINGERUP: return runtime::TouchPhase::Ended;
-    default: return runtime::TouchPhase::Moved;
+    case SDL_FINGERDOWN: return input::TouchPhase::Started;
+    case SDL_FINGERUP: return input::TouchPhase::Ended;
+    default: return input::TouchPhase::Moved;
   }
 }
 
@@ -81,7 +81,7 @@ double scale_factor_of(const WindowMetrics& metrics) {
   return static_cast<double>(metrics.pixel_width) / static_cast<double>(metrics.logical_width);
 }
 
-runtime::LogicalKey logical_key(SDL_Keycode keycode) {
+input::LogicalKey logical_key(SDL_Keycode keycode) {
   switch (keycode) {
     case SDLK_SPACE: return {NamedKey::Space, {}};
     case SDLK_RETURN:
@@ -121,27 +121,27 @@ runtime::LogicalKey logical_key(SDL_Keycode keycode) {
 
 uint32_t modifier_bits(uint16_t sdl_modifiers) {
   uint32_t bits = 0;
-  if (sdl_modifiers & KMOD_SHIFT) bits |= runtime::modifiers::kShift;
-  if (sdl_modifiers & KMOD_CTRL) bits |= runtime::modifiers::kControl;
-  if (sdl_modifiers & KMOD_ALT) bits |= runtime::modifiers::kAlt;
-  if (sdl_modifiers & KMOD_GUI) bits |= runtime::modifiers::kSuper;
+  if (sdl_modifiers & KMOD_SHIFT) bits |= input::modifiers::kShift;
+  if (sdl_modifiers & KMOD_CTRL) bits |= input::modifiers::kControl;
+  if (sdl_modifiers & KMOD_ALT) bits |= input::modifiers::kAlt;
+  if (sdl_modifiers & KMOD_GUI) bits |= input::modifiers::kSuper;
   return bits;
 }
 
-runtime::MouseButton mouse_button(uint8_t sdl_button) {
+input::MouseButton mouse_button(uint8_t sdl_button) {
   switch (sdl_button) {
-    case SDL_BUTTON_LEFT: return {runtime::MouseButtonKind::Left, 0};
-    case SDL_BUTTON_MIDDLE: return {runtime::MouseButtonKind::Middle, 0};
-    case SDL_BUTTON_RIGHT: return {runtime::MouseButtonKind::Right, 0};
-    case SDL_BUTTON_X1: return {runtime::MouseButtonKind::Back, 0};
-    case SDL_BUTTON_X2: return {runtime::MouseButtonKind::Forward, 0};
-    default: return {runtime::MouseButtonKind::Other, sdl_button};
+    case SDL_BUTTON_LEFT: return {input::MouseButtonKind::Left, 0};
+    case SDL_BUTTON_MIDDLE: return {input::MouseButtonKind::Middle, 0};
+    case SDL_BUTTON_RIGHT: return {input::MouseButtonKind::Right, 0};
+    case SDL_BUTTON_X1: return {input::MouseButtonKind::Back, 0};
+    case SDL_BUTTON_X2: return {input::MouseButtonKind::Forward, 0};
+    default: return {input::MouseButtonKind::Other, sdl_button};
   }
 }
 
-std::vector<runtime::WindowEvent> convert_event(const SDL_Event& event, const WindowMetrics& metrics,
-                                                ConversionState& state) {
-  std::vector<runtime::WindowEvent> out;
+std::vector<input::WindowEvent> convert_event(const SDL_Event& event, const WindowMetrics& metrics,
+                                              ConversionState& state) {
+  std::vector<input::WindowEvent> out;
   const double scale_x =
       metrics.logical_width > 0 ? static_cast<double>(metrics.pixel_width) / metrics.logical_width : 1.0;
   const double scale_y =
@@ -168,7 +168,7 @@ std::vector<runtime::WindowEvent> convert_event(const SDL_Event& event, const Wi
         // Notches, fractional for smooth wheels; positive y scrolls away from the user.
         const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
         out.emplace_back(
-            we::MouseWheel{runtime::ScrollUnit::Lines, sign * event.wheel.preciseX, sign * event.wheel.preciseY});
+            we::MouseWheel{input::ScrollUnit::Lines, sign * event.wheel.preciseX, sign * event.wheel.preciseY});
       }
       break;
     case SDL_KEYDOWN:

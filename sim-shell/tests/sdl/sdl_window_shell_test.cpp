@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl_event_convert.h"
-#include "platform/sdl_window_shell.h"
+#include "sdl/sdl_event_convert.h"
+#include "sdl/sdl_window_shell.h"
 
 namespace sim_shell::platform::sdl {
 namespace {
 
-namespace we = runtime::window_events;
+namespace we = input::window_events;
 namespace ue = runtime::user_events;
-using runtime::NamedKey;
-using runtime::WindowEvent;
+using input::NamedKey;
+using input::WindowEvent;
 
 // A window drawn at twice its logical size.
 constexpr WindowMetrics kHiDpi{
@@ -65,14 +65,14 @@ TEST(SdlEventConvert, PointerPositionsAreInPhysicalPixels) {
   ASSERT_EQ(events.size(), 1u);
   const auto& touch = std::get<we::Touch>(events[0]);
   EXPECT_EQ(touch.id, 42u);
-  EXPECT_EQ(touch.phase, runtime::TouchPhase::Started);
+  EXPECT_EQ(touch.phase, input::TouchPhase::Started);
   EXPECT_EQ(touch.x, 640.0);
   EXPECT_EQ(touch.y, 180.0);
 
   finger.type = SDL_FINGERMOTION;
-  EXPECT_EQ(std::get<we::Touch>(convert(finger)[0]).phase, runtime::TouchPhase::Moved);
+  EXPECT_EQ(std::get<we::Touch>(convert(finger)[0]).phase, input::TouchPhase::Moved);
   finger.type = SDL_FINGERUP;
-  EXPECT_EQ(std::get<we::Touch>(convert(finger)[0]).phase, runtime::TouchPhase::Ended);
+  EXPECT_EQ(std::get<we::Touch>(convert(finger)[0]).phase, input::TouchPhase::Ended);
 }
 
 TEST(SdlEventConvert, WheelDeltasStayInNotchesPositiveAwayFromTheUser) {
@@ -84,7 +84,7 @@ TEST(SdlEventConvert, WheelDeltasStayInNotchesPositiveAwayFromTheUser) {
   wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
   std::vector<WindowEvent> events = convert(wheel);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(std::get<we::MouseWheel>(events[0]).unit, runtime::ScrollUnit::Lines);
+  EXPECT_EQ(std::get<we::MouseWheel>(events[0]).unit, input::ScrollUnit::Lines);
   EXPECT_EQ(std::get<we::MouseWheel>(events[0]).delta_y, 0.5f);
 
   wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
@@ -100,7 +100,7 @@ TEST(SdlEventConvert, KeysCarryTheModifierStateAndReportItsChanges) {
   key.key.keysym.mod = KMOD_LCTRL;
   std::vector<WindowEvent> events = convert(key, state);
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(std::get<we::ModifiersChanged>(events[0]).modifiers, runtime::modifiers::kControl);
+  EXPECT_EQ(std::get<we::ModifiersChanged>(events[0]).modifiers, input::modifiers::kControl);
   EXPECT_EQ(std::get<we::KeyboardInput>(events[1]).key.named, NamedKey::Control);
 
   key.key.keysym.sym = SDLK_z;
@@ -108,10 +108,9 @@ TEST(SdlEventConvert, KeysCarryTheModifierStateAndReportItsChanges) {
   key.key.repeat = 1;
   events = convert(key, state);
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(std::get<we::ModifiersChanged>(events[0]).modifiers,
-            runtime::modifiers::kControl | runtime::modifiers::kShift);
+  EXPECT_EQ(std::get<we::ModifiersChanged>(events[0]).modifiers, input::modifiers::kControl | input::modifiers::kShift);
   const auto& z = std::get<we::KeyboardInput>(events[1]);
-  EXPECT_EQ(z.key, (runtime::LogicalKey{NamedKey::Character, "z"}));
+  EXPECT_EQ(z.key, (input::LogicalKey{NamedKey::Character, "z"}));
   EXPECT_TRUE(z.pressed);
   EXPECT_TRUE(z.repeat);
 
@@ -123,7 +122,7 @@ TEST(SdlEventConvert, KeysCarryTheModifierStateAndReportItsChanges) {
 }
 
 TEST(SdlEventConvert, LogicalKeysModifiersAndButtons) {
-  const std::pair<SDL_Keycode, runtime::LogicalKey> keys[] = {
+  const std::pair<SDL_Keycode, input::LogicalKey> keys[] = {
       {SDLK_SPACE, {NamedKey::Space, ""}},     {SDLK_RETURN, {NamedKey::Enter, ""}},
       {SDLK_KP_ENTER, {NamedKey::Enter, ""}},  {SDLK_ESCAPE, {NamedKey::Escape, ""}},
       {SDLK_DELETE, {NamedKey::Delete, ""}},   {SDLK_BACKSPACE, {NamedKey::Backspace, ""}},
@@ -134,10 +133,10 @@ TEST(SdlEventConvert, LogicalKeysModifiersAndButtons) {
   for (const auto& [keycode, expected] : keys) EXPECT_EQ(logical_key(keycode), expected) << keycode;
 
   EXPECT_EQ(modifier_bits(KMOD_NONE), 0u);
-  EXPECT_EQ(modifier_bits(KMOD_RALT | KMOD_LGUI), runtime::modifiers::kAlt | runtime::modifiers::kSuper);
+  EXPECT_EQ(modifier_bits(KMOD_RALT | KMOD_LGUI), input::modifiers::kAlt | input::modifiers::kSuper);
 
-  using runtime::MouseButtonKind;
-  const std::pair<uint8_t, runtime::MouseButton> buttons[] = {
+  using input::MouseButtonKind;
+  const std::pair<uint8_t, input::MouseButton> buttons[] = {
       {SDL_BUTTON_LEFT, {MouseButtonKind::Left, 0}},     {SDL_BUTTON_RIGHT, {MouseButtonKind::Right, 0}},
       {SDL_BUTTON_MIDDLE, {MouseButtonKind::Middle, 0}}, {SDL_BUTTON_X1, {MouseButtonKind::Back, 0}},
       {SDL_BUTTON_X2, {MouseButtonKind::Forward, 0}},    {9, {MouseButtonKind::Other, 9}},
@@ -150,7 +149,7 @@ TEST(SdlEventConvert, WindowChangesBecomeResizeScaleRedrawAndClose) {
   std::vector<WindowEvent> events = convert(window_event(SDL_WINDOWEVENT_SIZE_CHANGED), state);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(std::get<we::ScaleFactorChanged>(events[0]).scale_factor, 2.0);
-  EXPECT_EQ(std::get<we::Resized>(events[1]).size, (runtime::PhysicalSize{1280, 720}));
+  EXPECT_EQ(std::get<we::Resized>(events[1]).size, (input::PhysicalSize{1280, 720}));
   // SDL reports one change more than once.
   EXPECT_TRUE(convert(window_event(SDL_WINDOWEVENT_SIZE_CHANGED), state).empty());
 
@@ -193,7 +192,7 @@ struct RecordingHandler final : runtime::EventHandler {
     calls.push_back("resumed");
     if (on_resumed) on_resumed(shell);
   }
-  void window_event(runtime::WindowShell& shell, runtime::WindowEvent event) override {
+  void window_event(runtime::WindowShell& shell, input::WindowEvent event) override {
     if (std::holds_alternative<we::RedrawRequested>(event)) record(shell, "redraw");
   }
   void user_event(runtime::WindowShell& shell, runtime::UserEvent event) override {

@@ -5,11 +5,10 @@
 #include <string>
 #include <variant>
 
-
 // The window's events as the application and the editor see them: plain data of the
 // standard library only. The platform adapter translates its native events into these, so
 // everything above it runs and is tested without a window system.
-namespace sim_shell::runtime {
+namespace sim_shell::input {
 
 using Clock = std::chrono::steady_clock;
 using Instant = Clock::time_point;
@@ -131,4 +130,4 @@ using WindowEvent = std::variant<window_events::Resized, window_events::ScaleFac
                                  window_events::MouseInput, window_events::MouseWheel, window_events::KeyboardInput,
                                  window_events::ModifiersChanged, window_events::Touch, window_events::Focused>;
 
-}  // namespace sim_shell::runtime
+}  // namespace sim_shell::input
