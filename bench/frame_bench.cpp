@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "frame/frame_caches.h"
 #include "gpu/handle.h"
 #include "gpu/instance.h"
 #include "gpu/render_context_state.h"
@@ -244,7 +245,7 @@ void run_encode(benchmark::State& state, bool live_change) {
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     wait_for_gpu(context);
   }
-  report(state, allocations, *context.state().pipelines.frame_meshes);
+  report(state, allocations, context.state().frame_caches->meshes);
   const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["thread_cpu_us"] = cpu * 1e6 / frames;
   state.counters["allocs_gpu_library"] = static_cast<double>(g_gpu_library_allocations) / frames;

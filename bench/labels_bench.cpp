@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "gpu/pipelines.h"
+#include "frame/frame_caches.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_render/frame/labels.h"
 
@@ -40,10 +40,10 @@ void BM_ColdStartAllHudLabels(benchmark::State& state) {
   const sim_core::camera::Camera camera = sim.camera;
   for (auto _ : state) {
     state.PauseTiming();
-    auto pipeline = std::make_unique<sim_render::gpu::LabelsPipeline>();
+    auto caches = std::make_unique<sim_render::frame::LabelCaches>();
     const FrameInput input = hud_input(sim, camera, true);
     state.ResumeTiming();
-    const labels::FrameLabels built = labels::assemble_frame_labels(*pipeline, input, kWidth, kHeight);
+    const labels::FrameLabels built = labels::assemble_frame_labels(*caches, input, kWidth, kHeight);
     benchmark::DoNotOptimize(built.vertex_count);
     state.counters["rasterized"] = static_cast<double>(built.rasterized);
   }
@@ -54,21 +54,21 @@ BENCHMARK(BM_ColdStartAllHudLabels)->Iterations(1)->Unit(benchmark::kMillisecond
 void warm_frames(benchmark::State& state, bool move_camera) {
   const sim_core::sim::SimState sim;
   sim_core::camera::Camera camera = sim.camera;
-  sim_render::gpu::LabelsPipeline pipeline;
-  labels::assemble_frame_labels(pipeline, hud_input(sim, camera, false), kWidth, kHeight);
+  sim_render::frame::LabelCaches caches;
+  labels::assemble_frame_labels(caches, hud_input(sim, camera, false), kWidth, kHeight);
   uint64_t rasterized = 0;
   int64_t frame = 0;
   for (auto _ : state) {
     if (move_camera) camera.centre = {0.001f * static_cast<float>(frame % 900), 0.0f};
     const labels::FrameLabels built =
-        labels::assemble_frame_labels(pipeline, hud_input(sim, camera, false), kWidth, kHeight);
+        labels::assemble_frame_labels(caches, hud_input(sim, camera, false), kWidth, kHeight);
     rasterized += built.rasterized;
     benchmark::DoNotOptimize(built.vertex_count);
     ++frame;
   }
   state.counters["rasterized_per_frame"] =
       benchmark::Counter(static_cast<double>(rasterized), benchmark::Counter::kAvgIterations);
-  state.counters["vertices"] = static_cast<double>(pipeline.vertex_list.size());
+  state.counters["vertices"] = static_cast<double>(caches.vertex_list.size());
 }
 
 void BM_WarmFrameLabels(benchmark::State& state) { warm_frames(state, false); }

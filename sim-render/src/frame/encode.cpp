@@ -168,10 +168,12 @@ void record_hud_pass(WGPUCommandEncoder encoder, const RenderContext::State& s, 
 
 }  // namespace
 
-FrameMeshes& frame_meshes(RenderContext::State& s) {
-  if (!s.pipelines.frame_meshes) s.pipelines.frame_meshes.reset(new FrameMeshes());
-  return *s.pipelines.frame_meshes;
+FrameCaches& frame_caches(RenderContext::State& s) {
+  if (!s.frame_caches) s.frame_caches.reset(new FrameCaches());
+  return *s.frame_caches;
 }
+
+FrameMeshes& frame_meshes(RenderContext::State& s) { return frame_caches(s).meshes; }
 
 AcquireVerdict classify_acquisition(WGPUSurfaceGetCurrentTextureStatus status) {
   switch (status) {
@@ -197,7 +199,8 @@ sim_core::Expected<FrameOutcome, RenderError> encode_acquired(RenderContext::Sta
   const gpu::DeviceContext context = s.context();
   s.screen_space.write(context.queue, width, height);
 
-  FrameMeshes& meshes = frame_meshes(s);
+  FrameCaches& caches = frame_caches(s);
+  FrameMeshes& meshes = caches.meshes;
   const PreparedFrame prepared = prepare_frame_meshes(meshes, input, width, height);
   write_grid_view_uniform(context.queue, s.pipelines.grid.view_uniform.get(), input.scene.camera, width, height);
   FrameDraws draws;
@@ -205,8 +208,9 @@ sim_core::Expected<FrameOutcome, RenderError> encode_acquired(RenderContext::Sta
     return sim_core::Unexpected{std::move(*error)};
   }
   // The heads-up text: only the overlay's in an overlay-only frame.
-  auto built = input.overlay_only ? labels::build_overlay_only_labels(s.pipelines.labels, context, input.overlay)
-                                  : labels::build_frame_labels(s.pipelines.labels, context, input, width, height);
+  auto built = input.overlay_only
+                   ? labels::build_overlay_only_labels(caches.labels, s.pipelines.labels, context, input.overlay)
+                   : labels::build_frame_labels(caches.labels, s.pipelines.labels, context, input, width, height);
   if (!built) return sim_core::Unexpected{std::move(built).error()};
   draws.labels = built->vertex_count;
   draws.label_split = built->split;
@@ -242,9 +246,3 @@ sim_core::Expected<FrameOutcome, RenderError> encode_and_submit_headless(RenderC
 }
 
 }  // namespace sim_render::frame
-
-namespace sim_render::gpu {
-
-void FrameMeshesDeleter::operator()(frame::FrameMeshes* meshes) const { delete meshes; }
-
-}  // namespace sim_render::gpu

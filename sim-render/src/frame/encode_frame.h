@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "frame/frame_caches.h"
 #include "gpu/render_context_state.h"
 #include "gpu/webgpu_api.h"
 #include "sim_core/expected.h"
@@ -23,7 +24,10 @@ enum class AcquireVerdict : uint8_t {
 
 AcquireVerdict classify_acquisition(WGPUSurfaceGetCurrentTextureStatus status);
 
-// The meshes kept with the context's pipelines, made on first use.
+// The caches kept beside the context's pipelines, made on first use (again after the
+// pipelines were rebuilt).
+FrameCaches& frame_caches(gpu::RenderContext::State& state);
+// Their meshes.
 FrameMeshes& frame_meshes(gpu::RenderContext::State& state);
 
 // Everything after the acquisition: for a texture the surface (or the offscreen target)

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "frame/frame_caches.h"
+#include "frame/hud_label_caches.h"
 #include "frame/overlay_pack.h"
 #include "gpu/pipelines.h"
 #include "labels/mesh.h"
@@ -63,11 +65,11 @@ struct AtlasFill {
 };
 
 template <size_t N>
-void ensure_group(gpu::LabelsPipeline& pipeline, LabelGroup group, const std::array<RasterizedLabel, N>& labels,
+void ensure_group(label_atlas::LabelAtlasCache& atlas, LabelGroup group, const std::array<RasterizedLabel, N>& labels,
                   std::array<UvRect, N>& uvs, bool& retry) {
   for (size_t i = 0; i < N; ++i) {
     if (labels[i].empty()) continue;
-    const auto uv = pipeline.ensure_indexed_slot_uv(group, static_cast<uint16_t>(i), labels[i], LabelKind::Icon);
+    const auto uv = ensure_indexed_slot_uv(atlas, group, static_cast<uint16_t>(i), labels[i], LabelKind::Icon);
     if (uv) {
       uvs[i] = *uv;
     } else {
@@ -76,14 +78,15 @@ void ensure_group(gpu::LabelsPipeline& pipeline, LabelGroup group, const std::ar
   }
 }
 
-AtlasFill fill_atlas(gpu::LabelsPipeline& pipeline, const FrameInput& input) {
-  const sim_render::labels::pipeline::HudLabelCaches& hud = pipeline.hud;
+AtlasFill fill_atlas(LabelCaches& caches, const FrameInput& input) {
+  const HudLabelCaches& hud = caches.hud;
+  label_atlas::LabelAtlasCache& atlas = caches.atlas;
   const toolbox::ToolboxView& view = input.toolbox;
   AtlasFill fill;
-  pipeline.atlas.begin_frame();
+  atlas.begin_frame();
 
   const RasterizedLabel& coordinate = hud.coordinate_label();
-  if (const auto uv = pipeline.ensure_indexed_slot_uv(LabelGroup::CoordinateLabel, 0, coordinate, LabelKind::Text)) {
+  if (const auto uv = ensure_indexed_slot_uv(atlas, LabelGroup::CoordinateLabel, 0, coordinate, LabelKind::Text)) {
     fill.coordinate = *uv;
   } else {
     fill.coordinate_failed = !coordinate.empty();
@@ -91,31 +94,31 @@ AtlasFill fill_atlas(gpu::LabelsPipeline& pipeline, const FrameInput& input) {
   const RasterizedLabel& tooltip = hud.tooltip_label();
   if (!tooltip.empty()) {
     // A tooltip that does not fit is left out of this frame only; it causes no refill.
-    if (const auto uv = pipeline.ensure_indexed_slot_uv(LabelGroup::Tooltip, 0, tooltip, LabelKind::Text)) {
+    if (const auto uv = ensure_indexed_slot_uv(atlas, LabelGroup::Tooltip, 0, tooltip, LabelKind::Text)) {
       fill.tooltip = *uv;
     }
   }
   if (view.opacity > 0.001f) {
-    ensure_group(pipeline, LabelGroup::SlotIcons, hud.slot_icons.labels, fill.slot_icons, fill.retry);
-    ensure_group(pipeline, LabelGroup::HistoryIcons, hud.history_icons.labels, fill.history_icons, fill.retry);
+    ensure_group(atlas, LabelGroup::SlotIcons, hud.slot_icons.labels, fill.slot_icons, fill.retry);
+    ensure_group(atlas, LabelGroup::HistoryIcons, hud.history_icons.labels, fill.history_icons, fill.retry);
     if (view.selection_actions_shown) {
-      ensure_group(pipeline, LabelGroup::SelectionActionIcons, hud.selection_action_icons.labels,
+      ensure_group(atlas, LabelGroup::SelectionActionIcons, hud.selection_action_icons.labels,
                    fill.selection_action_icons, fill.retry);
     }
     if (view.mode_picker_open) {
-      ensure_group(pipeline, LabelGroup::ModePickerIcons, hud.mode_picker_icons.labels, fill.mode_picker_icons,
+      ensure_group(atlas, LabelGroup::ModePickerIcons, hud.mode_picker_icons.labels, fill.mode_picker_icons,
                    fill.retry);
     }
     if (view.metal_picker_open) {
-      ensure_group(pipeline, LabelGroup::MetalPickerIcons, hud.metal_picker_icons.labels, fill.metal_picker_icons,
+      ensure_group(atlas, LabelGroup::MetalPickerIcons, hud.metal_picker_icons.labels, fill.metal_picker_icons,
                    fill.retry);
     }
     if (view.settings_open) {
       const auto& labels = hud.settings_labels.labels;
       for (size_t i = 0; i < labels.size(); ++i) {
         if (labels[i].empty()) continue;
-        const auto uv = pipeline.ensure_indexed_slot_uv(LabelGroup::SettingsLabels, static_cast<uint16_t>(i), labels[i],
-                                                        LabelKind::Text);
+        const auto uv = ensure_indexed_slot_uv(atlas, LabelGroup::SettingsLabels, static_cast<uint16_t>(i), labels[i],
+                                               LabelKind::Text);
         if (uv) {
           fill.settings_labels[i] = *uv;
         } else {
@@ -124,7 +127,7 @@ AtlasFill fill_atlas(gpu::LabelsPipeline& pipeline, const FrameInput& input) {
       }
     }
   }
-  fill.overlay = overlay_pack::pack_overlay_text_atlas(pipeline, input.overlay.texts, input.overlay.text_blocks);
+  fill.overlay = overlay_pack::pack_overlay_text_atlas(atlas, input.overlay.texts, input.overlay.text_blocks);
   if (fill.overlay.clipped) fill.retry = true;
   return fill;
 }
@@ -141,8 +144,8 @@ bool drawable(const RasterizedLabel& label, const UvRect& uv) { return !label.em
 bool has_area(const toolbox::Rect& rect) { return rect.width() > 0.0f && rect.height() > 0.0f; }
 
 // The toolbox's labels, in drawing order, for a visible toolbox.
-void push_toolbox_labels(std::vector<LabelVertex>& out, const sim_render::labels::pipeline::HudLabelCaches& hud,
-                         const AtlasFill& fill, const toolbox::ToolboxView& view, float width, float height) {
+void push_toolbox_labels(std::vector<LabelVertex>& out, const HudLabelCaches& hud, const AtlasFill& fill,
+                         const toolbox::ToolboxView& view, float width, float height) {
   namespace icons = sim_render::labels::icons;
   const float alpha = view.opacity;
   const float d = view.density;
@@ -240,10 +243,10 @@ uint32_t vertex_count_of(const std::vector<LabelVertex>& vertices) { return stat
 
 bool atlas_clip_warned() { return ATLAS_CLIP_WARNED.load(); }
 
-FrameLabels assemble_frame_labels(gpu::LabelsPipeline& pipeline, const FrameInput& input, float width, float height) {
+FrameLabels assemble_frame_labels(LabelCaches& caches, const FrameInput& input, float width, float height) {
   const toolbox::ToolboxView& view = input.toolbox;
   const std::string tooltip = toolbox::tooltip::tooltip_text(view);
-  sim_render::labels::pipeline::HudLabelState state;
+  HudLabelState state;
   state.camera_x = input.scene.camera.centre.x;
   state.camera_y = input.scene.camera.centre.y;
   state.width = width;
@@ -251,45 +254,45 @@ FrameLabels assemble_frame_labels(gpu::LabelsPipeline& pipeline, const FrameInpu
   state.view = &view;
   state.tooltip_text = tooltip;
   FrameLabels result;
-  result.rasterized = sim_render::labels::pipeline::refresh_hud_labels(pipeline.hud, state);
+  result.rasterized = refresh_hud_labels(caches.hud, state);
 
-  AtlasFill fill = fill_atlas(pipeline, input);
+  AtlasFill fill = fill_atlas(caches, input);
   if (fill.retry) {
-    pipeline.atlas.begin_frame();
-    pipeline.atlas.clear_all();
-    fill = fill_atlas(pipeline, input);
+    caches.atlas.begin_frame();
+    caches.atlas.clear_all();
+    fill = fill_atlas(caches, input);
     result.clipped = fill.retry;
   }
-  if (result.clipped || fill.coordinate_failed) warn_clipped_once(pipeline.atlas);
+  if (result.clipped || fill.coordinate_failed) warn_clipped_once(caches.atlas);
 
-  std::vector<LabelVertex>& out = pipeline.vertex_list;
+  std::vector<LabelVertex>& out = caches.vertex_list;
   out.clear();
   out.reserve(kInitialVertexRoom);
-  const RasterizedLabel& coordinate = pipeline.hud.coordinate_label();
+  const RasterizedLabel& coordinate = caches.hud.coordinate_label();
   if (drawable(coordinate, fill.coordinate)) {
     const float m = sim_render::labels::hud::coordinate_label_margin(height, view.density);
     push_label_quad(out, m, m, coordinate, fill.coordinate, kCoordinateLabelAlpha, style_code(LabelStyle::Text), true);
   }
   result.split = vertex_count_of(out);
-  if (view.opacity > 0.001f) push_toolbox_labels(out, pipeline.hud, fill, view, width, height);
+  if (view.opacity > 0.001f) push_toolbox_labels(out, caches.hud, fill, view, width, height);
   overlay_pack::append_overlay_label_vertices(out, fill.overlay.records);
   result.vertex_count = vertex_count_of(out);
   return result;
 }
 
-FrameLabels assemble_overlay_only_labels(gpu::LabelsPipeline& pipeline, const Overlay& overlay) {
+FrameLabels assemble_overlay_only_labels(LabelCaches& caches, const Overlay& overlay) {
   FrameLabels result;
-  pipeline.atlas.begin_frame();
+  caches.atlas.begin_frame();
   overlay_pack::OverlayPacking packing =
-      overlay_pack::pack_overlay_text_atlas(pipeline, overlay.texts, overlay.text_blocks);
+      overlay_pack::pack_overlay_text_atlas(caches.atlas, overlay.texts, overlay.text_blocks);
   if (packing.clipped) {
-    pipeline.atlas.begin_frame();
-    pipeline.atlas.clear_all();
-    packing = overlay_pack::pack_overlay_text_atlas(pipeline, overlay.texts, overlay.text_blocks);
+    caches.atlas.begin_frame();
+    caches.atlas.clear_all();
+    packing = overlay_pack::pack_overlay_text_atlas(caches.atlas, overlay.texts, overlay.text_blocks);
     result.clipped = packing.clipped;
   }
-  if (result.clipped) warn_clipped_once(pipeline.atlas);
-  std::vector<LabelVertex>& out = pipeline.vertex_list;
+  if (result.clipped) warn_clipped_once(caches.atlas);
+  std::vector<LabelVertex>& out = caches.vertex_list;
   out.clear();
   out.reserve(packing.records.size() * 6);
   overlay_pack::append_overlay_label_vertices(out, packing.records);
@@ -299,27 +302,28 @@ FrameLabels assemble_overlay_only_labels(gpu::LabelsPipeline& pipeline, const Ov
 
 namespace {
 
-sim_core::Expected<FrameLabels, gpu::RenderError> upload(gpu::LabelsPipeline& pipeline,
+sim_core::Expected<FrameLabels, gpu::RenderError> upload(LabelCaches& caches, gpu::LabelsPipeline& pipeline,
                                                          const gpu::DeviceContext& context, FrameLabels labels) {
-  pipeline.flush_atlas_upload(context.queue);
-  auto uploaded = pipeline.upload_vertices(context, pipeline.vertex_list);
+  flush_atlas_upload(caches, context.queue, pipeline.atlas_texture.get());
+  auto uploaded = upload_vertices(context, pipeline.vertices, caches.vertex_list);
   if (!uploaded) return sim_core::Unexpected{std::move(uploaded).error()};
   return labels;
 }
 
 }  // namespace
 
-sim_core::Expected<FrameLabels, gpu::RenderError> build_frame_labels(gpu::LabelsPipeline& pipeline,
+sim_core::Expected<FrameLabels, gpu::RenderError> build_frame_labels(LabelCaches& caches, gpu::LabelsPipeline& pipeline,
                                                                      const gpu::DeviceContext& context,
                                                                      const FrameInput& input, float width,
                                                                      float height) {
-  return upload(pipeline, context, assemble_frame_labels(pipeline, input, width, height));
+  return upload(caches, pipeline, context, assemble_frame_labels(caches, input, width, height));
 }
 
-sim_core::Expected<FrameLabels, gpu::RenderError> build_overlay_only_labels(gpu::LabelsPipeline& pipeline,
+sim_core::Expected<FrameLabels, gpu::RenderError> build_overlay_only_labels(LabelCaches& caches,
+                                                                            gpu::LabelsPipeline& pipeline,
                                                                             const gpu::DeviceContext& context,
                                                                             const Overlay& overlay) {
-  return upload(pipeline, context, assemble_overlay_only_labels(pipeline, overlay));
+  return upload(caches, pipeline, context, assemble_overlay_only_labels(caches, overlay));
 }
 
 }  // namespace sim_render::frame::labels

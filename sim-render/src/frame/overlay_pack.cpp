@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frame/frame_caches.h"
+
 namespace sim_render::frame::overlay_pack {
 
 namespace {
@@ -137,7 +139,7 @@ float overlay_block_top(VerticalAlign align, float y0, float y1, size_t line_cou
   return y0;
 }
 
-OverlayPacking pack_overlay_text_atlas(gpu::LabelsPipeline& pipeline, std::span<const OverlayText> items,
+OverlayPacking pack_overlay_text_atlas(label_atlas::LabelAtlasCache& atlas, std::span<const OverlayText> items,
                                        std::span<const OverlayTextBlock> blocks, const TextFunctions& text) {
   OverlayPacking out;
   for (size_t i = 0; i < items.size(); ++i) {
@@ -145,7 +147,7 @@ OverlayPacking pack_overlay_text_atlas(gpu::LabelsPipeline& pipeline, std::span<
     if (item.text.empty()) continue;
     RasterizedLabel label = text.rasterize(item.text, std::fmax(item.font_size, kMinOverlayFontSize));
     if (label.empty()) continue;
-    const auto uv = pipeline.ensure_icon_atlas_uv(static_cast<uint32_t>(std::min<size_t>(i, 65535)), label);
+    const auto uv = ensure_icon_atlas_uv(atlas, static_cast<uint32_t>(std::min<size_t>(i, 65535)), label);
     if (!uv) {
       out.clipped = true;
       continue;
@@ -163,7 +165,7 @@ OverlayPacking pack_overlay_text_atlas(gpu::LabelsPipeline& pipeline, std::span<
       RasterizedLabel label = text.rasterize(lines[k], m);
       if (label.empty()) continue;
       const uint64_t index = (uint64_t{k} + 31u * block.ordering_id) % 65536u;
-      const auto uv = pipeline.ensure_icon_atlas_uv(static_cast<uint32_t>(index), label);
+      const auto uv = ensure_icon_atlas_uv(atlas, static_cast<uint32_t>(index), label);
       if (!uv) {
         out.clipped = true;
         continue;

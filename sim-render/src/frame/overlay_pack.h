@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "gpu/pipelines.h"
 #include "labels/mesh.h"
 #include "sim_render/frame/overlay.h"
 #include "sim_render/label_atlas/label_atlas.h"
@@ -59,7 +58,7 @@ float overlay_block_top(VerticalAlign align, float y0, float y1, size_t line_cou
 
 // Packs the items, then the blocks, into the atlas (group 9); text that does not fit is
 // dropped and sets `clipped`.
-OverlayPacking pack_overlay_text_atlas(gpu::LabelsPipeline& pipeline, std::span<const OverlayText> items,
+OverlayPacking pack_overlay_text_atlas(label_atlas::LabelAtlasCache& atlas, std::span<const OverlayText> items,
                                        std::span<const OverlayTextBlock> blocks, const TextFunctions& text = {});
 
 // One quad per record at its corner and alpha, text style, without uv inset.

@@ -1,25 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
-#include <span>
-#include <vector>
 
 #include "gpu/handle.h"
 #include "gpu/instance.h"
 #include "gpu/uniforms.h"
 #include "gpu/vertex_buffer_pool.h"
 #include "gpu/webgpu_api.h"
-#include "labels/mesh.h"
-#include "labels/pipeline_cache.h"
 #include "sim_core/expected.h"
 #include "sim_render/gpu/render_error.h"
-#include "sim_render/label_atlas/label_atlas.h"
-
-namespace sim_render::frame {
-struct FrameMeshes;
-}  // namespace sim_render::frame
 
 namespace sim_render::gpu {
 
@@ -62,28 +51,6 @@ struct LabelsPipeline {
   Handle<WGPUPipelineLayout> pipeline_layout;  // "labels_pipeline_layout"
   Handle<WGPURenderPipeline> pipeline;         // "labels_pipeline"
   VertexBufferPool vertices{"label_vertices"};
-  // The CPU copy of "label_atlas" (RGBA, 2048 x 2048 x 4 bytes), zeroed like the texture,
-  // repacked every frame; only its dirty rectangle is uploaded.
-  label_atlas::LabelAtlasCache atlas;
-  // The heads-up rasters kept between frames.
-  labels::pipeline::HudLabelCaches hud;
-  // The frame's label vertex list and the upload's row buffer, reused from frame to frame.
-  std::vector<labels::mesh::LabelVertex> vertex_list;
-  std::vector<uint8_t> upload_staging;
-
-  // The label under `key` in this frame's atlas: all zeros for the empty label, nullopt
-  // when it does not fit.
-  std::optional<label_atlas::AtlasLabel> ensure_atlas_label(uint64_t key, const labels::text::RasterizedLabel& label);
-  std::optional<label_atlas::UvRect> ensure_indexed_slot_uv(label_atlas::LabelGroup group, uint16_t index,
-                                                            const labels::text::RasterizedLabel& label,
-                                                            label_atlas::LabelKind kind);
-  // Overlay text lines: kind 1, group 9, the index's low 16 bits.
-  std::optional<label_atlas::UvRect> ensure_icon_atlas_uv(uint32_t index, const labels::text::RasterizedLabel& label);
-  // Writes the atlas's dirty rectangle to "label_atlas" and clears it.
-  void flush_atlas_upload(WGPUQueue queue);
-  // Into "label_vertices"; null for an empty list, VertexUpload when no buffer could be made.
-  sim_core::Expected<WGPUBuffer, RenderError> upload_vertices(const DeviceContext& context,
-                                                              std::span<const labels::mesh::LabelVertex> list);
 };
 
 // Signed-distance toolbox shapes in screen pixels.
@@ -95,19 +62,12 @@ struct ToolboxPipeline {
   VertexBufferPool vertices{"toolbox_vertices"};
 };
 
-// Releases the frame encoder's meshes, whose type only the frame encoder needs to see.
-struct FrameMeshesDeleter {
-  void operator()(frame::FrameMeshes* meshes) const;
-};
-
-// The grid, labels and toolbox pipelines with their buffers and the label atlas.
+// The grid, labels and toolbox pipelines with their vertex buffers and the atlas texture:
+// GPU objects only. What the frame encoder keeps between frames lives with the frame code.
 struct Pipelines {
   GridPipeline grid;
   LabelsPipeline labels;
   ToolboxPipeline toolbox;
-  // The CPU meshes behind the vertex buffers, with the grid mesh cache; made by the first
-  // frame. A rebuilt bundle starts without them, so from an empty cache.
-  std::unique_ptr<frame::FrameMeshes, FrameMeshesDeleter> frame_meshes;
 };
 
 namespace surface {
@@ -121,7 +81,3 @@ sim_core::Expected<Pipelines, RenderError> create_pipelines(const DeviceContext&
 }  // namespace surface
 
 }  // namespace sim_render::gpu
-
-namespace sim_render::labels::pipeline {
-using LabelsPipeline = gpu::LabelsPipeline;
-}  // namespace sim_render::labels::pipeline

@@ -53,7 +53,7 @@ std::optional<RenderError> build_targets_and_pipelines(RenderContext::State& sta
   auto pipelines =
       surface::create_pipelines(state.context(), state.config.format, state.sample_count, state.screen_space);
   if (!pipelines) return std::move(pipelines).error();
-  state.pipelines = std::move(*pipelines);
+  state.replace_pipelines(std::move(*pipelines));
   state.scene = SceneTarget::create(device, width, height);
   auto effect =
       ScreenEffectPipeline::create(state.context(), state.config.format, state.scene.view.get(), state.screen_space);
@@ -69,6 +69,11 @@ void log_rebuild_failure(const RenderError& error) {
 }
 
 }  // namespace
+
+void RenderContext::State::replace_pipelines(Pipelines replacement) {
+  pipelines = std::move(replacement);
+  frame_caches.reset();
+}
 
 RenderContext::RenderContext(std::unique_ptr<State> state) : state_(std::move(state)) {}
 RenderContext::RenderContext(RenderContext&&) noexcept = default;
@@ -159,7 +164,7 @@ void RenderContext::resize(uint32_t width, uint32_t height) {
     return;
   }
   s.screen_space = std::move(screen_space);
-  s.pipelines = std::move(*pipelines);
+  s.replace_pipelines(std::move(*pipelines));
   s.screen_effect = std::move(*effect);
 }
 

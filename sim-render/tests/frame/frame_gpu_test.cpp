@@ -226,6 +226,31 @@ TEST(HeadlessFrame, WithOneSampleTheScenePassDrawsStraightIntoTheSceneTarget) {
   EXPECT_TRUE(log.errors().empty()) << log.describe_errors();
 }
 
+TEST(HeadlessFrame, ARebuiltPipelineBundleStartsFromEmptyCachesAndDrawsTheSameFrame) {
+  LogCapture log;
+  std::optional<RenderContext> context = make_context();
+  ASSERT_TRUE(context.has_value());
+  RenderContext::State& s = context->state();
+  EXPECT_FALSE(s.frame_caches);
+  const SimState sim = small_board();
+  const FrameInput input{.scene = {sim, sim.camera}};
+  ASSERT_TRUE(encode_and_submit_headless(*context, input).has_value());
+  const std::vector<uint8_t> first = read_frame(*context);
+  ASSERT_TRUE(frame_meshes(s).grid.valid);
+
+  // As after a change of surface format: new pools without buffers, a new atlas texture.
+  // The cached meshes and atlas texels were uploaded into the old ones only.
+  auto pipelines = gpu::surface::create_pipelines(s.context(), s.config.format, s.sample_count, s.screen_space);
+  ASSERT_TRUE(pipelines.has_value()) << pipelines.error().display_text();
+  s.replace_pipelines(std::move(*pipelines));
+  EXPECT_FALSE(s.frame_caches);
+
+  auto outcome = encode_and_submit_headless(*context, input);
+  ASSERT_TRUE(outcome.has_value()) << outcome.error().display_text();
+  EXPECT_TRUE(read_frame(*context) == first) << "the frame after the rebuild differs";
+  EXPECT_TRUE(log.errors().empty()) << log.describe_errors();
+}
+
 TEST(HeadlessFrame, AnOverlayOnlyFrameShowsTheClearedSceneAndTheOverlayPanelsOnly) {
   LogCapture log;
   std::optional<RenderContext> context = make_context();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/pipelines.h"
+#include "frame/frame_caches.h"
 #include "sim_core/log.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_render/frame/labels.h"
@@ -22,7 +22,7 @@ constexpr float kHeight = 720.0f;
 struct Fixture {
   sim_core::sim::SimState sim;
   sim_core::camera::Camera camera = sim.camera;
-  gpu::LabelsPipeline pipeline;
+  LabelCaches caches;
 
   FrameInput input() const { return FrameInput{.scene = {sim, camera}}; }
 };
@@ -36,30 +36,30 @@ std::vector<uint32_t> styles(const std::vector<LabelVertex>& vertices, size_t fr
 TEST(FrameLabels, RastersAreMadeOnlyWhenTheirKeysChange) {
   Fixture f;
   const FrameInput input = f.input();
-  const FrameLabels first = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
+  const FrameLabels first = assemble_frame_labels(f.caches, input, kWidth, kHeight);
   // Coordinate label + nine slot icons + two history icons.
   EXPECT_EQ(first.rasterized, 12u);
   EXPECT_GT(first.vertex_count, first.split);
   EXPECT_EQ(first.split, 6u);
 
-  EXPECT_EQ(assemble_frame_labels(f.pipeline, input, kWidth, kHeight).rasterized, 0u);
+  EXPECT_EQ(assemble_frame_labels(f.caches, input, kWidth, kHeight).rasterized, 0u);
   // A move inside the same cell keeps the coordinate label; another cell remakes it.
   f.camera.centre = {0.9f, -0.9f};
-  EXPECT_EQ(assemble_frame_labels(f.pipeline, f.input(), kWidth, kHeight).rasterized, 0u);
+  EXPECT_EQ(assemble_frame_labels(f.caches, f.input(), kWidth, kHeight).rasterized, 0u);
   f.camera.centre = {1.1f, -0.9f};
-  EXPECT_EQ(assemble_frame_labels(f.pipeline, f.input(), kWidth, kHeight).rasterized, 1u);
+  EXPECT_EQ(assemble_frame_labels(f.caches, f.input(), kWidth, kHeight).rasterized, 1u);
   // A window 8 logical pixels taller is another height bucket: every icon again.
-  EXPECT_EQ(assemble_frame_labels(f.pipeline, f.input(), kWidth, kHeight + 8).rasterized, 11u);
+  EXPECT_EQ(assemble_frame_labels(f.caches, f.input(), kWidth, kHeight + 8).rasterized, 11u);
   // The running state changes the slot icons only.
   FrameInput running = f.input();
   running.toolbox.running = true;
-  EXPECT_EQ(assemble_frame_labels(f.pipeline, running, kWidth, kHeight + 8).rasterized, 9u);
+  EXPECT_EQ(assemble_frame_labels(f.caches, running, kWidth, kHeight + 8).rasterized, 9u);
   // A steady frame repacks from the top-left corner; only the packed band is uploaded.
-  f.pipeline.atlas.dirty.reset();
-  assemble_frame_labels(f.pipeline, running, kWidth, kHeight + 8);
-  ASSERT_TRUE(f.pipeline.atlas.dirty);
-  EXPECT_EQ(f.pipeline.atlas.dirty->y, 0u);
-  EXPECT_LT(f.pipeline.atlas.dirty->h, 256u);
+  f.caches.atlas.dirty.reset();
+  assemble_frame_labels(f.caches, running, kWidth, kHeight + 8);
+  ASSERT_TRUE(f.caches.atlas.dirty);
+  EXPECT_EQ(f.caches.atlas.dirty->y, 0u);
+  EXPECT_LT(f.caches.atlas.dirty->h, 256u);
 }
 
 TEST(FrameLabels, ToolboxLabelsFollowTheCoordinateLabelInDrawingOrder) {
@@ -68,8 +68,8 @@ TEST(FrameLabels, ToolboxLabelsFollowTheCoordinateLabelInDrawingOrder) {
   input.toolbox.metal_bridge = true;
   input.toolbox.can_undo = false;
   input.toolbox.can_redo = true;
-  const FrameLabels labels = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
-  const std::vector<LabelVertex>& v = f.pipeline.vertex_list;
+  const FrameLabels labels = assemble_frame_labels(f.caches, input, kWidth, kHeight);
+  const std::vector<LabelVertex>& v = f.caches.vertex_list;
   ASSERT_EQ(labels.vertex_count, v.size());
   EXPECT_EQ(v[0].style, 1u);
   EXPECT_FLOAT_EQ(v[0].alpha, 0.7f);
@@ -88,15 +88,15 @@ TEST(FrameLabels, TooltipSettingsAndAHiddenToolbox) {
   FrameInput input = f.input();
   input.toolbox.tooltip = toolbox::ToolboxHit::tool_item(toolbox::ToolKind::Metal);
   input.toolbox.settings_open = true;
-  const FrameLabels shown = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
+  const FrameLabels shown = assemble_frame_labels(f.caches, input, kWidth, kHeight);
   // After the 26 icon quads: the tooltip, then three outlined settings labels.
-  const std::vector<uint32_t> tail = styles(f.pipeline.vertex_list, shown.split + 26 * 6, 16 * 6);
+  const std::vector<uint32_t> tail = styles(f.caches.vertex_list, shown.split + 26 * 6, 16 * 6);
   EXPECT_EQ(tail, (std::vector<uint32_t>{1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1}));
   EXPECT_EQ(shown.vertex_count, shown.split + (26 + 16) * 6);
 
   // Without the toolbox only the coordinate label is drawn.
   input.toolbox.opacity = 0.0f;
-  const FrameLabels hidden = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
+  const FrameLabels hidden = assemble_frame_labels(f.caches, input, kWidth, kHeight);
   EXPECT_EQ(hidden.vertex_count, 6u);
 }
 
@@ -112,13 +112,13 @@ TEST(FrameLabels, OverflowRefillsOnceAndWarnsOncePerProcess) {
   const std::vector<OverlayText> texts = {{std::string(120, 'W'), 0, 0, 40, 1}, {"fits", 10, 300, 20, 1}};
   FrameInput input = f.input();
   input.overlay.texts = texts;
-  const FrameLabels first = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
-  const FrameLabels second = assemble_frame_labels(f.pipeline, input, kWidth, kHeight);
+  const FrameLabels first = assemble_frame_labels(f.caches, input, kWidth, kHeight);
+  const FrameLabels second = assemble_frame_labels(f.caches, input, kWidth, kHeight);
   EXPECT_TRUE(first.clipped);
   EXPECT_TRUE(second.clipped);
   // What fits is still drawn: the last quad is the "fits" line at its corner.
-  EXPECT_EQ(f.pipeline.vertex_list[first.vertex_count - 6].pos[1], 300.0f);
-  EXPECT_EQ(f.pipeline.vertex_list[first.vertex_count - 6].style, 1u);
+  EXPECT_EQ(f.caches.vertex_list[first.vertex_count - 6].pos[1], 300.0f);
+  EXPECT_EQ(f.caches.vertex_list[first.vertex_count - 6].style, 1u);
 
   sim_core::log::set_sink(previous);
   if (warned_before) {
@@ -136,18 +136,18 @@ TEST(FrameLabels, OverlayOnlyFrameHoldsJustTheOverlayText) {
                                                  HorizontalAlign::Centre, VerticalAlign::Middle}};
   Overlay overlay;
   overlay.text_blocks = blocks;
-  const FrameLabels labels = assemble_overlay_only_labels(f.pipeline, overlay);
+  const FrameLabels labels = assemble_overlay_only_labels(f.caches, overlay);
   EXPECT_EQ(labels.split, 0u);
   EXPECT_FALSE(labels.clipped);
   // Wrapped into a few lines inside 300 pixels, each one quad, all text style.
   EXPECT_GE(labels.vertex_count, 12u);
   EXPECT_EQ(labels.vertex_count % 6, 0u);
-  for (const LabelVertex& vertex : f.pipeline.vertex_list) {
+  for (const LabelVertex& vertex : f.caches.vertex_list) {
     EXPECT_EQ(vertex.style, 1u);
     EXPECT_GE(vertex.pos[0], 0.0f);
     EXPECT_LE(vertex.pos[0], 300.0f);
   }
-  EXPECT_EQ(f.pipeline.hud.rasterizations, 0u);
+  EXPECT_EQ(f.caches.hud.rasterizations, 0u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frame/overlay_pack.h"
-#include "gpu/pipelines.h"
+#include "sim_render/label_atlas/label_atlas.h"
 
 namespace sim_render::frame::overlay_pack {
 namespace {
@@ -83,7 +83,7 @@ TEST(OverlayBlockTop, AlignsTheLinesInTheRectangle) {
 }
 
 TEST(PackOverlayTextAtlas, PlacesBlockLinesByAlignment) {
-  gpu::LabelsPipeline pipeline;
+  label_atlas::LabelAtlasCache atlas;
   // Three one-word lines of size 20 (line height 27) in y 100..200, middle-aligned:
   // tops 109.5, 136.5 and 163.5; each 20-pixel label sits 3.5 pixels below its top.
   OverlayTextBlock block{"aaaaaa bbbbbbbb cccccc", 0, 50, 100, 150, 200, 20, 1, true, HorizontalAlign::Left,
@@ -98,8 +98,8 @@ TEST(PackOverlayTextAtlas, PlacesBlockLinesByAlignment) {
   };
   for (const auto& c : cases) {
     block.align_h = c.align;
-    pipeline.atlas.begin_frame();
-    const OverlayPacking packing = pack_overlay_text_atlas(pipeline, {}, {&block, 1}, kFixedPitch);
+    atlas.begin_frame();
+    const OverlayPacking packing = pack_overlay_text_atlas(atlas, {}, {&block, 1}, kFixedPitch);
     ASSERT_EQ(packing.records.size(), 3u);
     EXPECT_FALSE(packing.clipped);
     for (size_t k = 0; k < 3; ++k) {
@@ -110,7 +110,7 @@ TEST(PackOverlayTextAtlas, PlacesBlockLinesByAlignment) {
 }
 
 TEST(PackOverlayTextAtlas, ClampsOpacityFloorsTheFontSizeAndKeysByIndex) {
-  gpu::LabelsPipeline pipeline;
+  label_atlas::LabelAtlasCache atlas;
   const OverlayText items[] = {
       {"", 0, 0, 12, 1},           // skipped, but still counts as item 0
       {"bright", 5, 6, 12, 1.7f},  // item 1
@@ -118,7 +118,7 @@ TEST(PackOverlayTextAtlas, ClampsOpacityFloorsTheFontSizeAndKeysByIndex) {
   };
   const OverlayTextBlock block{"x\ny", 2, 0, 0, 100, 100, 3, 0.5f, true, HorizontalAlign::Left, VerticalAlign::Top};
   rasterized_sizes.clear();
-  const OverlayPacking packing = pack_overlay_text_atlas(pipeline, items, {&block, 1}, kFixedPitch);
+  const OverlayPacking packing = pack_overlay_text_atlas(atlas, items, {&block, 1}, kFixedPitch);
   ASSERT_EQ(packing.records.size(), 4u);
   EXPECT_EQ(rasterized_sizes, (std::vector<float>{12, 8, 8, 8}));
   EXPECT_EQ(packing.records[0].alpha, 1.0f);
@@ -130,7 +130,7 @@ TEST(PackOverlayTextAtlas, ClampsOpacityFloorsTheFontSizeAndKeysByIndex) {
   EXPECT_FLOAT_EQ(packing.records[3].y, 10.8f + (10.8f - 8.0f) / 2.0f);
 
   const auto has_key = [&](uint16_t index, const RasterizedLabel& label) {
-    return pipeline.atlas.slots.contains(
+    return atlas.slots.contains(
         label_atlas::label_key(LabelKind::Text, label.width, label.height, index, LabelGroup::OverlayText));
   };
   EXPECT_TRUE(has_key(1, packing.records[0].label));
@@ -141,10 +141,10 @@ TEST(PackOverlayTextAtlas, ClampsOpacityFloorsTheFontSizeAndKeysByIndex) {
 }
 
 TEST(PackOverlayTextAtlas, TextThatDoesNotFitIsDroppedAndReported) {
-  gpu::LabelsPipeline pipeline;
+  label_atlas::LabelAtlasCache atlas;
   // 103 characters are 2060 texels wide: never fits.
   const OverlayText items[] = {{std::string(103, 'w'), 0, 0, 10, 1}, {"ok", 0, 0, 10, 1}};
-  const OverlayPacking packing = pack_overlay_text_atlas(pipeline, items, {}, kFixedPitch);
+  const OverlayPacking packing = pack_overlay_text_atlas(atlas, items, {}, kFixedPitch);
   EXPECT_TRUE(packing.clipped);
   ASSERT_EQ(packing.records.size(), 1u);
   EXPECT_EQ(packing.records[0].label.width, 40u);

@@ -79,7 +79,6 @@ TEST_F(RenderContextTest, CreatesEveryObjectOnADrawingAdapter) {
   EXPECT_TRUE(p.labels.shader && p.labels.pipeline && p.labels.bind_group && p.labels.sampler && p.labels.atlas_view);
   EXPECT_EQ(wgpuTextureGetWidth(p.labels.atlas_texture.get()), 2048u);
   EXPECT_EQ(wgpuTextureGetHeight(p.labels.atlas_texture.get()), 2048u);
-  EXPECT_EQ(p.labels.atlas.pixels.size(), 2048u * 2048u * 4u);
   EXPECT_TRUE(p.toolbox.shader && p.toolbox.pipeline && p.toolbox.bind_group);
   for (const VertexBufferPool* pool :
        {&p.grid.fill_vertices, &p.grid.live_fill_vertices, &p.grid.hover_fill_vertices, &p.grid.preview_fill_vertices,

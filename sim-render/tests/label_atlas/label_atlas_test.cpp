@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "gpu/pipelines.h"
+#include "frame/frame_caches.h"
 #include "labels/mesh.h"
 #include "sim_render/label_atlas/label_atlas.h"
 
@@ -42,6 +42,7 @@ TEST(LabelKey, PacksKindSizeIndexAndGroup) {
 
 TEST(LabelAtlasCache, PacksShelvesFromTheTopLeftAndRestartsEachFrame) {
   LabelAtlasCache atlas;
+  EXPECT_EQ(atlas.pixels.size(), 2048u * 2048u * 4u);
   EXPECT_EQ(atlas.dirty, (AtlasRect{0, 0, 2048, 2048}));
   const auto a = atlas.allocate_slot(1000, 10, 996, 6, 1);
   const auto b = atlas.allocate_slot(1000, 20, 996, 16, 2);
@@ -131,18 +132,18 @@ TEST(LabelAtlasCache, EmptyAndOversizedLabels) {
   EXPECT_TRUE(atlas.ensure_label(5, solid_label(2044, 1)));
 }
 
-TEST(LabelsPipeline, IndexedKeysSeparateGroupsAndOverlayLinesUseTheLowIndexBits) {
-  gpu::LabelsPipeline pipeline;
+TEST(FrameAtlasSlots, IndexedKeysSeparateGroupsAndOverlayLinesUseTheLowIndexBits) {
+  LabelAtlasCache atlas;
   const RasterizedLabel label = solid_label(6, 6);
-  const auto coordinate = pipeline.ensure_indexed_slot_uv(LabelGroup::CoordinateLabel, 0, label, LabelKind::Text);
-  const auto tooltip = pipeline.ensure_indexed_slot_uv(LabelGroup::Tooltip, 0, label, LabelKind::Text);
+  const auto coordinate = frame::ensure_indexed_slot_uv(atlas, LabelGroup::CoordinateLabel, 0, label, LabelKind::Text);
+  const auto tooltip = frame::ensure_indexed_slot_uv(atlas, LabelGroup::Tooltip, 0, label, LabelKind::Text);
   ASSERT_TRUE(coordinate && tooltip);
   EXPECT_NE(*coordinate, *tooltip);
   // Index 65536 + 7 is line 7 of group 9.
-  const auto line = pipeline.ensure_icon_atlas_uv(65536 + 7, label);
+  const auto line = frame::ensure_icon_atlas_uv(atlas, 65536 + 7, label);
   ASSERT_TRUE(line);
-  EXPECT_EQ(pipeline.ensure_indexed_slot_uv(LabelGroup::OverlayText, 7, label, LabelKind::Text), line);
-  EXPECT_EQ(pipeline.atlas.slots.size(), 3u);
+  EXPECT_EQ(frame::ensure_indexed_slot_uv(atlas, LabelGroup::OverlayText, 7, label, LabelKind::Text), line);
+  EXPECT_EQ(atlas.slots.size(), 3u);
 }
 
 TEST(PushLabelQuad, SixVerticesAtHalfTexelSizeRoundedWithOptionalInset) {

@@ -10,8 +10,8 @@
 
 namespace sim_render::frame {
 
-// The CPU side of every mesh a frame draws, kept with the pipelines for the life of the
-// render context so that steady frames reuse the lists' memory instead of allocating.
+// The CPU side of every mesh a frame draws, kept in the frame caches beside the render
+// context's pipelines so that steady frames reuse the lists' memory instead of allocating.
 struct FrameMeshes {
   GridMeshCache grid;
   grid::GridMesh preview;

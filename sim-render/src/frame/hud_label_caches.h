@@ -12,9 +12,9 @@
 // text, so each group is made again only when its key changes: the coordinate label when
 // the camera centre enters another cell, the icons when the window's height bucket or the
 // state they show changes.
-namespace sim_render::labels::pipeline {
+namespace sim_render::frame {
 
-using text::RasterizedLabel;
+using sim_render::labels::text::RasterizedLabel;
 
 // The window height in logical pixels, in steps of 8: L as an unsigned integer, >> 3.
 uint32_t height_bucket(float height, float density);
@@ -91,4 +91,4 @@ struct HudLabelState {
 // rasters made.
 uint32_t refresh_hud_labels(HudLabelCaches& caches, const HudLabelState& state);
 
-}  // namespace sim_render::labels::pipeline
+}  // namespace sim_render::frame

@@ -1,19 +1,19 @@
-#include "labels/pipeline_cache.h"
+#include "frame/hud_label_caches.h"
 
 #include <cmath>
 
-#include "gpu/pipelines.h"
 #include "sim_render/labels/hud_glyphs.h"
 #include "sim_render/labels/icons.h"
 #include "sim_render/toolbox/layout.h"
 
-namespace sim_render::labels::pipeline {
+namespace sim_render::frame {
 
 namespace {
 
-namespace hud = labels::hud;
+namespace hud = sim_render::labels::hud;
+namespace text = sim_render::labels::text;
 namespace layout = toolbox::layout;
-using icons::rasterize_toolbox_glyph;
+using sim_render::labels::icons::rasterize_toolbox_glyph;
 
 bool toolbox_visible(const toolbox::ToolboxView& view) { return view.opacity > 0.001f; }
 
@@ -106,52 +106,4 @@ uint32_t refresh_hud_labels(HudLabelCaches& caches, const HudLabelState& state) 
   return made;
 }
 
-}  // namespace sim_render::labels::pipeline
-
-namespace sim_render::gpu {
-
-using label_atlas::AtlasLabel;
-using label_atlas::LabelGroup;
-using label_atlas::LabelKind;
-using label_atlas::UvRect;
-
-std::optional<AtlasLabel> LabelsPipeline::ensure_atlas_label(uint64_t key, const labels::text::RasterizedLabel& label) {
-  return atlas.ensure_label(key, label);
-}
-
-std::optional<UvRect> LabelsPipeline::ensure_indexed_slot_uv(LabelGroup group, uint16_t index,
-                                                             const labels::text::RasterizedLabel& label,
-                                                             LabelKind kind) {
-  const std::optional<AtlasLabel> placed =
-      ensure_atlas_label(label_atlas::indexed_label_key(group, index, label, kind), label);
-  if (!placed) return std::nullopt;
-  return placed->uv;
-}
-
-std::optional<UvRect> LabelsPipeline::ensure_icon_atlas_uv(uint32_t index, const labels::text::RasterizedLabel& label) {
-  return ensure_indexed_slot_uv(LabelGroup::OverlayText, static_cast<uint16_t>(index & 0xffffu), label,
-                                LabelKind::Text);
-}
-
-void LabelsPipeline::flush_atlas_upload(WGPUQueue queue) {
-  const std::optional<label_atlas::AtlasRect> rect = atlas.dirty;
-  atlas.dirty.reset();
-  if (!rect || rect->w == 0 || rect->h == 0 || queue == nullptr || !atlas_texture) return;
-  const size_t row_bytes = size_t{rect->w} * 4;
-  upload_staging.resize(row_bytes * rect->h);
-  for (uint32_t row = 0; row < rect->h; ++row) {
-    const uint8_t* src = atlas.pixels.data() + ((size_t{rect->y} + row) * atlas.width + rect->x) * 4;
-    std::copy(src, src + row_bytes, upload_staging.data() + row_bytes * row);
-  }
-  const WGPUTexelCopyTextureInfo destination{atlas_texture.get(), 0, {rect->x, rect->y, 0}, WGPUTextureAspect_All};
-  const WGPUTexelCopyBufferLayout layout{0, static_cast<uint32_t>(row_bytes), rect->h};
-  const WGPUExtent3D extent{rect->w, rect->h, 1};
-  wgpuQueueWriteTexture(queue, &destination, upload_staging.data(), upload_staging.size(), &layout, &extent);
-}
-
-sim_core::Expected<WGPUBuffer, RenderError> LabelsPipeline::upload_vertices(
-    const DeviceContext& context, std::span<const labels::mesh::LabelVertex> list) {
-  return vertices.upload(context, list);
-}
-
-}  // namespace sim_render::gpu
+}  // namespace sim_render::frame
