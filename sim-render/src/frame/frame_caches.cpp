@@ -49,7 +49,7 @@ void flush_atlas_upload(LabelCaches& caches, WGPUQueue queue, WGPUTexture textur
 
 sim_core::Expected<WGPUBuffer, gpu::RenderError> upload_vertices(
     const gpu::DeviceContext& context, gpu::VertexBufferPool& pool,
-    std::span<const sim_render::labels::mesh::LabelVertex> vertices) {
+    std::span<const sim_render::label_atlas::mesh::LabelVertex> vertices) {
   return pool.upload(context, vertices);
 }
 

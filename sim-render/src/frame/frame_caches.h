@@ -9,7 +9,7 @@
 #include "gpu/instance.h"
 #include "gpu/vertex_buffer_pool.h"
 #include "gpu/webgpu_api.h"
-#include "labels/mesh.h"
+#include "label_atlas/mesh.h"
 #include "sim_core/expected.h"
 #include "sim_render/frame/frame_meshes.h"
 #include "sim_render/gpu/render_error.h"
@@ -29,7 +29,7 @@ struct LabelCaches {
   label_atlas::LabelAtlasCache atlas;
   HudLabelCaches hud;
   // Reused from frame to frame, so that steady frames do not allocate.
-  std::vector<sim_render::labels::mesh::LabelVertex> vertex_list;
+  std::vector<sim_render::label_atlas::mesh::LabelVertex> vertex_list;
   std::vector<uint8_t> upload_staging;
 };
 
@@ -58,6 +58,6 @@ void flush_atlas_upload(LabelCaches& caches, WGPUQueue queue, WGPUTexture textur
 // when no buffer could be made.
 sim_core::Expected<WGPUBuffer, gpu::RenderError> upload_vertices(
     const gpu::DeviceContext& context, gpu::VertexBufferPool& pool,
-    std::span<const sim_render::labels::mesh::LabelVertex> vertices);
+    std::span<const sim_render::label_atlas::mesh::LabelVertex> vertices);
 
 }  // namespace sim_render::frame

@@ -9,7 +9,7 @@
 #include "frame/hud_label_caches.h"
 #include "frame/overlay_pack.h"
 #include "gpu/pipelines.h"
-#include "labels/mesh.h"
+#include "label_atlas/mesh.h"
 #include "sim_core/log.h"
 #include "sim_render/labels/hud_glyphs.h"
 #include "sim_render/labels/icons.h"
@@ -24,9 +24,9 @@ namespace {
 using label_atlas::LabelGroup;
 using label_atlas::LabelKind;
 using label_atlas::UvRect;
-using sim_render::labels::mesh::LabelStyle;
-using sim_render::labels::mesh::LabelVertex;
-using sim_render::labels::mesh::push_label_quad;
+using sim_render::label_atlas::mesh::LabelStyle;
+using sim_render::label_atlas::mesh::LabelVertex;
+using sim_render::label_atlas::mesh::push_label_quad;
 using sim_render::labels::text::RasterizedLabel;
 namespace layout = toolbox::layout;
 

@@ -183,11 +183,12 @@ OverlayPacking pack_overlay_text_atlas(label_atlas::LabelAtlasCache& atlas, std:
   return out;
 }
 
-void append_overlay_label_vertices(std::vector<sim_render::labels::mesh::LabelVertex>& vertices,
+void append_overlay_label_vertices(std::vector<sim_render::label_atlas::mesh::LabelVertex>& vertices,
                                    std::span<const OverlayRecord> records) {
   for (const OverlayRecord& record : records) {
-    sim_render::labels::mesh::push_label_quad(vertices, record.x, record.y, record.label, record.uv, record.alpha,
-                                              static_cast<uint32_t>(sim_render::labels::mesh::LabelStyle::Text), false);
+    sim_render::label_atlas::mesh::push_label_quad(
+        vertices, record.x, record.y, record.label, record.uv, record.alpha,
+        static_cast<uint32_t>(sim_render::label_atlas::mesh::LabelStyle::Text), false);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "labels/mesh.h"
+#include "label_atlas/mesh.h"
 #include "sim_render/frame/overlay.h"
 #include "sim_render/label_atlas/label_atlas.h"
 #include "sim_render/labels/text.h"
@@ -62,7 +62,7 @@ OverlayPacking pack_overlay_text_atlas(label_atlas::LabelAtlasCache& atlas, std:
                                        std::span<const OverlayTextBlock> blocks, const TextFunctions& text = {});
 
 // One quad per record at its corner and alpha, text style, without uv inset.
-void append_overlay_label_vertices(std::vector<sim_render::labels::mesh::LabelVertex>& vertices,
+void append_overlay_label_vertices(std::vector<sim_render::label_atlas::mesh::LabelVertex>& vertices,
                                    std::span<const OverlayRecord> records);
 
 }  // namespace sim_render::frame::overlay_pack

@@ -14,7 +14,7 @@
 namespace sim_render::frame::labels {
 namespace {
 
-using sim_render::labels::mesh::LabelVertex;
+using sim_render::label_atlas::mesh::LabelVertex;
 
 constexpr float kWidth = 1280.0f;
 constexpr float kHeight = 720.0f;

@@ -152,7 +152,7 @@ TEST(PackOverlayTextAtlas, TextThatDoesNotFitIsDroppedAndReported) {
 
 TEST(AppendOverlayLabelVertices, TextStyleWithoutInset) {
   OverlayRecord record{fixed_pitch_label("ab", 10), 3, 4, 0.25f, {0.1f, 0.2f, 0.3f, 0.4f}};
-  std::vector<labels::mesh::LabelVertex> vertices;
+  std::vector<label_atlas::mesh::LabelVertex> vertices;
   append_overlay_label_vertices(vertices, {&record, 1});
   ASSERT_EQ(vertices.size(), 6u);
   EXPECT_EQ(vertices[0].uv[0], 0.1f);

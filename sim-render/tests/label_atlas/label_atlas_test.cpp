@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "frame/frame_caches.h"
-#include "labels/mesh.h"
+#include "label_atlas/mesh.h"
 #include "sim_render/label_atlas/label_atlas.h"
 
 namespace sim_render::label_atlas {
 namespace {
 
-using labels::mesh::LabelVertex;
+using label_atlas::mesh::LabelVertex;
 
 // A w x h label at scale 2 whose texels are all (r, r, r, a).
 RasterizedLabel solid_label(uint32_t w, uint32_t h, uint8_t a = 200, uint8_t r = 255) {
@@ -150,7 +150,7 @@ TEST(PushLabelQuad, SixVerticesAtHalfTexelSizeRoundedWithOptionalInset) {
   std::vector<LabelVertex> vertices;
   const RasterizedLabel label = solid_label(21, 10);  // 10.5 x 5 window pixels
   const UvRect uv{0.25f, 0.5f, 0.75f, 1.0f};
-  labels::mesh::push_label_quad(vertices, 10.5f, -2.5f, label, uv, 0.7f, 1, false);
+  label_atlas::mesh::push_label_quad(vertices, 10.5f, -2.5f, label, uv, 0.7f, 1, false);
   ASSERT_EQ(vertices.size(), 6u);
   const float expected[6][4] = {
       {11, -3, 0.25f, 0.5f}, {21, -3, 0.75f, 0.5f}, {21, 3, 0.75f, 1.0f},
@@ -166,12 +166,12 @@ TEST(PushLabelQuad, SixVerticesAtHalfTexelSizeRoundedWithOptionalInset) {
   }
 
   vertices.clear();
-  labels::mesh::push_label_quad(vertices, 0, 0, label, uv, 1.0f, 2, true);
+  label_atlas::mesh::push_label_quad(vertices, 0, 0, label, uv, 1.0f, 2, true);
   EXPECT_EQ(vertices[0].uv[0], 0.25f + 1.0f / 4096);
   EXPECT_EQ(vertices[2].uv[1], 1.0f - 1.0f / 4096);
 
   vertices.clear();
-  labels::mesh::push_label_quad(vertices, 0, 0, RasterizedLabel{}, uv, 1.0f, 1, true);
+  label_atlas::mesh::push_label_quad(vertices, 0, 0, RasterizedLabel{}, uv, 1.0f, 1, true);
   EXPECT_TRUE(vertices.empty());
 }
 

@@ -1,12 +1,12 @@
-#include "labels/mesh.h"
+#include "label_atlas/mesh.h"
 
 #include <algorithm>
 
 #include "sim_render/toolbox/layout.h"
 
-namespace sim_render::labels::mesh {
+namespace sim_render::label_atlas::mesh {
 
-void push_label_quad(std::vector<LabelVertex>& vertices, float x, float y, const text::RasterizedLabel& label,
+void push_label_quad(std::vector<LabelVertex>& vertices, float x, float y, const labels::text::RasterizedLabel& label,
                      const label_atlas::UvRect& uv, float alpha, uint32_t style, bool inset) {
   if (label.width == 0 || label.height == 0) return;
   label_atlas::UvRect r = uv;
@@ -25,4 +25,4 @@ void push_label_quad(std::vector<LabelVertex>& vertices, float x, float y, const
   vertices.insert(vertices.end(), std::begin(corners), std::end(corners));
 }
 
-}  // namespace sim_render::labels::mesh
+}  // namespace sim_render::label_atlas::mesh
