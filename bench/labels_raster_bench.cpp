@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "sim_render/labels/cursors.h"
 #include "sim_render/labels/hud_glyphs.h"
 #include "sim_render/labels/icons.h"
 #include "sim_render/labels/text.h"
@@ -80,6 +81,16 @@ void BM_LetterWithHalo(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(icons::rasterize_toolbox_glyph(icons::GlyphSpec::letters("M"), 88.0f));
 }
 BENCHMARK(BM_LetterWithHalo)->Unit(benchmark::kMicrosecond);
+
+// Both pan cursors, as the window shell makes them the first time Space is held.
+void BM_HandCursors(benchmark::State& state) {
+  const float density = static_cast<float>(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cursors::rasterize_hand_cursor(cursors::Hand::Open, density));
+    benchmark::DoNotOptimize(cursors::rasterize_hand_cursor(cursors::Hand::Closed, density));
+  }
+}
+BENCHMARK(BM_HandCursors)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_MeasureTooltip(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(text::measure_text_width("Select (S)", 28.0f));

@@ -48,8 +48,7 @@ std::span<const std::byte> embedded_bytes(Font font) {
   return {};
 }
 
-// Material Symbols is a 10 MB WOFF2 file whose unpacking takes a noticeable time, so each
-// font is parsed only when a label first needs it.
+// Each font is parsed when a label first needs it, once.
 ParsedFace& face_of(Font font) {
   switch (font) {
     case Font::Text: {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "labels/icon_glyphs.h"
+
 namespace sim_render::labels::hud {
 
 using toolbox::EditorMode;
@@ -13,10 +15,10 @@ float clamp_to(float x, float lo, float hi) { return std::min(std::max(x, lo), h
 
 GlyphSpec mode_glyph(EditorMode mode) {
   switch (mode) {
-    case EditorMode::Paint: return GlyphSpec::icon(0xE3AE);
-    case EditorMode::Erase: return GlyphSpec::symbol(0xE6D0);
-    case EditorMode::Select: return GlyphSpec::symbol(0xF74D);
-    case EditorMode::Interact: return GlyphSpec::icon(0xE913);
+    case EditorMode::Paint: return icon_glyphs::kPaint;
+    case EditorMode::Erase: return icon_glyphs::kErase;
+    case EditorMode::Select: return icon_glyphs::kSelect;
+    case EditorMode::Interact: return icon_glyphs::kInteract;
   }
   return GlyphSpec::none();
 }
@@ -24,21 +26,21 @@ GlyphSpec mode_glyph(EditorMode mode) {
 GlyphSpec slot_glyph(size_t slot, EditorMode mode, bool running) {
   switch (slot) {
     case 0: return mode_glyph(mode);
-    case 1: return GlyphSpec::icon(0xE8B8);
+    case 1: return icon_glyphs::kSettings;
     case 2: return GlyphSpec::letters("M");
     case 3: return GlyphSpec::letters("N");
     case 4: return GlyphSpec::letters("P");
     case 5: return GlyphSpec::letters("V");
-    case 7: return GlyphSpec::icon(0xE034);
-    case 8: return GlyphSpec::icon(running ? 0xE047 : 0xE037);
+    case 7: return icon_glyphs::kPause;
+    case 8: return running ? icon_glyphs::kStop : icon_glyphs::kRun;
     default: return GlyphSpec::none();
   }
 }
 
 GlyphSpec history_glyph(toolbox::HistoryButton button) {
   switch (button) {
-    case toolbox::HistoryButton::Undo: return GlyphSpec::icon(0xE166);
-    case toolbox::HistoryButton::Redo: return GlyphSpec::icon(0xE15A);
+    case toolbox::HistoryButton::Undo: return icon_glyphs::kUndo;
+    case toolbox::HistoryButton::Redo: return icon_glyphs::kRedo;
     case toolbox::HistoryButton::None: break;
   }
   return GlyphSpec::none();
@@ -46,8 +48,8 @@ GlyphSpec history_glyph(toolbox::HistoryButton button) {
 
 GlyphSpec selection_action_glyph(toolbox::SelectionButton button) {
   switch (button) {
-    case toolbox::SelectionButton::Duplicate: return GlyphSpec::icon(0xE14D);
-    case toolbox::SelectionButton::Delete: return GlyphSpec::icon(0xE872);
+    case toolbox::SelectionButton::Duplicate: return icon_glyphs::kDuplicate;
+    case toolbox::SelectionButton::Delete: return icon_glyphs::kDelete;
     case toolbox::SelectionButton::None: break;
   }
   return GlyphSpec::none();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "labels/font_face.h"
+#include "labels/utf8.h"
 
 namespace sim_render::labels::icons {
 namespace {
@@ -18,26 +19,6 @@ constexpr float kIconScale = 0.56f;
 constexpr float kLetterScale = 0.6f;
 // The halo darkens nothing: it only lets a letter's edge bleed one texel outwards, faintly.
 constexpr int kHaloMaxAlpha = 63;
-
-std::string encode_utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return out;
-}
 
 // Raises every texel's alpha to a faint copy of its strongest edge neighbour, read from
 // the alphas before the pass, so the halo is one texel wide. Colours stay as they are.
@@ -87,9 +68,9 @@ RasterizedLabel rasterize_font_glyph(Font font, std::string_view text, float siz
 RasterizedLabel rasterize_toolbox_glyph(const GlyphSpec& glyph, float size) {
   switch (glyph.kind) {
     case GlyphSpec::Kind::IconFont:
-      return rasterize_font_glyph(Font::Icons, encode_utf8(glyph.codepoint), kIconScale * size);
+      return rasterize_font_glyph(Font::Icons, utf8::encode(glyph.codepoint), kIconScale * size);
     case GlyphSpec::Kind::SymbolFont:
-      return rasterize_font_glyph(Font::Symbols, encode_utf8(glyph.codepoint), kIconScale * size);
+      return rasterize_font_glyph(Font::Symbols, utf8::encode(glyph.codepoint), kIconScale * size);
     case GlyphSpec::Kind::Text: {
       RasterizedLabel label = text::rasterize_label_crisp(glyph.text, kLetterScale * size);
       if (label.width > 1 && label.height > 1) add_halo(label);

@@ -11,6 +11,10 @@ namespace sim_render::labels::utf8 {
 // surrogates and values above U+10FFFF included).
 std::optional<std::u32string> decode(std::string_view text);
 
+// The UTF-8 bytes of one codepoint (1 to 4); nothing for a surrogate or a value above
+// U+10FFFF.
+std::string encode(char32_t c);
+
 // Unicode White_Space characters.
 bool is_white_space(char32_t c);
 

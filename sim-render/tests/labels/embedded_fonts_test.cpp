@@ -9,9 +9,12 @@
 #include <cstddef>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "labels/icon_glyphs.h"
 
 namespace {
 
@@ -86,6 +89,50 @@ TEST_F(EmbeddedFontsTest, EachFontParsesWithTheExpectedFamilyAndHasTheGlyphsTheP
     for (const unsigned long codepoint : font.codepoints) {
       EXPECT_NE(FT_Get_Char_Index(face, codepoint), 0u) << "U+" << std::hex << std::uppercase << codepoint;
     }
+    FT_Done_Face(face);
+  }
+}
+
+// The icon fonts are cut down at build time to the glyph table: every codepoint of the
+// table is in its font with ink, and the fonts hold no other character.
+TEST_F(EmbeddedFontsTest, TheIconFontsHoldExactlyTheGlyphTable) {
+  using sim_render::labels::icons::GlyphSpec;
+  const struct {
+    const char* name;
+    std::span<const std::byte> (*bytes)() noexcept;
+    GlyphSpec::Kind kind;
+  } fonts[] = {{"material_icons", sim_render::labels::fonts::material_icons, GlyphSpec::Kind::IconFont},
+               {"material_symbols", sim_render::labels::fonts::material_symbols, GlyphSpec::Kind::SymbolFont}};
+  for (const auto& font : fonts) {
+    SCOPED_TRACE(font.name);
+    const auto bytes = font.bytes();
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                                 static_cast<FT_Long>(bytes.size()), 0, &face),
+              0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 40), 0);
+    std::set<unsigned long> in_table;
+    for (const auto& [name, glyph] : sim_render::labels::icon_glyphs::kAll) {
+      if (glyph.kind != font.kind) continue;
+      SCOPED_TRACE(std::string(name));
+      in_table.insert(glyph.codepoint);
+      ASSERT_EQ(FT_Load_Char(face, glyph.codepoint, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
+      const FT_Bitmap& bitmap = face->glyph->bitmap;
+      size_t ink = 0;
+      for (unsigned row = 0; row < bitmap.rows; ++row) {
+        for (unsigned column = 0; column < bitmap.width; ++column) {
+          ink += bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + column] != 0;
+        }
+      }
+      EXPECT_GT(ink, 50u);
+    }
+    std::set<unsigned long> in_font;
+    FT_UInt index = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
+      in_font.insert(c);
+    }
+    EXPECT_FALSE(in_table.empty());
+    EXPECT_EQ(in_font, in_table);
     FT_Done_Face(face);
   }
 }

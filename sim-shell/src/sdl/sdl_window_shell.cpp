@@ -13,6 +13,7 @@
 #include "sdl_event_convert.h"
 #include "sdl_native_handles.h"
 #include "sim_core/log.h"
+#include "sim_render/labels/cursors.h"
 
 namespace sim_shell::platform::sdl {
 
@@ -52,8 +53,9 @@ class SdlEventProxy final : public runtime::EventProxy {
   std::shared_ptr<ProxyChannel> channel_;
 };
 
-// The nearest system cursor of the same role; SDL2 has no open or closed hand, so Grab
-// shows the hand and Grabbing the four-way move arrow.
+// The nearest system cursor of the same role. SDL2 has no open or closed hand: Grab and
+// Grabbing are drawn from the icon font (create_hand_cursor), and these stand in when that
+// fails.
 SDL_SystemCursor system_cursor_for(input::UiCursor cursor) {
   switch (cursor) {
     case input::UiCursor::Default: return SDL_SYSTEM_CURSOR_ARROW;
@@ -66,6 +68,33 @@ SDL_SystemCursor system_cursor_for(input::UiCursor cursor) {
   }
   return SDL_SYSTEM_CURSOR_ARROW;
 }
+
+// A colour cursor of the open or closed hand at the window's density; null when SDL
+// refuses it.
+SDL_Cursor* create_hand_cursor(input::UiCursor cursor, double scale_factor) {
+  namespace cursors = sim_render::labels::cursors;
+  const cursors::Hand hand = cursor == input::UiCursor::Grab ? cursors::Hand::Open : cursors::Hand::Closed;
+  const cursors::CursorImage image = cursors::rasterize_hand_cursor(hand, static_cast<float>(scale_factor));
+  if (image.empty()) {
+    log::debug(kLogTarget, "hand cursor unavailable, using the system cursor", {{"reason", "no glyph"}});
+    return nullptr;
+  }
+  // SDL copies the pixels; the surface only borrows them for the call.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(image.pixels.data()), static_cast<int>(image.width), static_cast<int>(image.height), 32,
+      static_cast<int>(image.width * 4), SDL_PIXELFORMAT_RGBA32);
+  SDL_Cursor* created = nullptr;
+  if (surface != nullptr) {
+    created = SDL_CreateColorCursor(surface, static_cast<int>(image.hot_x), static_cast<int>(image.hot_y));
+    SDL_FreeSurface(surface);
+  }
+  if (created == nullptr) {
+    log::debug(kLogTarget, "hand cursor unavailable, using the system cursor", {{"reason", SDL_GetError()}});
+  }
+  return created;
+}
+
+bool is_hand(input::UiCursor cursor) { return cursor == input::UiCursor::Grab || cursor == input::UiCursor::Grabbing; }
 
 class SdlWindow final : public runtime::Window {
  public:
@@ -90,6 +119,15 @@ class SdlWindow final : public runtime::Window {
   void set_cursor(input::UiCursor cursor) override {
     if (window_ == nullptr || cursor == current_cursor_) return;
     const auto index = static_cast<size_t>(cursor);
+    if (is_hand(cursor)) {
+      // The hands are drawn for one density; a window moved to another display gets new ones.
+      const double scale = scale_factor();
+      if (scale != hand_scale_) {
+        free_hand_cursors();
+        hand_scale_ = scale;
+      }
+      if (cursors_[index] == nullptr) cursors_[index] = create_hand_cursor(cursor, scale);
+    }
     if (cursors_[index] == nullptr) cursors_[index] = SDL_CreateSystemCursor(system_cursor_for(cursor));
     if (cursors_[index] == nullptr) return;
     SDL_SetCursor(cursors_[index]);
@@ -123,11 +161,22 @@ class SdlWindow final : public runtime::Window {
   }
 
  private:
+  // SDL puts its default cursor back when the cursor in use is freed.
+  void free_hand_cursors() {
+    for (const input::UiCursor hand : {input::UiCursor::Grab, input::UiCursor::Grabbing}) {
+      SDL_Cursor*& cursor = cursors_[static_cast<size_t>(hand)];
+      if (cursor != nullptr) SDL_FreeCursor(cursor);
+      cursor = nullptr;
+    }
+  }
+
   SDL_Window* window_;
   uint32_t id_;
   std::atomic<bool> redraw_requested_{false};
   std::array<SDL_Cursor*, 7> cursors_{};
   input::UiCursor current_cursor_ = input::UiCursor::Default;
+  // The scale factor the hand cursors in `cursors_` were drawn for.
+  double hand_scale_ = 0.0;
 };
 
 const char* handle_kind_name(runtime::NativeWindowHandles::Kind kind) {

@@ -33,9 +33,8 @@ struct GlyphSpec {
   friend constexpr bool operator==(const GlyphSpec&, const GlyphSpec&) = default;
 };
 
-// Parses all three fonts now (each still only once per process). Unpacking Material
-// Symbols takes a fifth of a second, so the program does it on a worker thread at start-up
-// instead of in the first frame that shows an Erase or Select icon.
+// Parses all three fonts now (each still only once per process), so that no frame pays
+// for it; the program does it on a worker thread at start-up.
 void load_fonts();
 
 // The first glyph of `text` in `font`, laid out at twice `size`, coverage in the alpha
