@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim_core/board/names.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_shell/cli/cli.h"
 #include "sim_shell/cli/vcd.h"
@@ -25,6 +26,7 @@ namespace {
 using sim_core::board::Board;
 using sim_core::board::BoardCell;
 using sim_core::board::Port;
+using sim_core::board::port_kind_name;
 using sim_core::board::PortKind;
 using sim_core::cell::Cell;
 using sim_core::electrical::CellLiveState;
@@ -70,16 +72,6 @@ std::optional<PortToggle> parse_toggle(const std::string& text) {
 }
 
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
-
-const char* kind_word(PortKind kind) {
-  switch (kind) {
-    case PortKind::Input: return "input";
-    case PortKind::Output: return "output";
-    case PortKind::Clock: return "clock";
-    case PortKind::PowerHigh: return "power_high";
-  }
-  return "input";
-}
 
 std::string coordinate_name(Cell c) { return std::to_string(c.x) + "," + std::to_string(c.y); }
 
@@ -128,8 +120,8 @@ std::vector<PortColumn> port_columns(const Board& board) {
         nlohmann::json(port->label).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     columns.push_back(PortColumn{cell, by_label ? word : own,
                                  "{\"x\": " + std::to_string(cell.x) + ", \"y\": " + std::to_string(cell.y) +
-                                     ", \"label\": " + label_json + ", \"kind\": \"" + kind_word(port->kind) +
-                                     "\", \"level\": "});
+                                     ", \"label\": " + label_json + ", \"kind\": \"" +
+                                     std::string(port_kind_name(port->kind)) + "\", \"level\": "});
   }
   return columns;
 }
