@@ -113,7 +113,7 @@ void perform(InputState& input, ShortcutAction action, const InputContext& conte
         clear_selection_state(input);
       }
       return;
-    default: return;
+    default: return;  // tool and mode actions, taken above
   }
 }
 
