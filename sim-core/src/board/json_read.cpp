@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim_core/board/json.h"
+#include "sim_core/board/names.h"
 
 namespace sim_core::board {
 
@@ -136,7 +137,7 @@ std::string_view slot_name(Slot slot) {
   return "";
 }
 
-std::string_view expected_text(Slot slot) {
+std::string expected_text(Slot slot) {
   switch (slot) {
     case Slot::Root:
     case Slot::Cell: return "an object or an array";
@@ -154,10 +155,10 @@ std::string_view expected_text(Slot slot) {
     case Slot::PortInitialState: return "a boolean";
     case Slot::TraceConnections:
     case Slot::SiliconConnections: return "an array of direction strings";
-    case Slot::SiliconKind: return "\"n\" or \"p\"";
-    case Slot::PortKind: return "\"input\", \"output\", \"clock\" or \"power_high\"";
+    case Slot::SiliconKind: return quoted_name_list(kSiliconKindNames);
+    case Slot::PortKind: return quoted_name_list(kPortKindNames);
     case Slot::PortLabel: return "a string";
-    case Slot::Direction: return "\"east\", \"north\", \"west\" or \"south\"";
+    case Slot::Direction: return quoted_name_list(kDirectionNames);
     case Slot::Skip: break;
   }
   return "a value";
@@ -292,19 +293,19 @@ class BoardDocumentReader {
     switch (slot) {
       case Slot::Skip: return true;
       case Slot::Direction: {
-        const Connections bit = direction_bit(value);
-        if (bit == 0) break;
-        fold_direction(bit);
+        const std::optional<Direction> direction = direction_named(value);
+        if (!direction) break;
+        fold_direction(cell::bit_of(*direction));
         return true;
       }
       case Slot::SiliconKind: {
-        const bool n = value == "n";
-        if (!n && value != "p") break;
-        target_silicon().kind = n ? board::SiliconKind::N : board::SiliconKind::P;
+        const std::optional<board::SiliconKind> kind = silicon_kind_named(value);
+        if (!kind) break;
+        target_silicon().kind = *kind;
         return true;
       }
       case Slot::PortKind: {
-        std::optional<board::PortKind> kind = port_kind(value);
+        const std::optional<board::PortKind> kind = port_kind_named(value);
         if (!kind) break;
         current_.contents.port->kind = *kind;
         return true;
@@ -459,22 +460,6 @@ class BoardDocumentReader {
     }
   }
 
-  static Connections direction_bit(std::string_view name) {
-    if (name == "east") return cell::kEast;
-    if (name == "north") return cell::kNorth;
-    if (name == "west") return cell::kWest;
-    if (name == "south") return cell::kSouth;
-    return 0;
-  }
-
-  static std::optional<board::PortKind> port_kind(std::string_view name) {
-    if (name == "input") return board::PortKind::Input;
-    if (name == "output") return board::PortKind::Output;
-    if (name == "clock") return board::PortKind::Clock;
-    if (name == "power_high") return board::PortKind::PowerHigh;
-    return std::nullopt;
-  }
-
   // "cells[3].metal.connections" for the structure at stack depth `depth`.
   std::string frame_path(size_t depth) const {
     std::string path;
@@ -505,7 +490,7 @@ class BoardDocumentReader {
 
   bool wrong_type(Slot slot, std::string_view found) {
     if (error_) return false;  // a too-long array already reported itself
-    return fail(value_path(slot) + ": expected " + std::string(expected_text(slot)) + ", found " + std::string(found));
+    return fail(value_path(slot) + ": expected " + expected_text(slot) + ", found " + std::string(found));
   }
 
   bool fail(std::string description) {

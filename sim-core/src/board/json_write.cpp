@@ -12,6 +12,7 @@
 #endif
 
 #include "sim_core/board/json.h"
+#include "sim_core/board/names.h"
 
 namespace sim_core::board {
 
@@ -29,29 +30,15 @@ constexpr std::string_view kCellMemberIndent = "      ";
 constexpr std::string_view kLayerMemberIndent = "        ";
 constexpr std::string_view kDirectionIndent = "          ";
 
-constexpr std::array<std::string_view, 4> kDirectionNames = {"east", "north", "west", "south"};
-
-std::string_view silicon_kind_name(SiliconKind kind) { return kind == SiliconKind::N ? "n" : "p"; }
-
-std::string_view port_kind_name(PortKind kind) {
-  switch (kind) {
-    case PortKind::Input: return "input";
-    case PortKind::Output: return "output";
-    case PortKind::Clock: return "clock";
-    case PortKind::PowerHigh: return "power_high";
-  }
-  return "input";
-}
-
 void append_connections(std::string& out, Connections connections) {
   out += "\"connections\": [";
   bool first = true;
-  for (size_t i = 0; i < kDirectionNames.size(); ++i) {
-    if ((connections & (1u << i)) == 0) continue;
+  for (const NamedValue<Direction>& direction : kDirectionNames) {
+    if (!cell::contains(connections, direction.value)) continue;
     out += first ? "\n" : ",\n";
     out += kDirectionIndent;
     out += '"';
-    out += kDirectionNames[i];
+    out += direction.name;
     out += '"';
     first = false;
   }

@@ -1,6 +1,9 @@
 #include "sim_render/toolbox/tooltip.h"
 
+#include <optional>
 #include <string_view>
+
+#include "sim_core/toolbox/shortcuts.h"
 
 namespace sim_render::toolbox::tooltip {
 namespace {
@@ -10,15 +13,18 @@ struct NameAndKey {
   std::string_view key;  // empty: the item has no shortcut
 };
 
+// The key is always the shortcut table's caption, so a tooltip names the key that acts.
+std::string_view key_of(std::optional<ShortcutAction> action) { return action ? shortcut_caption(*action) : ""; }
+
 NameAndKey mode_button(EditorMode mode) {
+  // No key selects Interact mode, so its tooltip names no shortcut rather than
+  // advertising another mode's key.
+  const std::string_view key = key_of(mode_shortcut(mode));
   switch (mode) {
-    case EditorMode::Paint: return {"Paint Mode", "B"};
-    case EditorMode::Erase: return {"Erase Mode", "E"};
-    case EditorMode::Select: return {"Select Mode", "V"};
-    case EditorMode::Interact:
-      // No key selects Interact mode, so its tooltip names no shortcut rather than
-      // advertising another mode's key.
-      return {"Interact Mode", ""};
+    case EditorMode::Paint: return {"Paint Mode", key};
+    case EditorMode::Erase: return {"Erase Mode", key};
+    case EditorMode::Select: return {"Select Mode", key};
+    case EditorMode::Interact: return {"Interact Mode", key};
   }
   return {"Mode", ""};
 }
@@ -33,15 +39,21 @@ std::string_view port_tool_name(PortKind kind) {
   return "Port";
 }
 
-NameAndKey tool(const ToolboxView& view) {
+std::optional<std::string_view> tool_name(const ToolboxView& view) {
   switch (view.tooltip.tool) {
-    case ToolKind::Metal: return {view.metal_bridge ? "Metal Bridge" : "Metal", "1"};
-    case ToolKind::SiliconN: return {"N Silicon", "2"};
-    case ToolKind::SiliconP: return {"P Silicon", "3"};
-    case ToolKind::Via: return {"Via", "4"};
-    case ToolKind::Port: return {port_tool_name(view.port_kind), "5"};
+    case ToolKind::Metal: return view.metal_bridge ? "Metal Bridge" : "Metal";
+    case ToolKind::SiliconN: return "N Silicon";
+    case ToolKind::SiliconP: return "P Silicon";
+    case ToolKind::Via: return "Via";
+    case ToolKind::Port: return port_tool_name(view.port_kind);
   }
-  return {"Tool", ""};
+  return std::nullopt;
+}
+
+NameAndKey tool(const ToolboxView& view) {
+  const std::optional<std::string_view> name = tool_name(view);
+  if (!name) return {"Tool", ""};
+  return {*name, key_of(tool_shortcut(view.tooltip.tool))};
 }
 
 NameAndKey bar_item(const ToolboxView& view) {
@@ -49,8 +61,10 @@ NameAndKey bar_item(const ToolboxView& view) {
     case ToolboxHitKind::ModeButton: return mode_button(view.mode);
     case ToolboxHitKind::Settings: return {"Settings", ""};
     case ToolboxHitKind::Tool: return tool(view);
-    case ToolboxHitKind::Pause: return {view.running && view.paused ? "Resume" : "Pause", "P"};
-    case ToolboxHitKind::RunStop: return {view.running ? "Stop Simulation" : "Run Simulation", "R"};
+    case ToolboxHitKind::Pause:
+      return {view.running && view.paused ? "Resume" : "Pause", key_of(ShortcutAction::PauseToggle)};
+    case ToolboxHitKind::RunStop:
+      return {view.running ? "Stop Simulation" : "Run Simulation", key_of(ShortcutAction::RunStop)};
     case ToolboxHitKind::None: break;
   }
   return {"", ""};
@@ -59,13 +73,15 @@ NameAndKey bar_item(const ToolboxView& view) {
 NameAndKey due_item(const ToolboxView& view) {
   if (!view.tooltip.is_none()) return bar_item(view);
   switch (view.history_hover) {
-    case HistoryButton::Undo: return {"Undo", "Ctrl+Z"};
-    case HistoryButton::Redo: return {"Redo", "Ctrl+Y"};
+    case HistoryButton::Undo: return {"Undo", key_of(ShortcutAction::Undo)};
+    case HistoryButton::Redo: return {"Redo", key_of(ShortcutAction::Redo)};
     case HistoryButton::None: break;
   }
   switch (view.selection_hover) {
-    case SelectionButton::Duplicate: return {"Duplicate", "Ctrl+D"};
-    case SelectionButton::Delete: return {view.duplicating ? "Cancel Duplicate" : "Delete", "Del"};
+    case SelectionButton::Duplicate: return {"Duplicate", key_of(ShortcutAction::Duplicate)};
+    // The Delete key also cancels a duplicate in progress, as this button does then.
+    case SelectionButton::Delete:
+      return {view.duplicating ? "Cancel Duplicate" : "Delete", key_of(ShortcutAction::Delete)};
     case SelectionButton::None: break;
   }
   return {"", ""};

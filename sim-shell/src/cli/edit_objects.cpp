@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim_core/board/names.h"
+
 namespace sim_shell::cli {
 namespace {
 
@@ -16,8 +18,12 @@ using sim_core::board::BoardEdit;
 using sim_core::board::Cell;
 using sim_core::board::Connections;
 using sim_core::board::EraseTarget;
+using sim_core::board::kDirectionNames;
+using sim_core::board::kPortKindNames;
+using sim_core::board::kSiliconKindNames;
+using sim_core::board::NamedValue;
 using sim_core::board::Port;
-using sim_core::board::PortKind;
+using sim_core::board::quoted_name_list;
 using sim_core::board::SiliconKind;
 using sim_core::board::TraceStep;
 namespace edits = sim_core::board::edits;
@@ -115,39 +121,19 @@ const std::string& read_string(const json& value, const std::string& where) {
   return value.get_ref<const std::string&>();
 }
 
-// Picks the value paired with a string from a fixed list of names.
+// Picks the value a string names from a fixed list of names.
 template <typename T, size_t N>
-T read_name(const json& value, const std::string& where, const std::pair<std::string_view, T> (&names)[N],
-            std::string_view what) {
-  std::string expected;
-  for (size_t i = 0; i < N; ++i) {
-    expected += (i == 0 ? "" : (i + 1 == N ? " or " : ", ")) + json_quoted(names[i].first);
-  }
+T read_name(const json& value, const std::string& where, const NamedValue<T> (&names)[N], std::string_view what) {
   if (value.is_string()) {
-    for (const auto& [name, result] : names) {
-      if (value.get_ref<const std::string&>() == name) return result;
+    for (const NamedValue<T>& entry : names) {
+      if (value.get_ref<const std::string&>() == entry.name) return entry.value;
     }
   }
-  fail(where, "expected " + std::string(what) + " " + expected + ", got " + describe(value));
+  fail(where, "expected " + std::string(what) + " " + quoted_name_list(names) + ", got " + describe(value));
 }
 
-constexpr std::pair<std::string_view, Connections> kDirectionNames[] = {
-    {"east", sim_core::cell::kEast},
-    {"north", sim_core::cell::kNorth},
-    {"west", sim_core::cell::kWest},
-    {"south", sim_core::cell::kSouth},
-};
-constexpr std::pair<std::string_view, SiliconKind> kSiliconKindNames[] = {
-    {"n", SiliconKind::N},
-    {"p", SiliconKind::P},
-};
-constexpr std::pair<std::string_view, PortKind> kPortKindNames[] = {
-    {"input", PortKind::Input},
-    {"output", PortKind::Output},
-    {"clock", PortKind::Clock},
-    {"power_high", PortKind::PowerHigh},
-};
-constexpr std::pair<std::string_view, EraseTarget> kEraseTargetNames[] = {
+// Only edit objects name erase targets; every other word is the board file's own.
+constexpr NamedValue<EraseTarget> kEraseTargetNames[] = {
     {"metal", EraseTarget::Metal},     {"metal_bridge", EraseTarget::MetalBridge},
     {"silicon", EraseTarget::Silicon}, {"via", EraseTarget::Via},
     {"port", EraseTarget::Port},
@@ -157,7 +143,8 @@ Connections read_connections(const json& value, const std::string& where) {
   if (!value.is_array()) fail(where, "expected an array of directions, got " + describe(value));
   Connections connections = 0;
   for (size_t i = 0; i < value.size(); ++i) {
-    connections |= read_name(value[i], where + "[" + std::to_string(i) + "]", kDirectionNames, "a direction");
+    connections |= sim_core::cell::bit_of(
+        read_name(value[i], where + "[" + std::to_string(i) + "]", kDirectionNames, "a direction"));
   }
   return connections;
 }

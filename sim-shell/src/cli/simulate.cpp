@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim_core/board/names.h"
+#include "sim_core/sim/port_click.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_shell/cli/cli.h"
 #include "sim_shell/cli/vcd.h"
@@ -23,9 +25,8 @@ namespace sim_shell::cli {
 namespace {
 
 using sim_core::board::Board;
-using sim_core::board::BoardCell;
 using sim_core::board::Port;
-using sim_core::board::PortKind;
+using sim_core::board::port_kind_name;
 using sim_core::cell::Cell;
 using sim_core::electrical::CellLiveState;
 namespace commands = sim_core::sim::commands;
@@ -70,16 +71,6 @@ std::optional<PortToggle> parse_toggle(const std::string& text) {
 }
 
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
-
-const char* kind_word(PortKind kind) {
-  switch (kind) {
-    case PortKind::Input: return "input";
-    case PortKind::Output: return "output";
-    case PortKind::Clock: return "clock";
-    case PortKind::PowerHigh: return "power_high";
-  }
-  return "input";
-}
 
 std::string coordinate_name(Cell c) { return std::to_string(c.x) + "," + std::to_string(c.y); }
 
@@ -128,8 +119,8 @@ std::vector<PortColumn> port_columns(const Board& board) {
         nlohmann::json(port->label).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     columns.push_back(PortColumn{cell, by_label ? word : own,
                                  "{\"x\": " + std::to_string(cell.x) + ", \"y\": " + std::to_string(cell.y) +
-                                     ", \"label\": " + label_json + ", \"kind\": \"" + kind_word(port->kind) +
-                                     "\", \"level\": "});
+                                     ", \"label\": " + label_json + ", \"kind\": \"" +
+                                     std::string(port_kind_name(port->kind)) + "\", \"level\": "});
   }
   return columns;
 }
@@ -208,16 +199,12 @@ sim_core::Expected<std::string, std::string> dump_date(const platform::EnvLookup
   return vcd_date_text(*seconds);
 }
 
-// Clicks the port at `cell` the way Interact mode does: one unrecorded SetPort.
+// Clicks the port at `cell` the way Interact mode does.
 void click(sim_core::sim::SimState& sim, Cell cell) {
-  const BoardCell* contents = sim.board.get(cell);
-  if (contents == nullptr || !contents->port) return;
-  std::optional<Port> changed = clicked_port(*contents->port);
-  if (!changed) return;
-  commands::ApplyEditsUnrecorded batch;
-  batch.edits.emplace_back(sim_core::board::edits::SetPort{cell, std::move(*changed)});
+  std::optional<commands::ApplyEditsUnrecorded> command = sim_core::sim::port_click_command(sim.board, cell);
+  if (!command) return;
   std::vector<sim_core::sim::Command> list;
-  list.emplace_back(std::move(batch));
+  list.emplace_back(std::move(*command));
   sim_core::sim::apply_commands(sim, std::move(list));
 }
 
@@ -289,27 +276,11 @@ sim_core::Expected<SimulateArgs, std::string> parse_simulate_args(const std::vec
   return result;
 }
 
-std::optional<Port> clicked_port(const Port& port) {
-  Port changed = port;
-  switch (port.kind) {
-    case PortKind::Input: changed.initial_state = !port.initial_state; return changed;
-    case PortKind::Clock: {
-      const uint32_t p = port.clock_period_ticks;
-      changed.clock_period_ticks = p == 0 ? 8 : p <= 4 ? 16 : p <= 8 ? 4 : 8;
-      return changed;
-    }
-    case PortKind::Output:
-    case PortKind::PowerHigh: return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 int run_simulate(const SimulateArgs& args, Board board, std::ostream& out, std::ostream& err,
                  const platform::EnvLookup& env) {
   // Every toggle must hit a port a click changes; a typo would otherwise go unnoticed.
   for (const PortToggle& toggle : args.toggles) {
-    const BoardCell* contents = board.get(toggle.cell);
-    if (contents == nullptr || !contents->port || !clicked_port(*contents->port)) {
+    if (!sim_core::sim::port_click_command(board, toggle.cell)) {
       err << "--toggle " << toggle.spelled << ": the cell at (" << toggle.cell.x << ", " << toggle.cell.y
           << ") has no input or clock port\n";
       return code(ExitCode::Usage);

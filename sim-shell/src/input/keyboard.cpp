@@ -1,7 +1,9 @@
 #include "input/keyboard.h"
 
 #include <optional>
-#include <string>
+#include <utility>
+
+#include "sim_core/toolbox/shortcuts.h"
 
 namespace sim_shell::input {
 
@@ -9,6 +11,8 @@ namespace commands = sim_core::sim::commands;
 namespace modifier_bits = input::modifiers;
 using sim_core::board::PortKind;
 using sim_core::toolbox::EditorMode;
+using sim_core::toolbox::ShortcutAction;
+using sim_core::toolbox::ShortcutKeyKind;
 using sim_core::toolbox::ToolKind;
 
 namespace {
@@ -69,36 +73,58 @@ void keyboard_set_mode(InputState& input, EditorMode mode) {
   end_pending_gestures(input);
 }
 
-void handle_character(InputState& input, char c, const InputContext& context) {
-  const bool command_held = (input.modifiers & (modifier_bits::kControl | modifier_bits::kSuper)) != 0;
-  const bool shift_held = (input.modifiers & modifier_bits::kShift) != 0;
-  switch (c) {
-    case '1': keyboard_select_tool(input, ToolKind::Metal); return;
-    case '2': keyboard_select_tool(input, ToolKind::SiliconN); return;
-    case '3': keyboard_select_tool(input, ToolKind::SiliconP); return;
-    case '4': keyboard_select_tool(input, ToolKind::Via); return;
-    case '5': keyboard_select_tool(input, ToolKind::Port); return;
-    case 'b': keyboard_set_mode(input, EditorMode::Paint); return;
-    case 'e': keyboard_set_mode(input, EditorMode::Erase); return;
-    case 'v': keyboard_set_mode(input, EditorMode::Select); return;
-    case 'p': queue_pause_toggle_if_running(input, context.sim_running, context.sim_paused); return;
-    case 'r': queue_run_stop_command(input, context.sim_running); return;
-    case 'z':
-      if (!command_held) return;
-      if (shift_held) {
-        if (context.can_redo) input.commands.emplace_back(commands::Redo{});
-      } else if (context.can_undo) {
-        input.commands.emplace_back(commands::Undo{});
-      }
+void perform(InputState& input, ShortcutAction action, const InputContext& context) {
+  if (const std::optional<ToolKind> tool = sim_core::toolbox::shortcut_tool(action)) {
+    keyboard_select_tool(input, *tool);
+    return;
+  }
+  if (const std::optional<EditorMode> mode = sim_core::toolbox::shortcut_mode(action)) {
+    keyboard_set_mode(input, *mode);
+    return;
+  }
+  toolbox::ToolboxState& state = input.toolbox;
+  switch (action) {
+    case ShortcutAction::PauseToggle:
+      queue_pause_toggle_if_running(input, context.sim_running, context.sim_paused);
       return;
-    case 'y':
-      if (command_held && context.can_redo) input.commands.emplace_back(commands::Redo{});
+    case ShortcutAction::RunStop: queue_run_stop_command(input, context.sim_running); return;
+    case ShortcutAction::Undo:
+      if (context.can_undo) input.commands.emplace_back(commands::Undo{});
       return;
-    case 'd':
-      if (!command_held || input.toolbox.mode != EditorMode::Select) return;
+    case ShortcutAction::Redo:
+      if (context.can_redo) input.commands.emplace_back(commands::Redo{});
+      return;
+    case ShortcutAction::Duplicate:
+      if (state.mode != EditorMode::Select) return;
       if (!input.selection.selected.empty()) apply_duplicate_selection(input, context.board);
       return;
-    default: return;
+    case ShortcutAction::Delete:
+      if (state.mode != EditorMode::Select) return;
+      apply_delete_selection(input, context.board);
+      return;
+    case ShortcutAction::Cancel:
+      if (state.settings_open) {
+        state.close_settings_menu();
+      } else {
+        cancel_all_preview_interaction(input);
+        clear_selection_state(input);
+      }
+      return;
+    default: return;  // tool and mode actions, taken above
+  }
+}
+
+// The key as the shortcut table names keys; absent for keys no shortcut uses.
+std::optional<std::pair<ShortcutKeyKind, char>> shortcut_key(const input::LogicalKey& key) {
+  switch (key.named) {
+    case NamedKey::Enter: return std::make_pair(ShortcutKeyKind::Enter, '\0');
+    case NamedKey::Delete: return std::make_pair(ShortcutKeyKind::Delete, '\0');
+    case NamedKey::Backspace: return std::make_pair(ShortcutKeyKind::Backspace, '\0');
+    case NamedKey::Escape: return std::make_pair(ShortcutKeyKind::Escape, '\0');
+    case NamedKey::Character:
+      if (const std::optional<char> c = single_character(key)) return std::make_pair(ShortcutKeyKind::Character, *c);
+      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -122,30 +148,16 @@ void handle_keyboard_input(InputState& input, const input::window_events::Keyboa
   }
   if (!key.pressed || key.repeat) return;
 
-  toolbox::ToolboxState& state = input.toolbox;
-  if (key.key.named == NamedKey::Escape) {
-    if (state.settings_open) {
-      state.close_settings_menu();
-    } else {
-      cancel_all_preview_interaction(input);
-      clear_selection_state(input);
-    }
-    return;
-  }
-  if (state.settings_open) return;
-
-  switch (key.key.named) {
-    case NamedKey::Enter: queue_run_stop_command(input, context.sim_running); return;
-    case NamedKey::Delete:
-    case NamedKey::Backspace:
-      if (state.mode != EditorMode::Select) return;
-      apply_delete_selection(input, context.board);
-      return;
-    case NamedKey::Character:
-      if (const std::optional<char> c = single_character(key.key)) handle_character(input, *c, context);
-      return;
-    default: return;
-  }
+  const auto pressed = shortcut_key(key.key);
+  if (!pressed) return;
+  const bool ctrl_held = (input.modifiers & (modifier_bits::kControl | modifier_bits::kSuper)) != 0;
+  const bool shift_held = (input.modifiers & modifier_bits::kShift) != 0;
+  const std::optional<ShortcutAction> action =
+      sim_core::toolbox::shortcut_for_key(pressed->first, pressed->second, ctrl_held, shift_held);
+  if (!action) return;
+  // The open settings menu takes every key but the one that closes it.
+  if (input.toolbox.settings_open && *action != ShortcutAction::Cancel) return;
+  perform(input, *action, context);
 }
 
 }  // namespace sim_shell::input

@@ -12,7 +12,6 @@ namespace commands = sim_core::sim::commands;
 using sim_core::board::Board;
 using sim_core::board::BoardCell;
 using sim_core::board::Port;
-using sim_core::board::PortKind;
 using sim_core::board::TraceStep;
 using sim_core::toolbox::ToolKind;
 
@@ -60,13 +59,6 @@ bool placement_refused(const InputState& input, Cell cell, const InputContext& c
 
 }  // namespace
 
-uint32_t next_clock_period_ticks(uint32_t period) {
-  if (period == 0) return 8;
-  if (period <= 4) return 16;
-  if (period <= 8) return 4;
-  return 8;
-}
-
 std::optional<Cell> retappable_port_cell_at_screen(EditorMode mode, float x, float y, const InputContext& context) {
   if (mode != EditorMode::Interact) return std::nullopt;
   const Cell cell = screen_to_cell(context, x, y);
@@ -89,19 +81,10 @@ bool handle_board_release(InputState& input, float x, float y, const InputContex
       return true;
     }
     case EditorMode::Interact: {
-      const Port* current = port_at(context.board, cell);
-      if (current == nullptr) return false;
-      Port changed = *current;
-      switch (changed.kind) {
-        case PortKind::Input: changed.initial_state = !changed.initial_state; break;
-        case PortKind::Clock: changed.clock_period_ticks = next_clock_period_ticks(changed.clock_period_ticks); break;
-        case PortKind::Output:
-        case PortKind::PowerHigh: return false;
-      }
-      auto batch = one_edit(edits::SetPort{cell, std::move(changed)});
-      if (batch_accepted(context.board, batch)) {
-        input.commands.emplace_back(commands::ApplyEditsUnrecorded{std::move(batch)});
-      }
+      if (context.board == nullptr) return false;
+      std::optional<commands::ApplyEditsUnrecorded> click = sim_core::sim::port_click_command(*context.board, cell);
+      if (!click) return false;
+      if (batch_accepted(context.board, click->edits)) input.commands.emplace_back(std::move(*click));
       input.hover = GridHover{cell, 0.0f, true};
       return true;
     }

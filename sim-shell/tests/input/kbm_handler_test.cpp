@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "input_fixture.h"
+#include "sim_core/toolbox/shortcuts.h"
 #include "sim_shell/input/port.h"
 #include "sim_shell/input/toolbox_bridge.h"
 
@@ -217,6 +219,90 @@ TEST_F(KbmHandlerTest, EscapeDropsTheStrokeAndTheSelection) {
   EXPECT_TRUE(input_.selection.selected.empty());
   release();
   EXPECT_TRUE(input_.commands.empty());
+}
+
+// Every key of the shortcut table, the one the tooltips name included, does what its
+// entry says: the tooltip and the key handler cannot disagree about a key.
+TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
+  using sim_core::toolbox::ShortcutAction;
+  using sim_core::toolbox::ShortcutKeyKind;
+  using sim_core::toolbox::ShortcutModifiers;
+  for (const sim_core::toolbox::Shortcut& entry : sim_core::toolbox::shortcuts()) {
+    for (const sim_core::toolbox::ShortcutKey& shortcut_key : entry.used_keys()) {
+      const std::string what =
+          "action " + std::to_string(static_cast<int>(entry.action)) + " caption \"" + std::string(entry.caption) +
+          "\" key " + std::to_string(static_cast<int>(shortcut_key.kind)) + " '" + shortcut_key.character + "'";
+      // A state in which every action has something to act on: no tool, Select mode
+      // with a selection, a history both ways, a running simulation.
+      input_ = InputState{};
+      input_.toolbox.tool.reset();
+      input_.toolbox.mode = EditorMode::Select;
+      input_.selection.selected = {{0, 0}};
+      InputContext ctx = context();
+      ctx.can_undo = true;
+      ctx.can_redo = true;
+      ctx.sim_running = true;
+      ctx.sim_paused = false;
+      if (entry.action == ShortcutAction::Cancel) input_.toolbox.settings_open = true;
+
+      uint32_t modifiers = 0;
+      if (shortcut_key.modifiers != ShortcutModifiers::Any) modifiers |= mods::kControl;
+      if (shortcut_key.modifiers == ShortcutModifiers::CtrlShift) modifiers |= mods::kShift;
+      handle_kbm_window_event(input_, we::ModifiersChanged{modifiers}, ctx, kT0);
+      LogicalKey pressed;
+      switch (shortcut_key.kind) {
+        case ShortcutKeyKind::Character: pressed = character(std::string(1, shortcut_key.character)); break;
+        case ShortcutKeyKind::Enter: pressed = named(NamedKey::Enter); break;
+        case ShortcutKeyKind::Delete: pressed = named(NamedKey::Delete); break;
+        case ShortcutKeyKind::Backspace: pressed = named(NamedKey::Backspace); break;
+        case ShortcutKeyKind::Escape: pressed = named(NamedKey::Escape); break;
+      }
+      handle_kbm_window_event(input_, we::KeyboardInput{pressed, true, false, modifiers}, ctx, kT0);
+
+      const toolbox::ToolboxState& state = input_.toolbox;
+      switch (entry.action) {
+        case ShortcutAction::ToolMetal: EXPECT_EQ(state.tool, ToolKind::Metal) << what; break;
+        case ShortcutAction::ToolSiliconN: EXPECT_EQ(state.tool, ToolKind::SiliconN) << what; break;
+        case ShortcutAction::ToolSiliconP: EXPECT_EQ(state.tool, ToolKind::SiliconP) << what; break;
+        case ShortcutAction::ToolVia: EXPECT_EQ(state.tool, ToolKind::Via) << what; break;
+        case ShortcutAction::ToolPort: EXPECT_EQ(state.tool, ToolKind::Port) << what; break;
+        case ShortcutAction::ModePaint: EXPECT_EQ(state.mode, EditorMode::Paint) << what; break;
+        case ShortcutAction::ModeErase: EXPECT_EQ(state.mode, EditorMode::Erase) << what; break;
+        case ShortcutAction::ModeSelect:
+          // Already in Select: the key still resets the selection as a mode key does.
+          EXPECT_EQ(state.mode, EditorMode::Select) << what;
+          EXPECT_TRUE(input_.selection.selected.empty()) << what;
+          break;
+        case ShortcutAction::PauseToggle: {
+          const auto* paused = only_command_as<commands::SetPaused>(input_.commands);
+          ASSERT_NE(paused, nullptr) << what;
+          EXPECT_TRUE(paused->paused) << what;
+          break;
+        }
+        case ShortcutAction::RunStop:
+          EXPECT_NE(only_command_as<commands::Stop>(input_.commands), nullptr) << what;
+          break;
+        case ShortcutAction::Undo: EXPECT_NE(only_command_as<commands::Undo>(input_.commands), nullptr) << what; break;
+        case ShortcutAction::Redo: EXPECT_NE(only_command_as<commands::Redo>(input_.commands), nullptr) << what; break;
+        case ShortcutAction::Duplicate:
+          EXPECT_TRUE(input_.selection.duplicating) << what;
+          EXPECT_TRUE(input_.commands.empty()) << what;
+          break;
+        case ShortcutAction::Delete: {
+          const auto* removal = only_command_as<commands::ApplyEdits>(input_.commands);
+          ASSERT_NE(removal, nullptr) << what;
+          EXPECT_EQ(removal->edits, (std::vector<BoardEdit>{edits::DeleteCells{{{0, 0}}}})) << what;
+          break;
+        }
+        case ShortcutAction::Cancel: EXPECT_FALSE(state.settings_open) << what; break;
+      }
+      // Every action but the tool and mode keys leaves tool and mode as they were.
+      if (!sim_core::toolbox::shortcut_tool(entry.action) && !sim_core::toolbox::shortcut_mode(entry.action)) {
+        EXPECT_EQ(state.mode, EditorMode::Select) << what;
+        EXPECT_FALSE(state.tool.has_value()) << what;
+      }
+    }
+  }
 }
 
 // ---- Settings menu --------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "sim_core/board/board.h"
 #include "sim_core/expected.h"
+#include "sim_core/sim/port_click.h"
 #include "sim_shell/platform/environment.h"
 
 namespace sim_shell::cli {
@@ -39,10 +40,8 @@ struct SimulateArgs {
 // usage text, e.g. "--probe takes X,Y with whole numbers ..., not \"1\"".
 sim_core::Expected<SimulateArgs, std::string> parse_simulate_args(const std::vector<std::string>& args);
 
-// The port after an Interact-mode click: an Input port switches its state; a Clock port
-// steps its period 0 -> 8, 1..4 -> 16, 5..8 -> 4, 9 and above -> 8 (so 16 -> 8 -> 4 -> 16).
-// Absent for the kinds a click leaves alone.
-std::optional<sim_core::board::Port> clicked_port(const sim_core::board::Port& port);
+// A --toggle clicks a port exactly as Interact mode does.
+using sim_core::sim::clicked_port;
 
 // Runs the board as the program does and prints one record per tick, from the settled
 // start (tick 0) to tick `args.ticks`; with a dump path, also writes the port levels as

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim_core/sim/port_click.h"
 #include "sim_shell/input/input_state.h"
 
 // Single-cell actions of a click on the board: placing a port in Paint mode, toggling
@@ -12,9 +13,8 @@ namespace sim_shell::input {
 
 using sim_core::toolbox::EditorMode;
 
-// Clock period after an Interact click: 0 -> 8, 1..4 -> 16, 5..8 -> 4, 9 and above -> 8,
-// so the usual cycle is 16 -> 8 -> 4 -> 16.
-uint32_t next_clock_period_ticks(uint32_t period);
+// Interact clicks follow the one click rule that `kelvari-cli simulate --toggle` uses too.
+using sim_core::sim::next_clock_period_ticks;
 
 // In Interact mode, the cell under the point when it holds a port.
 std::optional<Cell> retappable_port_cell_at_screen(EditorMode mode, float x, float y, const InputContext& context);

@@ -1,0 +1,119 @@
+#include "sim_core/toolbox/shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+
+namespace sim_core::toolbox {
+namespace {
+
+using Kind = ShortcutKeyKind;
+using Mods = ShortcutModifiers;
+
+TEST(ShortcutsTest, KeysAndTheirModifierRules) {
+  struct Case {
+    Kind kind;
+    char character;
+    bool ctrl;
+    bool shift;
+    std::optional<ShortcutAction> expected;
+  };
+  const Case cases[] = {
+      {Kind::Character, '1', false, false, ShortcutAction::ToolMetal},
+      {Kind::Character, '5', false, false, ShortcutAction::ToolPort},
+      // Letters and digits ignore modifiers unless their entry asks for Ctrl.
+      {Kind::Character, '3', true, true, ShortcutAction::ToolSiliconP},
+      {Kind::Character, 'b', true, false, ShortcutAction::ModePaint},
+      {Kind::Character, 'v', false, true, ShortcutAction::ModeSelect},
+      {Kind::Character, 'p', false, false, ShortcutAction::PauseToggle},
+      {Kind::Character, 'r', false, false, ShortcutAction::RunStop},
+      {Kind::Enter, 0, true, false, ShortcutAction::RunStop},
+      {Kind::Character, 'z', true, false, ShortcutAction::Undo},
+      {Kind::Character, 'z', true, true, ShortcutAction::Redo},
+      {Kind::Character, 'z', false, false, std::nullopt},
+      {Kind::Character, 'z', false, true, std::nullopt},
+      {Kind::Character, 'y', true, true, ShortcutAction::Redo},
+      {Kind::Character, 'y', false, false, std::nullopt},
+      {Kind::Character, 'd', true, false, ShortcutAction::Duplicate},
+      {Kind::Character, 'd', false, false, std::nullopt},
+      {Kind::Delete, 0, false, false, ShortcutAction::Delete},
+      {Kind::Backspace, 0, false, true, ShortcutAction::Delete},
+      {Kind::Escape, 0, true, true, ShortcutAction::Cancel},
+      // Keys are lower case: the handler folds the key's text before asking.
+      {Kind::Character, 'B', false, false, std::nullopt},
+      {Kind::Character, 'x', false, false, std::nullopt},
+      {Kind::Character, '6', false, false, std::nullopt},
+      {Kind::Character, 0, false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shortcut_for_key(c.kind, c.character, c.ctrl, c.shift), c.expected)
+        << static_cast<int>(c.kind) << " '" << c.character << "' ctrl " << c.ctrl << " shift " << c.shift;
+  }
+}
+
+// How a tooltip would write the key.
+std::string spelled(const ShortcutKey& key) {
+  switch (key.kind) {
+    case Kind::Character: {
+      std::string text;
+      if (key.modifiers != Mods::Any) text += "Ctrl+";
+      if (key.modifiers == Mods::CtrlShift) text += "Shift+";
+      text += static_cast<char>(std::toupper(static_cast<unsigned char>(key.character)));
+      return text;
+    }
+    case Kind::Enter: return "Enter";
+    case Kind::Delete: return "Del";
+    case Kind::Backspace: return "Backspace";
+    case Kind::Escape: return "Esc";
+  }
+  return "?";
+}
+
+// A caption must name one of its own entry's keys, and every key must lead back to its
+// own entry, so no key is claimed by two actions.
+TEST(ShortcutsTest, EachCaptionNamesAKeyOfItsOwnEntry) {
+  ASSERT_EQ(shortcuts().size(), static_cast<size_t>(ShortcutAction::Cancel) + 1);
+  for (size_t i = 0; i < shortcuts().size(); ++i) {
+    const Shortcut& entry = shortcuts()[i];
+    const auto action = static_cast<ShortcutAction>(i);
+    EXPECT_EQ(entry.action, action);
+    EXPECT_EQ(&shortcut(action), &entry);
+    EXPECT_EQ(shortcut_caption(action), entry.caption);
+    ASSERT_FALSE(entry.used_keys().empty()) << i;
+
+    bool caption_is_a_key = entry.caption.empty();
+    for (const ShortcutKey& key : entry.used_keys()) {
+      caption_is_a_key = caption_is_a_key || spelled(key) == entry.caption;
+      const bool ctrl = key.modifiers != Mods::Any;
+      const bool shift = key.modifiers == Mods::CtrlShift;
+      EXPECT_EQ(shortcut_for_key(key.kind, key.character, ctrl, shift), action) << spelled(key);
+    }
+    EXPECT_TRUE(caption_is_a_key) << "caption " << entry.caption << " of entry " << i;
+  }
+  // Only Escape goes without a caption: no button shows it.
+  EXPECT_EQ(shortcut_caption(ShortcutAction::Cancel), "");
+}
+
+TEST(ShortcutsTest, ToolAndModeActionsFollowTheirEnumerations) {
+  for (const ToolKind tool : {ToolKind::Metal, ToolKind::SiliconN, ToolKind::SiliconP, ToolKind::Via, ToolKind::Port}) {
+    EXPECT_EQ(shortcut_tool(tool_shortcut(tool)), tool);
+    EXPECT_EQ(shortcut_mode(tool_shortcut(tool)), std::nullopt);
+  }
+  for (const EditorMode mode : {EditorMode::Paint, EditorMode::Erase, EditorMode::Select}) {
+    ASSERT_TRUE(mode_shortcut(mode).has_value());
+    EXPECT_EQ(shortcut_mode(*mode_shortcut(mode)), mode);
+    EXPECT_EQ(shortcut_tool(*mode_shortcut(mode)), std::nullopt);
+  }
+  EXPECT_EQ(mode_shortcut(EditorMode::Interact), std::nullopt);
+  EXPECT_EQ(tool_shortcut(ToolKind::Via), ShortcutAction::ToolVia);
+  EXPECT_EQ(mode_shortcut(EditorMode::Erase), ShortcutAction::ModeErase);
+  for (const ShortcutAction other : {ShortcutAction::PauseToggle, ShortcutAction::Redo, ShortcutAction::Cancel}) {
+    EXPECT_EQ(shortcut_tool(other), std::nullopt);
+    EXPECT_EQ(shortcut_mode(other), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace sim_core::toolbox
