@@ -15,9 +15,9 @@
 #include <string>
 
 #include "sim_core/expected.h"
+#include "sim_core/fatal.h"
 #include "sim_core/log.h"
 #include "sim_render/labels/embedded_fonts.h"
-#include "sim_shell/runtime/logging.h"
 
 namespace sim_shell::icon_rasterize {
 namespace {
@@ -188,7 +188,7 @@ WindowIcon rasterize_icon_document(std::string_view svg) {
       rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error));
   if (!handle) {
     take_error_message(error);
-    runtime::logging::fatal_error("favicon svg should parse");
+    sim_core::fatal("favicon svg should parse");
   }
 
   double doc_width = 0.0;

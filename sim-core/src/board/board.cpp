@@ -1,17 +1,9 @@
 #include "sim_core/board/board.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <type_traits>
 
 namespace sim_core::board {
-
-void internal_error(const char* message) {
-  std::fprintf(stderr, "%s\n", message);
-  std::fflush(stderr);
-  std::abort();
-}
 
 void Board::advance_revision() {
   if (revision_ != std::numeric_limits<uint64_t>::max()) ++revision_;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim_core/fatal.h"
+
 namespace sim_core::board {
 namespace {
 
@@ -60,7 +62,7 @@ class CircuitPainter {
         continue;
       }
       const Local from = path.back();
-      if (from.x != corner.x && from.y != corner.y) internal_error("generated stroke is not straight");
+      if (from.x != corner.x && from.y != corner.y) sim_core::fatal("generated stroke is not straight");
       const int32_t step_x = corner.x > from.x ? 1 : (corner.x < from.x ? -1 : 0);
       const int32_t step_y = corner.y > from.y ? 1 : (corner.y < from.y ? -1 : 0);
       for (Local at = from; at.x != corner.x || at.y != corner.y;) {
@@ -83,12 +85,12 @@ class CircuitPainter {
     if (to.x == from.x - 1 && to.y == from.y) return kWest;
     if (to.y == from.y + 1 && to.x == from.x) return kNorth;
     if (to.y == from.y - 1 && to.x == from.x) return kSouth;
-    internal_error("generated stroke has a gap");
+    sim_core::fatal("generated stroke has a gap");
   }
 
   void apply(const BoardEdit& edit) {
     const EditResult result = board_.apply_edit(edit);
-    if (!result) internal_error(("generated board edit refused: " + result.error().debug_string()).c_str());
+    if (!result) sim_core::fatal("generated board edit refused: " + result.error().debug_string());
   }
 
   Board& board_;

@@ -1,5 +1,6 @@
 #include "cell_frame.h"
 #include "sim_core/board/board.h"
+#include "sim_core/fatal.h"
 
 namespace sim_core::board {
 
@@ -97,7 +98,7 @@ EditResult Board::paint_silicon_trace(SiliconKind k, const TraceStep& step) {
     }
     if (cell.port) return refuse(Kind::InvalidSiliconPortOverlap, c);
     if (!cell.silicon_primary) {
-      if (cell.silicon_overlay) internal_error("overlay without primary");
+      if (cell.silicon_overlay) sim_core::fatal("overlay without primary");
       cell.silicon_primary = SiliconTrace{k, s};
       return true;
     }

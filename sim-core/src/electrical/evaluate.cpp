@@ -2,6 +2,7 @@
 
 #include "sim_core/board/board.h"
 #include "sim_core/electrical/electrical.h"
+#include "sim_core/fatal.h"
 
 namespace sim_core::electrical {
 
@@ -26,7 +27,7 @@ bool port_drives(PortKind kind, bool initial_state, uint32_t clock_period_ticks,
 }
 
 void ElectricalState::evaluate_runtime_scratch() {
-  if (!compiled) board::internal_error("compiled board");
+  if (!compiled) sim_core::fatal("evaluation step without a compiled board");
   const CompiledBoard& board = *compiled;
   const uint32_t net_count = board.net_count;
 

@@ -1,21 +1,15 @@
 #include "frame/draw.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
-#include "sim_core/log.h"
+#include "sim_core/fatal.h"
 
 namespace sim_render::frame {
 
 uint32_t vertex_count(size_t count) {
   if (count > std::numeric_limits<uint32_t>::max()) {
-    constexpr const char* kMessage = "mesh vertex count must fit in u32";
-    sim_core::log::error("sim_render::frame", kMessage, {{"count", std::to_string(count)}});
-    std::fprintf(stderr, "%s\n", kMessage);
-    std::fflush(stderr);
-    std::abort();
+    sim_core::fatal("mesh vertex count must fit in u32: " + std::to_string(count));
   }
   return static_cast<uint32_t>(count);
 }

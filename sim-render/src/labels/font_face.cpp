@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <source_location>
+#include <string>
 
 #include "labels/utf8.h"
-#include "sim_core/log.h"
+#include "sim_core/fatal.h"
 #include "sim_render/labels/embedded_fonts.h"
 
 namespace sim_render::labels::font_face {
@@ -29,14 +30,11 @@ struct ParsedFace {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "sim_render::labels";
-
-[[noreturn]] void abort_unparsable(Font font, int ft_error) {
-  const std::string message = std::string("embedded font cannot be parsed: ") + std::string(font_display_name(font));
-  sim_core::log::error(kLogTarget, message, {{"freetype_error", std::to_string(ft_error)}});
-  std::fprintf(stderr, "%s (FreeType error %d)\n", message.c_str(), ft_error);
-  std::fflush(stderr);
-  std::abort();
+[[noreturn]] void abort_unparsable(Font font, int ft_error,
+                                   std::source_location location = std::source_location::current()) {
+  sim_core::fatal("embedded font cannot be parsed: " + std::string(font_display_name(font)) + " (FreeType error " +
+                      std::to_string(ft_error) + ")",
+                  location);
 }
 
 std::span<const std::byte> embedded_bytes(Font font) {
@@ -64,7 +62,7 @@ ParsedFace& face_of(Font font) {
       return *face;
     }
   }
-  std::abort();
+  sim_core::fatal("unknown embedded font");
 }
 
 std::vector<uint8_t> copy_coverage(const FT_Bitmap& bitmap) {

@@ -1,5 +1,7 @@
 #include "gpu_test_support.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,6 +32,31 @@ std::string LogCapture::describe_errors() const {
     for (const auto& field : line.fields) text += field.name + "=" + field.value + ", ";
     text += ")\n";
   }
+  return text;
+}
+
+StderrCapture::StderrCapture() {
+  std::fflush(stderr);
+  file_ = std::tmpfile();
+  saved_fd_ = ::dup(STDERR_FILENO);
+  if (file_ != nullptr && saved_fd_ >= 0) ::dup2(::fileno(file_), STDERR_FILENO);
+}
+
+StderrCapture::~StderrCapture() { finish(); }
+
+std::string StderrCapture::finish() {
+  std::string text;
+  if (saved_fd_ < 0) return text;
+  std::fflush(stderr);
+  ::dup2(saved_fd_, STDERR_FILENO);
+  ::close(saved_fd_);
+  saved_fd_ = -1;
+  if (file_ == nullptr) return text;
+  std::rewind(file_);
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) text.append(buffer, n);
+  std::fclose(file_);
+  file_ = nullptr;
   return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,23 @@ class LogCapture {
  private:
   std::vector<Line> lines_;
   sim_core::log::Sink previous_;
+};
+
+// Everything written to file descriptor 2 from construction until `finish` (or the end of
+// its life) goes to a temporary file instead of the terminal.
+class StderrCapture {
+ public:
+  StderrCapture();
+  ~StderrCapture();
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+  // Puts standard error back and returns what was written meanwhile.
+  std::string finish();
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_fd_ = -1;
 };
 
 // The value of a field of a log line, empty when it has none of that name.

@@ -2,8 +2,10 @@
 // kind the renderer uses is created (this is what proves the webgpu.h declarations match
 // the library), resized, and the failures that must be values are values.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -251,6 +253,55 @@ TEST(RenderContextCreation, AContextBuiltOnAnotherThreadDrawsOnThisOne) {
   // A lost device is only a warning in the log: look at every line, not just errors.
   for (const auto& line : log.lines()) EXPECT_NE(line.level, sim_core::log::Level::Warn) << line.message;
   EXPECT_TRUE(log.errors().empty()) << log.describe_errors();
+}
+
+// Looking for adapters probes backends this machine may lack (Vulkan, here): the library's
+// reports of that belong in the log at DEBUG, and a normal start writes nothing to stderr.
+TEST(RenderContextCreation, TheLibraryReportsGoToTheLogNotToStandardError) {
+  LogCapture log;
+  testing::StderrCapture capture;
+  auto created = RenderContext::create_headless({8, 8, ColorFormat::Rgba8Unorm});
+  const std::string written = capture.finish();
+  ASSERT_TRUE(created.has_value()) << created.error().display_text();
+  EXPECT_EQ(written, "");
+  EXPECT_TRUE(log.errors().empty()) << log.describe_errors();
+
+  std::vector<std::string> reports;
+  for (const auto& line : log.lines()) {
+    if (line.target != "sim_render::gpu" || line.message != "gpu library message") continue;
+    EXPECT_EQ(line.level, sim_core::log::Level::Debug) << testing::field_value(line, "text");
+    reports.push_back(testing::field_value(line, "text"));
+  }
+  if (void* vulkan = dlopen("libvulkan.so.1", RTLD_LAZY | RTLD_LOCAL)) {
+    dlclose(vulkan);
+  } else {
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                            [](const std::string& text) { return text.starts_with("Couldn't load Vulkan"); }))
+        << "no report of the missing Vulkan loader among " << reports.size() << " library messages";
+  }
+}
+
+TEST(GpuLibraryLog, ErrorsAreLoggedAsErrorsEverythingElseAtDebug) {
+  LogCapture log;
+  const std::string text = "Couldn't load Vulkan.\n    at operator() (BackendVk.cpp:358)\n\n";
+  const struct {
+    uint32_t kind;
+    const char* name;
+    sim_core::log::Level level;
+  } cases[] = {{1, "verbose", sim_core::log::Level::Debug},
+               {2, "info", sim_core::log::Level::Debug},
+               {3, "warning", sim_core::log::Level::Debug},
+               {4, "error", sim_core::log::Level::Error}};
+  for (const auto& c : cases) log_library_message(c.kind, WGPUStringView{text.data(), text.size()});
+  ASSERT_EQ(log.lines().size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const LogCapture::Line& line = log.lines()[i];
+    EXPECT_EQ(line.level, cases[i].level) << cases[i].name;
+    EXPECT_EQ(line.target, "sim_render::gpu");
+    EXPECT_EQ(line.message, "gpu library message");
+    EXPECT_EQ(testing::field_value(line, "kind"), cases[i].name);
+    EXPECT_EQ(testing::field_value(line, "text"), "Couldn't load Vulkan.\n    at operator() (BackendVk.cpp:358)");
+  }
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "sim_shell/runtime/logging.h"
+#include "sim_core/fatal.h"
 
 namespace sim_shell::runtime {
 
-void background_thread_start_failed(std::string_view reason) {
-  logging::fatal_error("background thread could not be started: " + std::string(reason));
+void background_thread_start_failed(std::string_view reason, std::source_location location) {
+  sim_core::fatal("background thread could not be started: " + std::string(reason), location);
 }
 
 }  // namespace sim_shell::runtime

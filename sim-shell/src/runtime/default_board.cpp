@@ -1,9 +1,7 @@
 #include "sim_shell/runtime/default_board.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "sim_core/board/json.h"
+#include "sim_core/fatal.h"
 
 namespace sim_shell::runtime {
 namespace {
@@ -286,10 +284,7 @@ std::string_view default_board_json() {
 
 sim_core::board::Board default_board() {
   auto board = sim_core::board::from_json(default_board_json());
-  if (!board) {
-    std::fputs("embedded default board json must be valid\n", stderr);
-    std::abort();
-  }
+  if (!board) sim_core::fatal("embedded default board json must be valid");
   return std::move(board).value();
 }
 

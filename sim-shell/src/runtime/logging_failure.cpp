@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "logging_internal.h"
+#include "sim_core/fatal.h"
 
 namespace sim_shell::runtime::logging {
 
@@ -170,6 +171,11 @@ extern "C" void on_fatal_signal(int signal_number) {
   std::abort();
 }
 
+// The message and call site of a broken invariant, written like every other failure.
+void on_fatal_error(std::string_view message, const std::source_location& location) {
+  report_and_abort(std::string(message), format_source_location(location));
+}
+
 [[noreturn]] void on_terminate() noexcept {
   report_and_abort(panic_payload_text(std::current_exception()), kUnknownLocation);
 }
@@ -237,6 +243,7 @@ void install_failure_hook(const FailureContext& context, int log_fd) {
   std::memcpy(g_signal_tail, tail.data(), g_signal_tail_length);
   g_log_fd.store(log_fd);
 
+  sim_core::set_fatal_handler(on_fatal_error);
   std::set_terminate(on_terminate);
 
   use_alternate_signal_stack();
@@ -245,10 +252,6 @@ void install_failure_hook(const FailureContext& context, int log_fd) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
   for (int signal_number : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) sigaction(signal_number, &action, nullptr);
-}
-
-void fatal_error(std::string_view message, std::source_location location) {
-  report_and_abort(std::string(message), format_source_location(location));
 }
 
 }  // namespace sim_shell::runtime::logging

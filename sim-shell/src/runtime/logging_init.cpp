@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "logging_internal.h"
+#include "sim_core/fatal.h"
 
 namespace sim_shell::runtime::logging {
 
@@ -40,7 +41,7 @@ void set_up_logging(const platform::EnvLookup& env, std::chrono::system_clock::t
   std::optional<OpenedLogFile> file = open_log_file(config, now);
   if (file) {
     active->writer = std::make_unique<LogWriter>(file->fd);
-    if (!active->writer->start()) fatal_error("failed to start the log writer thread");
+    if (!active->writer->start()) sim_core::fatal("failed to start the log writer thread");
     // The new file is counted first and always survives.
     (void)prune_log_files(config.log_dir, config.max_files, config.max_total_bytes, file->path);
     active->log_file = file->path;

@@ -32,6 +32,9 @@ sim_core::Expected<std::monostate, std::error_code> prune_log_files(const std::f
   fs::directory_iterator it(directory, error);
   if (error) return sim_core::Unexpected{error};
 
+  // An entry that cannot be looked at (vanished, no permission, a path too long to stat)
+  // is passed over. A failed read of the directory itself leaves nothing further to list;
+  // the files listed so far are still pruned.
   std::vector<LogFileEntry> files;
   for (; it != fs::directory_iterator(); it.increment(error)) {
     if (error) break;

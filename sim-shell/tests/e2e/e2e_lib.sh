@@ -8,10 +8,11 @@ if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1 || 
 fi
 
 # In sanitizer builds: system libraries' process-lifetime caches are not our leaks. The
-# caller's suppressions win; without any, the project's list applies.
+# caller's suppressions win; without any, the project's list applies, and quietly: the
+# window test expects an empty standard error.
 case "${LSAN_OPTIONS:-}" in
   *suppressions=*) ;;
-  *) export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/tests/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ;;
+  *) export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/tests/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ;;
 esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvari-e2e-XXXXXX")

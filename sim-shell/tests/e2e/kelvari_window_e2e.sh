@@ -110,6 +110,9 @@ expect_line " INFO sim_shell::runtime::app: window created width="
 expect_line " INFO sim_shell::runtime::app: gpu context ready width="
 expect_line " INFO sim_app: kelvari exited"
 log_has "$log_file" "application exited with error" && fail "fresh: the loop reported an error"
+# A normal start is quiet: what the GPU library says while it looks for backends this
+# machine lacks goes to the log, not to the terminal.
+[ ! -s "$work/run-fresh/stderr" ] || fail "fresh: the program wrote to standard error"
 store="$work/run-fresh/data/kelvari"
 for f in board-autosave.json board-autosave.json.bak board-autosave.json.tmp; do
   [ ! -e "$store/$f" ] || fail "fresh: $f was written although the board never changed"

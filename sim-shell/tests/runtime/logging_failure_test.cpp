@@ -9,6 +9,10 @@
 #include <thread>
 
 #include "logging_test_support.h"
+#include "sim_core/electrical/electrical.h"
+#include "sim_core/fatal.h"
+#include "sim_shell/icon_rasterize.h"
+#include "sim_shell/runtime/background_task.h"
 #include "sim_shell/runtime/logging.h"
 
 namespace {
@@ -57,7 +61,12 @@ TEST(PanicMessage, SourceLocationIsFileLineColumn) {
 
 // The call site the report must name.
 constexpr int kFatalErrorLine = __LINE__ + 1;
-[[noreturn]] void stop_for_broken_invariant() { fatal_error("favicon svg should parse"); }
+[[noreturn]] void stop_for_broken_invariant() { sim_core::fatal("favicon svg should parse"); }
+
+TEST(FatalErrorDeathTest, WithoutTheFailureHookItsMessageAndLocationGoToStderr) {
+  EXPECT_DEATH(sim_core::fatal("board invariant broken"),
+               "fatal error: board invariant broken; location=[^\n]*logging_failure_test\\.cpp:[0-9]+:[0-9]+\n");
+}
 
 // Each case runs in a forked child: logging is set up once per process and the failure
 // ends the process.
@@ -158,6 +167,45 @@ TEST_F(FailureHook, FatalErrorReportsItsMessageAndCallSite) {
   const fs::path log_file = child_log_file();
   EXPECT_THAT(logging_test::read_text(log_file), AllOf(HasSubstr("Z ERROR sim_shell::runtime::logging: " + call_site),
                                                        HasSubstr(context + log_file.string() + "\n")));
+}
+
+// A broken invariant anywhere in the program is reported with its own message and call
+// site, not as the abort that follows it.
+TEST_F(FailureHook, BrokenInvariantsAreReportedWithTheirOwnMessageAndCallSite) {
+  struct Route {
+    const char* what;
+    void (*stop)();
+    std::string payload;
+    std::string call_site_file;
+  };
+  const Route routes[] = {
+      {"simulation core", [] { sim_core::electrical::ElectricalState().evaluate_runtime_scratch(); },
+       "evaluation step without a compiled board", "evaluate.cpp"},
+      {"window icon", [] { (void)sim_shell::icon_rasterize::rasterize_icon_document("<svg><rect"); },
+       "favicon svg should parse", "icon_rasterize.cpp"},
+      {"worker thread", [] { sim_shell::runtime::background_thread_start_failed("Resource temporarily unavailable"); },
+       "background thread could not be started: Resource temporarily unavailable", "logging_failure_test.cpp"},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.what);
+    const std::string report = "panic captured; payload=\"" + route.payload + "\"; location=";
+    EXPECT_EXIT(
+        {
+          set_up_child_logging(dir_);
+          route.stop();
+        },
+        KilledBySignal(SIGABRT), HasSubstr(report));
+
+    const fs::path log_file = child_log_file();
+    const std::string text = logging_test::read_text(log_file);
+    const std::regex report_line("Z ERROR sim_shell::runtime::logging: " +
+                                 std::regex_replace(report, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                                 "[^;\n]*/" + std::regex_replace(route.call_site_file, std::regex(R"(\.)"), R"(\.)") +
+                                 ":[0-9]+:[0-9]+; version=0\\.1\\.0; ");
+    EXPECT_TRUE(std::regex_search(text, report_line)) << text;
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("fatal signal SIGABRT")));
+    fs::remove(log_file);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "logging_test_support.h"
 #include "sim_shell/runtime/logging.h"
@@ -100,6 +106,78 @@ TEST_F(PruneLogFiles, OnlyRegularSimShellDotLogFilesAreCandidates) {
   expected.insert({"sim-shell.log", "sim-shell-dir.log", "sim-shell-link.log", "sim-shell-zlink.log"});
   EXPECT_EQ(names(), expected);
   EXPECT_TRUE(fs::exists(dir_ / "sim-shell-dir.log/inner.txt"));
+}
+
+// Removes `name` in `parent_fd` and everything below it without ever forming its full
+// path, which may be longer than the system accepts.
+void remove_tree_at(int parent_fd, const char* name) {
+  const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    ::unlinkat(parent_fd, name, 0);
+    return;
+  }
+  DIR* dir = ::fdopendir(fd);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string child = entry->d_name;
+    if (child != "." && child != "..") remove_tree_at(::dirfd(dir), child.c_str());
+  }
+  ::closedir(dir);
+  ::unlinkat(parent_fd, name, AT_REMOVEDIR);
+}
+
+// A log file the directory lists but that cannot be looked at is passed over, and the
+// limits still hold for the files listed around it. The fault must hold for root too: in
+// a directory whose own path is just short of the system's path limit, a file with a long
+// name is listed, yet every stat of it fails (ENAMETOOLONG).
+TEST_F(PruneLogFiles, EntriesThatCannotBeReadAreSkippedAndTheRestStillPruned) {
+  const std::string segment(200, 'd');
+  const int top_fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(top_fd, 0);
+  struct Cleanup {
+    int fd;
+    std::string name;
+    ~Cleanup() {
+      remove_tree_at(fd, name.c_str());
+      ::close(fd);
+    }
+  } cleanup{top_fd, segment};
+
+  fs::path deep = dir_;
+  int deep_fd = ::dup(top_fd);
+  while (deep.string().size() < PATH_MAX - 240) {
+    ASSERT_EQ(::mkdirat(deep_fd, segment.c_str(), 0700), 0);
+    const int next = ::openat(deep_fd, segment.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(deep_fd);
+    ASSERT_GE(next, 0);
+    deep_fd = next;
+    deep /= segment;
+  }
+  const auto create = [&](const std::string& name) {
+    const int fd = ::openat(deep_fd, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(::write(fd, "0123456789", 10), 10);
+    ::close(fd);
+  };
+  // Several of them, so that wherever the listing puts them, some come before the files.
+  std::vector<std::string> unreadable;
+  for (char digit = '1'; digit <= '6'; ++digit) {
+    unreadable.push_back("sim-shell-0x" + std::string(1, digit) + std::string(230, '0') + ".log");
+  }
+  for (const char* name : {"sim-shell-0x1.log", "sim-shell-0x2.log", "sim-shell-0x3.log", "sim-shell-0x4.log"}) {
+    create(name);
+  }
+  for (const std::string& name : unreadable) create(name);
+  ::close(deep_fd);
+  std::error_code stat_error;
+  (void)fs::symlink_status(deep / unreadable.front(), stat_error);
+  ASSERT_TRUE(stat_error == std::errc::filename_too_long) << stat_error.message();
+
+  ASSERT_TRUE(prune_log_files(deep, 3, kDefaultMaxTotalBytes, std::nullopt).has_value());
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(deep)) left.insert(entry.path().filename().string());
+  std::set<std::string> expected(unreadable.begin(), unreadable.end());
+  expected.insert({"sim-shell-0x4.log", "sim-shell-0x3.log", "sim-shell-0x2.log"});
+  EXPECT_EQ(left, expected);
 }
 
 TEST_F(PruneLogFiles, DirectoryThatCannotBeListedIsAnError) {

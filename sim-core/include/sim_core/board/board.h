@@ -259,7 +259,4 @@ EditResult merge_metal_trace(LayerSlot<Trace>& layer, Connections q, cell::Axis 
 // Removes layers a change left meaningless (empty overlays, a bridge without metal, ...).
 void normalize_pruned_cell(BoardCell& contents);
 
-// Stops the process: an invariant of the board was broken by the program itself.
-[[noreturn]] void internal_error(const char* message);
-
 }  // namespace sim_core::board

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <source_location>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -11,8 +12,9 @@
 // Short-lived worker threads that report back by posting exactly one event.
 namespace sim_shell::runtime {
 
-// Stops the process: a worker thread could not be started.
-[[noreturn]] void background_thread_start_failed(std::string_view reason);
+// Stops the process: a worker thread could not be started (at `location`).
+[[noreturn]] void background_thread_start_failed(std::string_view reason,
+                                                 std::source_location location = std::source_location::current());
 
 // Runs `body` on a new detached thread (default stack size, no name).
 template <typename Body>

@@ -24,7 +24,7 @@
 // Process-wide logging: chooses the log directory, prunes old files, opens one new file
 // per run, filters records by level and target, formats one line per record and writes
 // them through a non-blocking writer thread. Also installs the failure hook that records
-// fatal errors (uncaught exceptions, fatal signals, `fatal_error`) in the log.
+// fatal errors (uncaught exceptions, fatal signals, `sim_core::fatal`) in the log.
 namespace sim_shell::runtime::logging {
 
 inline constexpr std::string_view kDefaultFilterDirectives = "info,sim_shell=debug,sim_render=warn";
@@ -193,17 +193,13 @@ std::string format_source_location(const std::source_location& location);
 // target=<arch>; log_file=<path or stderr-only>".
 std::string format_panic_message(std::string_view payload, std::string_view location, const FailureContext& context);
 
-// Replaces the process's fatal-error reporting: uncaught exceptions (terminate handler)
-// and SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL are reported with `context`, then the
-// process dies as it would have. `log_fd` (or -1) receives the signal reports directly.
-// The previous handlers are discarded, not chained.
+// Replaces the process's fatal-error reporting: broken invariants (`sim_core::fatal`, with
+// their own message and location), uncaught exceptions (terminate handler) and SIGSEGV,
+// SIGABRT, SIGFPE, SIGBUS, SIGILL are reported with `context` as an ERROR line with target
+// sim_shell::runtime::logging and the same text on standard error, then the process dies
+// as it would have. `log_fd` (or -1) receives the signal reports directly. The previous
+// handlers are discarded, not chained.
 void install_failure_hook(const FailureContext& context, int log_fd);
-
-// Stops the process for a broken invariant: reports `message` like the failure hook
-// (ERROR line with target sim_shell::runtime::logging and the same text on standard
-// error), flushes the log and aborts.
-[[noreturn]] void fatal_error(std::string_view message,
-                              std::source_location location = std::source_location::current());
 
 // ---------------------------------------------------------------------------------------
 // Process set-up
