@@ -94,14 +94,18 @@ bool event_satisfies(TutorialEvent event, uint8_t parameter, const WaitCondition
 
 TutorialRuntime::TutorialRuntime(parse::Runner runner) : runner_(std::move(runner)) {}
 
-sim_core::Expected<TutorialRuntime, TutorialError> TutorialRuntime::create(std::string_view script) {
+sim_core::Expected<TutorialRuntime, TutorialError> TutorialRuntime::load(std::string_view script) {
   auto program = parse::compile_script(kSourceName, script);
   if (!program) return sim_core::Unexpected{TutorialError{TutorialError::Stage::Compile, program.error()}};
   parse::Runner runner(std::move(*program));
   auto started = runner.start(kStartNode);
   if (!started) return sim_core::Unexpected{TutorialError{TutorialError::Stage::Start, started.error()}};
-  TutorialRuntime runtime(std::move(runner));
-  runtime.advance_to_next_prompt();
+  return TutorialRuntime(std::move(runner));
+}
+
+sim_core::Expected<TutorialRuntime, TutorialError> TutorialRuntime::create(std::string_view script) {
+  auto runtime = load(script);
+  if (runtime) runtime->advance_to_next_prompt();
   return runtime;
 }
 

@@ -56,6 +56,16 @@ TEST(TutorialRuntime, StopEndsTheLessonNormally) {
   EXPECT_FALSE(lesson.failure.has_value());
 }
 
+TEST(TutorialRuntime, LoadingStartsTheLessonWithoutPullingAnything) {
+  auto loaded = TutorialRuntime::load(start_node("<<clear_board>>\nHello."));
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->prompt.state, PromptState::Idle);
+  EXPECT_TRUE(loaded->actions.empty());
+  loaded->advance_to_next_prompt();
+  EXPECT_EQ(loaded->prompt.state, PromptState::Line);
+  EXPECT_EQ(loaded->actions.size(), 1u);
+}
+
 TEST(TutorialRuntime, CreationReportsCompileAndStartFailuresApart) {
   auto broken = TutorialRuntime::create("title: Start\n---\n<<if true>>\n===\n");
   ASSERT_FALSE(broken);

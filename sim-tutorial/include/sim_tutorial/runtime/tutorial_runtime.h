@@ -46,9 +46,11 @@ struct TutorialError {
 
 class TutorialRuntime {
  public:
-  // Compiles the lesson as one source named "<source>", starts it at "Start" and advances
-  // to its first prompt. Compile and start failures are returned; a failure while
-  // advancing is a Finished prompt with `failure` set, as at any later advance.
+  // Compiles the lesson as one source named "<source>" and starts it at "Start"; nothing
+  // is pulled yet, so the prompt is Idle. Compile and start failures are returned.
+  static sim_core::Expected<TutorialRuntime, TutorialError> load(std::string_view script);
+  // `load`, then `advance_to_next_prompt`. A failure while advancing is a Finished prompt
+  // with `failure` set, as at any later advance.
   static sim_core::Expected<TutorialRuntime, TutorialError> create(std::string_view script);
 
   // Pulls events until a prompt must be shown (Line, Options, Wait) or the lesson ends
