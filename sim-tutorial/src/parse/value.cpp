@@ -34,15 +34,44 @@ void append_number(std::string& out, double number) {
     out += number < 0 ? "-Infinity" : "Infinity";
     return;
   }
-  char buffer[400];
-  std::to_chars_result result{};
+  char buffer[32];
   if (number == std::trunc(number) && std::fabs(number) < 1e15) {
-    result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(number));
-  } else {
-    // Fixed notation without a precision is the shortest text that reads back exactly.
-    result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(number));
+    out.append(buffer, result.ptr);
+    return;
   }
-  out.append(buffer, result.ptr);
+  // The shortest round-trip digits come in scientific form ("-d.ddde+XX"); they are laid
+  // out again without the exponent.
+  const std::to_chars_result result =
+      std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
+  const std::string_view text(buffer, result.ptr - buffer);
+  const std::size_t e = text.find('e');
+  std::string_view mantissa = text.substr(0, e);
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  if (mantissa.front() == '-') {
+    out.push_back('-');
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits.push_back(c);
+  }
+  // The decimal point sits after `point` digits.
+  const int point = exponent + 1;
+  const int count = static_cast<int>(digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (point >= count) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - count), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(point));
+  }
 }
 
 }  // namespace
