@@ -96,6 +96,10 @@ class Compiler {
       : source_name_(source_name), text_(text), program_(program), interner_(program) {}
 
   sim_core::Expected<std::monostate, ScriptError> run() {
+    // Rough sizes of a typical lesson, so the tables do not regrow over and over.
+    program_.code.reserve(text_.size() / 24);
+    program_.expr_code.reserve(text_.size() / 12);
+    program_.constants.reserve(text_.size() / 40);
     if (!split_nodes()) return parse_error();
     if (program_.nodes.empty()) {
       failure_ = Failure{1, 1, "no nodes in source"};
@@ -218,8 +222,7 @@ class Compiler {
           if (line.starts_with("===") || line == "---") {
             return fail(number, column, "expected `===`, got `" + std::string(line) + "`");
           }
-          if (const std::size_t colon = line.find(':');
-              colon != std::string_view::npos && trim_white_space(line.substr(0, colon)) == "title") {
+          if (line.starts_with("title") && trim_white_space(line.substr(5)).starts_with(':')) {
             return fail(number, column,
                         "found `title:` inside a node body - did you forget `===` to close the previous node?");
           }
@@ -685,7 +688,7 @@ sim_core::Expected<std::vector<std::string>, ScriptError> check_script(std::stri
   sim_core::Expected<std::shared_ptr<const Program>, ScriptError> program = compile_script(source_name, text);
   if (!program) return sim_core::Unexpected{std::move(program).error()};
   std::vector<std::string> titles;
-  for (const Title& title : (*program)->titles) titles.push_back(title.name);
+  for (const Node& node : (*program)->nodes) titles.push_back((*program)->titles[node.title].name);
   return titles;
 }
 

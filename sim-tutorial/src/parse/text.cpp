@@ -89,16 +89,11 @@ void trim_template(TextTemplate& text) {
   const std::size_t lead = first_trimmed.empty() ? first.size() : first_trimmed.data() - first.data();
   first.erase(0, lead);
   std::string& last = text.literals.back();
-  // Trim the end by scanning from the start so multi-byte characters decode correctly.
-  std::size_t end = 0;
-  std::size_t pos = 0;
-  while (pos < last.size()) {
-    const std::size_t space = white_space_length(last, pos);
-    if (space == 0) {
-      end = ++pos;
-    } else {
-      pos += space;
-    }
+  std::size_t end = last.size();
+  while (end > 0) {
+    const std::size_t space = white_space_length_before(last, end);
+    if (space == 0) break;
+    end -= space;
   }
   last.resize(end);
 }

@@ -23,10 +23,9 @@ bool is_white_space_code_point(uint32_t c) {
 
 }  // namespace
 
-std::size_t white_space_length(std::string_view text, std::size_t pos) {
+std::size_t wide_white_space_length(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
-  if (lead < 0x80) return is_white_space_code_point(lead) ? 1 : 0;
   // Every non-ASCII white-space character takes two or three bytes.
   std::size_t length = 0;
   uint32_t c = 0;
@@ -47,6 +46,15 @@ std::size_t white_space_length(std::string_view text, std::size_t pos) {
   return is_white_space_code_point(c) ? length : 0;
 }
 
+std::size_t white_space_length_before(std::string_view text, std::size_t end) {
+  if (end == 0) return 0;
+  if (static_cast<unsigned char>(text[end - 1]) < 0x80) return white_space_length(text, end - 1);
+  // The last character starts at the nearest lead byte, at most three bytes back.
+  std::size_t start = end - 1;
+  while (start > 0 && end - start < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return white_space_length(text, start) == end - start ? end - start : 0;
+}
+
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
@@ -54,17 +62,11 @@ std::string_view trim_white_space(std::string_view text) {
     if (n == 0) break;
     begin += n;
   }
-  // Scan forward so multi-byte characters are decoded from their lead byte.
-  std::size_t end = begin;
-  std::size_t pos = begin;
-  while (pos < text.size()) {
-    const std::size_t n = white_space_length(text, pos);
-    if (n == 0) {
-      ++pos;
-      end = pos;
-    } else {
-      pos += n;
-    }
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t n = white_space_length_before(text, end);
+    if (n == 0) break;
+    end -= n;
   }
   return text.substr(begin, end - begin);
 }

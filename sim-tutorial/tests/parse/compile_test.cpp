@@ -214,12 +214,12 @@ TEST(CompileScript, BlockNestingLimit) {
   EXPECT_EQ(compile_error(start_node(mixed)), at(3 + kMaxNesting, kMaxNesting + 1, "nesting too deep"));
 }
 
-TEST(CheckScript, ListsTitlesInSourceOrderOncePerWhenGroup) {
+TEST(CheckScript, ListsTheTitleOfEveryNodeInSourceOrder) {
   const auto titles = check_script("<source>",
                                    "title: Room\nwhen: $a\n---\n===\ntitle: Start\n---\n===\n"
                                    "title: Room\n---\n===\ntitle: End\n---\n===\n");
   ASSERT_TRUE(titles.has_value()) << titles.error().message;
-  EXPECT_EQ(*titles, (std::vector<std::string>{"Room", "Start", "End"}));
+  EXPECT_EQ(*titles, (std::vector<std::string>{"Room", "Start", "Room", "End"}));
 
   const auto broken = check_script("<source>", "title: A\n");
   ASSERT_FALSE(broken.has_value());

@@ -35,7 +35,7 @@ struct Program;
 sim_core::Expected<std::shared_ptr<const Program>, ScriptError> compile_script(std::string_view source_name,
                                                                                std::string_view text);
 
-// The node titles of a script in source order, a title shared by a "when" group once.
+// The title of every node in source order; a "when" group's title comes once per node.
 sim_core::Expected<std::vector<std::string>, ScriptError> check_script(std::string_view source_name,
                                                                        std::string_view text);
 
