@@ -99,7 +99,6 @@ class Compiler {
     // Rough sizes of a typical lesson, so the tables do not regrow over and over.
     program_.code.reserve(text_.size() / 24);
     program_.expr_code.reserve(text_.size() / 12);
-    program_.constants.reserve(text_.size() / 40);
     if (!split_nodes()) return parse_error();
     if (program_.nodes.empty()) {
       failure_ = Failure{1, 1, "no nodes in source"};
@@ -120,11 +119,12 @@ class Compiler {
     }
     // Initial values in the order of the declarations, each seeing the ones before it.
     RunValues values;
+    values.variables.resize(program_.variable_names.size());
     values.visits.assign(program_.titles.size(), 0);
     for (const Declaration& declaration : declarations_) {
-      values.variables = program_.initial_values;
       sim_core::Expected<Value, ScriptError> value = evaluate(program_, declaration.expression, values);
       if (!value) return sim_core::Unexpected{ScriptError{"validation error: " + value.error().message}};
+      values.variables[declaration.variable] = *value;
       program_.initial_values[declaration.variable] = std::move(value).value();
     }
     return std::monostate{};

@@ -1,5 +1,6 @@
 #include "parse/expression.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <span>
@@ -30,9 +31,9 @@ uint32_t Interner::function(std::string_view name) {
   return index;
 }
 
-uint32_t Interner::constant(Value value) {
-  program_.constants.push_back(std::move(value));
-  return static_cast<uint32_t>(program_.constants.size() - 1);
+uint32_t Interner::string(std::string text) {
+  program_.strings.push_back(std::move(text));
+  return static_cast<uint32_t>(program_.strings.size() - 1);
 }
 
 namespace {
@@ -286,18 +287,20 @@ class ExpressionCompiler {
   bool parse_primary() {
     const std::size_t at = token_.begin;
     switch (token_.kind) {
-      case Tok::Number:
+      case Tok::Number: {
         if (!push_value(at)) return false;
-        emit(ExprOpKind::PushConstant, interner_.constant(token_.number));
+        const auto bits = std::bit_cast<uint64_t>(token_.number);
+        emit(ExprOpKind::PushNumber, static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32));
         return advance();
+      }
       case Tok::String:
         if (!push_value(at)) return false;
-        emit(ExprOpKind::PushConstant, interner_.constant(std::move(token_.text)));
+        emit(ExprOpKind::PushString, interner_.string(std::move(token_.text)));
         return advance();
       case Tok::True:
       case Tok::False:
         if (!push_value(at)) return false;
-        emit(ExprOpKind::PushConstant, interner_.constant(token_.kind == Tok::True));
+        emit(ExprOpKind::PushBoolean, token_.kind == Tok::True ? 1 : 0);
         return advance();
       case Tok::Variable:
         if (!push_value(at)) return false;
@@ -388,7 +391,12 @@ sim_core::Expected<Value, ScriptError> evaluate(const Program& program, uint32_t
   for (uint32_t pc = range.begin; pc < range.end; ++pc) {
     const ExprOp& op = program.expr_code[pc];
     switch (op.kind) {
-      case ExprOpKind::PushConstant: stack.push_back(program.constants[op.arg]); break;
+      case ExprOpKind::PushNumber:
+        stack.emplace_back(std::in_place_index<0>,
+                           std::bit_cast<double>(static_cast<uint64_t>(op.arg) | static_cast<uint64_t>(op.arg2) << 32));
+        break;
+      case ExprOpKind::PushBoolean: stack.emplace_back(std::in_place_index<2>, op.arg != 0); break;
+      case ExprOpKind::PushString: stack.emplace_back(std::in_place_index<1>, program.strings[op.arg]); break;
       case ExprOpKind::LoadVariable: {
         const std::optional<Value>& variable = values.variables[op.arg];
         if (!variable) {

@@ -29,7 +29,7 @@ class Interner {
   Program& program() { return program_; }
   uint32_t variable(std::string_view name);
   uint32_t function(std::string_view name);
-  uint32_t constant(Value value);
+  uint32_t string(std::string text);
 
  private:
   Program& program_;

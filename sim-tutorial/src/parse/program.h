@@ -21,7 +21,9 @@ inline constexpr uint32_t kNone = UINT32_MAX;
 // Expressions compile to stack code (operands before operators), so neither compiling
 // nor evaluating a long operator chain recurses.
 enum class ExprOpKind : uint8_t {
-  PushConstant,  // arg: constant index
+  PushNumber,    // arg, arg2: low and high halves of the number's bits
+  PushBoolean,   // arg: 0 or 1
+  PushString,    // arg: index in `Program::strings`
   LoadVariable,  // arg: variable index
   Negate,
   Not,
@@ -43,7 +45,7 @@ enum class ExprOpKind : uint8_t {
 };
 
 struct ExprOp {
-  ExprOpKind kind = ExprOpKind::PushConstant;
+  ExprOpKind kind = ExprOpKind::PushBoolean;
   uint32_t arg = 0;
   uint32_t arg2 = 0;
 };
@@ -164,7 +166,7 @@ struct Program {
 
   std::vector<ExprOp> expr_code;
   std::vector<Expression> expressions;
-  std::vector<Value> constants;
+  std::vector<std::string> strings;  // string literals of expressions
 
   std::vector<std::string> variable_names;           // with the '$'
   std::vector<std::optional<Value>> initial_values;  // declared variables only
