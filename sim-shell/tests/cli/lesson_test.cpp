@@ -57,10 +57,12 @@ TEST_F(LessonCliTest, CheckListsTheNodeTitlesInSourceOrder) {
   const std::string path = write("ok.txt",
                                  "title: Start\n---\nHi\n<<jump Zed>>\n===\n"
                                  "title: Zed\n---\nBye\n===\n"
-                                 "title: Alpha\n---\nUnused\n===\n");
+                                 "title: Alpha\nwhen: false\n---\nUnused\n===\n"
+                                 "title: Alpha\n---\nUsed\n===\n");
   const CliRun result = run({"lesson", "check", path});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "Start\nZed\nAlpha\n");
+  // The two nodes of the "when" group are two lines.
+  EXPECT_EQ(result.out, "Start\nZed\nAlpha\nAlpha\n");
   EXPECT_EQ(result.err, "");
 }
 

@@ -3,11 +3,15 @@
 #include <array>
 #include <limits>
 
+#include "sim_core/toolbox/toolbox_types.h"
 #include "sim_tutorial/types/connections.h"
 
 namespace sim_tutorial::runtime::command_args {
 namespace {
 
+using sim_core::toolbox::EditorMode;
+using sim_core::toolbox::PortKind;
+using sim_core::toolbox::ToolKind;
 using types::TutorialConnections;
 using types::WaitCondition;
 using types::WaitKind;
@@ -30,22 +34,26 @@ struct NamedCondition {
   uint8_t parameter;
 };
 
+constexpr uint8_t code(ToolKind tool) { return static_cast<uint8_t>(tool); }
+constexpr uint8_t code(PortKind kind) { return static_cast<uint8_t>(kind); }
+constexpr uint8_t code(EditorMode mode) { return static_cast<uint8_t>(mode); }
+
 // The conditions that need no more words: the user picks a tool, a port kind or a mode,
 // or does something with the board.
 constexpr std::array<NamedCondition, 21> kSimpleConditions{{
-    {"tool_metal", WaitKind::ToolSelected, 0},
-    {"tool_silicon_n", WaitKind::ToolSelected, 1},
-    {"tool_silicon_p", WaitKind::ToolSelected, 2},
-    {"tool_via", WaitKind::ToolSelected, 3},
-    {"tool_port", WaitKind::ToolSelected, 4},
-    {"port_kind_input", WaitKind::PortKindSelected, 0},
-    {"port_kind_output", WaitKind::PortKindSelected, 1},
-    {"port_kind_clock", WaitKind::PortKindSelected, 2},
-    {"port_kind_power", WaitKind::PortKindSelected, 3},
-    {"mode_paint", WaitKind::ModeSelected, 0},
-    {"mode_erase", WaitKind::ModeSelected, 1},
-    {"mode_select", WaitKind::ModeSelected, 2},
-    {"mode_interact", WaitKind::ModeSelected, 3},
+    {"tool_metal", WaitKind::ToolSelected, code(ToolKind::Metal)},
+    {"tool_silicon_n", WaitKind::ToolSelected, code(ToolKind::SiliconN)},
+    {"tool_silicon_p", WaitKind::ToolSelected, code(ToolKind::SiliconP)},
+    {"tool_via", WaitKind::ToolSelected, code(ToolKind::Via)},
+    {"tool_port", WaitKind::ToolSelected, code(ToolKind::Port)},
+    {"port_kind_input", WaitKind::PortKindSelected, code(PortKind::Input)},
+    {"port_kind_output", WaitKind::PortKindSelected, code(PortKind::Output)},
+    {"port_kind_clock", WaitKind::PortKindSelected, code(PortKind::Clock)},
+    {"port_kind_power", WaitKind::PortKindSelected, code(PortKind::PowerHigh)},
+    {"mode_paint", WaitKind::ModeSelected, code(EditorMode::Paint)},
+    {"mode_erase", WaitKind::ModeSelected, code(EditorMode::Erase)},
+    {"mode_select", WaitKind::ModeSelected, code(EditorMode::Select)},
+    {"mode_interact", WaitKind::ModeSelected, code(EditorMode::Interact)},
     {"placed_metal", WaitKind::PlacedMetal, 0},
     {"placed_silicon_n", WaitKind::PlacedSiliconN, 0},
     {"placed_silicon_p", WaitKind::PlacedSiliconP, 0},
@@ -135,9 +143,9 @@ WaitCondition parse_wait_condition(std::span<const std::string> args) {
   if (name == "cell_has_metal") {
     trace = parse_cell_has_metal(rest);
   } else if (name == "cell_has_silicon_n") {
-    trace = parse_cell_has_silicon(rest, 0);
+    trace = parse_cell_has_silicon(rest, static_cast<uint8_t>(sim_core::board::SiliconKind::N));
   } else if (name == "cell_has_silicon_p") {
-    trace = parse_cell_has_silicon(rest, 1);
+    trace = parse_cell_has_silicon(rest, static_cast<uint8_t>(sim_core::board::SiliconKind::P));
   }
   return trace.value_or(WaitCondition{});
 }

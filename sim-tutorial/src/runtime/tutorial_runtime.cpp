@@ -1,17 +1,19 @@
 #include "sim_tutorial/runtime/tutorial_runtime.h"
 
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
 #include "runtime/command_args.h"
 #include "sim_core/log.h"
+#include "sim_core/toolbox/toolbox_types.h"
 
 namespace sim_tutorial::runtime {
 namespace {
 
 using sim_core::cell::Cell;
+using sim_core::toolbox::EditorMode;
+using sim_core::toolbox::PortKind;
 using types::ActionKind;
 using types::PromptState;
 using types::TutorialEvent;
@@ -35,19 +37,22 @@ bool has_tag(const std::vector<std::string>& tags, std::string_view tag) {
   return false;
 }
 
+constexpr uint8_t code(PortKind kind) { return static_cast<uint8_t>(kind); }
+constexpr uint8_t code(EditorMode mode) { return static_cast<uint8_t>(mode); }
+
 std::optional<uint8_t> port_kind_named(std::string_view word) {
-  if (word == "input") return 0;
-  if (word == "output") return 1;
-  if (word == "clock") return 2;
-  if (word == "power" || word == "power_high") return 3;
+  if (word == "input") return code(PortKind::Input);
+  if (word == "output") return code(PortKind::Output);
+  if (word == "clock") return code(PortKind::Clock);
+  if (word == "power" || word == "power_high") return code(PortKind::PowerHigh);
   return std::nullopt;
 }
 
 std::optional<uint8_t> editor_mode_named(std::string_view word) {
-  if (word == "paint") return 0;
-  if (word == "erase") return 1;
-  if (word == "select") return 2;
-  if (word == "interact") return 3;
+  if (word == "paint") return code(EditorMode::Paint);
+  if (word == "erase") return code(EditorMode::Erase);
+  if (word == "select") return code(EditorMode::Select);
+  if (word == "interact") return code(EditorMode::Interact);
   return std::nullopt;
 }
 
