@@ -1,4 +1,5 @@
 #include "parse/builtins.h"
+#include "parse/excerpt.h"
 
 #include <array>
 #include <cmath>
@@ -65,7 +66,7 @@ sim_core::Expected<Value, std::string> select(const std::string& key, std::strin
     const std::string_view entry = mapping.substr(0, bar);
     const std::size_t colon = entry.find(':');
     if (colon == std::string_view::npos) {
-      return fail("mapping entry '" + std::string(entry) + "' has no ':' separator");
+      return fail("mapping entry '" + excerpt(entry) + "' has no ':' separator");
     }
     const std::string_view entry_key = entry.substr(0, colon);
     if (entry_key == key) return Value(std::string(entry.substr(colon + 1)));
@@ -74,7 +75,7 @@ sim_core::Expected<Value, std::string> select(const std::string& key, std::strin
     mapping.remove_prefix(bar + 1);
   }
   if (fallback) return Value(std::string(*fallback));
-  return fail("no match for key '" + key + "' and no 'other' fallback in mapping");
+  return fail("no match for key '" + excerpt(key) + "' and no 'other' fallback in mapping");
 }
 
 }  // namespace

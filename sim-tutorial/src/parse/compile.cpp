@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "parse/excerpt.h"
 #include "parse/expression.h"
 #include "parse/program.h"
 #include "parse/text.h"
@@ -107,13 +108,14 @@ class Compiler {
     for (const Title& title : program_.titles) {
       std::size_t unconditional = 0;
       for (uint32_t node : title.nodes) unconditional += program_.nodes[node].when.empty() ? 1 : 0;
-      if (unconditional > 1) return sim_core::Unexpected{ScriptError{"duplicate node title '" + title.name + "'"}};
+      if (unconditional > 1)
+        return sim_core::Unexpected{ScriptError{"duplicate node title '" + excerpt(title.name) + "'"}};
     }
     for (const Reference& reference : references_) {
       const std::optional<uint32_t> title = program_.find_title(reference.title);
       if (!title) {
         return sim_core::Unexpected{
-            ScriptError{"validation error: reference to unknown node '" + reference.title + "'"}};
+            ScriptError{"validation error: reference to unknown node '" + excerpt(reference.title) + "'"}};
       }
       program_.code[reference.instruction].a = *title;
     }
@@ -152,7 +154,7 @@ class Compiler {
       if (keyword == Keyword::Else || keyword == Keyword::ElseIf) {
         message += " - unexpected `<<else>>`/`<<elseif>>`; check that the matching `<<if>>` is correct";
       } else if (keyword == Keyword::EndIf || keyword == Keyword::EndOnce) {
-        const std::string quoted(line.text);
+        const std::string quoted = excerpt(line.text);
         message += " - `" + quoted +
                    "` has no matching opening block; check indentation and that every `<<if>>` or `<<once>>` has a "
                    "corresponding `" +
@@ -210,7 +212,7 @@ class Compiler {
             return fail(number, column,
                         "found `===` where `---` body delimiter was expected - is the `---` line missing?");
           }
-          if (line.starts_with("---")) return fail(number, column, "expected `---`, got `" + std::string(line) + "`");
+          if (line.starts_with("---")) return fail(number, column, "expected `---`, got `" + excerpt(line) + "`");
           if (!read_header(raw, line, number, column, headers)) return false;
           break;
         case Where::Body:
@@ -220,7 +222,7 @@ class Compiler {
             break;
           }
           if (line.starts_with("===") || line == "---") {
-            return fail(number, column, "expected `===`, got `" + std::string(line) + "`");
+            return fail(number, column, "expected `===`, got `" + excerpt(line) + "`");
           }
           if (line.starts_with("title") && trim_white_space(line.substr(5)).starts_with(':')) {
             return fail(number, column,
@@ -261,7 +263,7 @@ class Compiler {
                    NodeHeaders& headers) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
-      return fail(number, column, "invalid header line: `" + std::string(line) + "`");
+      return fail(number, column, "invalid header line: `" + excerpt(line) + "`");
     }
     const std::string_view key = trim_white_space(line.substr(0, colon));
     const std::string_view value = trim_white_space(line.substr(colon + 1));
@@ -324,7 +326,7 @@ class Compiler {
   }
 
   bool stray_closer(const BodyLine& line) {
-    return fail_at(line, line.column, "unexpected token `" + std::string(line.text) + "`");
+    return fail_at(line, line.column, "unexpected token `" + excerpt(line.text) + "`");
   }
 
   // Runs until the body ends, a line is indented at most `stop_indent`, or a block's
@@ -359,12 +361,12 @@ class Compiler {
     command.content_begin = command.keyword == Keyword::None ? 2 : word_end;
     command.content_end = find_command_end(text, 2, expression);
     if (command.content_end == std::string_view::npos) {
-      return fail_at(line, line.column, "malformed command (missing `>>`): `" + std::string(text) + "`");
+      return fail_at(line, line.column, "malformed command (missing `>>`): `" + excerpt(text) + "`");
     }
     std::optional<std::vector<std::string>> tags = parse_tags(text.substr(command.content_end + 2));
     // A keyword glued to more letters ("<<iffy>>") was never a keyword; the word-byte scan
     // already stops there, so only the shape after it is checked.
-    if (!tags) return fail_at(line, line.column, "malformed command `" + std::string(text) + "`");
+    if (!tags) return fail_at(line, line.column, "malformed command `" + excerpt(text) + "`");
     command.tags = std::move(*tags);
     return true;
   }
@@ -395,9 +397,7 @@ class Compiler {
     if (!read_command(line, command)) return false;
     const std::string_view rest = content(line, command);
     const std::string_view trimmed = trim_white_space(rest);
-    const auto malformed = [&] {
-      return fail_at(line, line.column, "malformed command `" + std::string(line.text) + "`");
-    };
+    const auto malformed = [&] { return fail_at(line, line.column, "malformed command `" + excerpt(line.text) + "`"); };
     switch (command.keyword) {
       case Keyword::If: return parse_if(line, rest, stop_indent, depth);
       case Keyword::Once: return parse_once(line, trimmed, stop_indent, depth);
@@ -446,7 +446,7 @@ class Compiler {
     CommandLine command;
     if (!read_command(line, command)) return false;
     if (!trim_white_space(content(line, command)).empty()) {
-      return fail_at(line, line.column, "malformed command `" + std::string(line.text) + "`");
+      return fail_at(line, line.column, "malformed command `" + excerpt(line.text) + "`");
     }
     return true;
   }
@@ -525,7 +525,7 @@ class Compiler {
       std::size_t end = start;
       while (end < rest.size() && white_space_length(rest, end) == 0 && rest[end] != '=') ++end;
       return fail_at(line, column_of(line, rest.substr(start)),
-                     "unexpected character `" + std::string(rest.substr(start, std::max<std::size_t>(end - start, 1))) +
+                     "unexpected character `" + excerpt(rest.substr(start, std::max<std::size_t>(end - start, 1))) +
                          "` in expression; did you mean `$` for a variable?");
     }
     std::size_t name_end = start + 1;
@@ -546,7 +546,7 @@ class Compiler {
     if (value == std::string_view::npos) {
       std::size_t got_end = op;
       while (got_end < rest.size() && white_space_length(rest, got_end) == 0) ++got_end;
-      const std::string got = op == rest.size() ? ">>" : std::string(rest.substr(op, got_end - op));
+      const std::string got = op == rest.size() ? ">>" : excerpt(rest.substr(op, got_end - op));
       return fail_at(line, column_of(line, rest.substr(op)),
                      keyword == Keyword::Set
                          ? "expected `= expr` or `to expr` after variable in `<<set>>`, got `" + got + "`"

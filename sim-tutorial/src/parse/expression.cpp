@@ -1,4 +1,5 @@
 #include "parse/expression.h"
+#include "parse/excerpt.h"
 
 #include <bit>
 #include <charconv>
@@ -313,7 +314,7 @@ class ExpressionCompiler {
         --depth_;
         return advance();
       case Tok::End: return fail(text_.size(), "unexpected end of expression");
-      default: return fail(at, "unexpected token `" + std::string(token_text()) + "`");
+      default: return fail(at, "unexpected token `" + excerpt(token_text()) + "`");
     }
   }
 
@@ -322,8 +323,7 @@ class ExpressionCompiler {
     const std::size_t at = token_.begin;
     if (!advance()) return false;
     if (token_.kind != Tok::LeftParen) {
-      return fail(at,
-                  "unexpected character `" + std::string(name) + "` in expression; did you mean `$` for a variable?");
+      return fail(at, "unexpected character `" + excerpt(name) + "` in expression; did you mean `$` for a variable?");
     }
     if (!enter(token_.begin) || !advance()) return false;
     uint32_t count = 0;
@@ -345,7 +345,7 @@ class ExpressionCompiler {
 
   bool expect_end() {
     if (token_.kind == Tok::End) return true;
-    return fail(token_.begin, "unexpected token after expression: " + std::string(token_text()));
+    return fail(token_.begin, "unexpected token after expression: " + excerpt(token_text()));
   }
 
   Interner& interner_;
@@ -400,7 +400,8 @@ sim_core::Expected<Value, ScriptError> evaluate(const Program& program, uint32_t
       case ExprOpKind::LoadVariable: {
         const std::optional<Value>& variable = values.variables[op.arg];
         if (!variable) {
-          return sim_core::Unexpected{ScriptError{"undefined variable '" + program.variable_names[op.arg] + "'"}};
+          return sim_core::Unexpected{
+              ScriptError{"undefined variable '" + excerpt(program.variable_names[op.arg]) + "'"}};
         }
         stack.push_back(*variable);
         break;
@@ -458,7 +459,7 @@ sim_core::Expected<Value, ScriptError> evaluate(const Program& program, uint32_t
         const Builtin function = program.functions[op.arg];
         if (function == Builtin::Unknown) {
           return sim_core::Unexpected{
-              ScriptError{"function '" + program.function_names[op.arg] + "' error: unknown function"}};
+              ScriptError{"function '" + excerpt(program.function_names[op.arg]) + "' error: unknown function"}};
         }
         sim_core::Expected<Value, std::string> result = call_builtin(program, function, args, values);
         if (!result) {

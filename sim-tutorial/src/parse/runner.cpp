@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "parse/excerpt.h"
 #include "parse/expression.h"
 #include "parse/program.h"
 #include "parse/value.h"
@@ -72,7 +73,7 @@ struct Runner::State {
       }
       if (qualifies) return node;
     }
-    return error("unknown node '" + program->titles[title].name + "'");
+    return error("unknown node '" + excerpt(program->titles[title].name) + "'");
   }
 
   void enter(uint32_t title, uint32_t node) {
@@ -274,7 +275,7 @@ Runner& Runner::operator=(Runner&&) noexcept = default;
 sim_core::Expected<std::monostate, ScriptError> Runner::start(std::string_view node_title) {
   State& state = *state_;
   const std::optional<uint32_t> title = state.program->find_title(node_title);
-  if (!title) return error("unknown node '" + std::string(node_title) + "'");
+  if (!title) return error("unknown node '" + excerpt(node_title) + "'");
   sim_core::Expected<uint32_t, ScriptError> node = state.resolve(*title);
   if (!node) return sim_core::Unexpected{std::move(node).error()};
   state.frames.clear();

@@ -1,4 +1,5 @@
 #include "parse/text.h"
+#include "parse/excerpt.h"
 
 #include <utility>
 
@@ -173,7 +174,7 @@ sim_core::Expected<ParsedText, SyntaxError> parse_text(Interner& interner, std::
     if (c == '{') {
       const std::size_t close = interpolation_end(text, i);
       if (close == std::string_view::npos) {
-        return fail(i, "unclosed `{` in " + std::string(kind_name(kind)) + ": `" + std::string(statement) + "`");
+        return fail(i, "unclosed `{` in " + std::string(kind_name(kind)) + ": `" + excerpt(statement) + "`");
       }
       sim_core::Expected<uint32_t, SyntaxError> expression =
           compile_expression(interner, text.substr(i + 1, close - i - 1), column + static_cast<uint32_t>(i + 1));
@@ -186,7 +187,7 @@ sim_core::Expected<ParsedText, SyntaxError> parse_text(Interner& interner, std::
     if (!plain && c == '[') {
       const std::size_t close = markup_end(text, i);
       if (close == std::string_view::npos) {
-        return fail(i, "unclosed `[` in " + std::string(kind_name(kind)) + ": `" + std::string(statement) + "`");
+        return fail(i, "unclosed `[` in " + std::string(kind_name(kind)) + ": `" + excerpt(statement) + "`");
       }
       i = close + 1;
       continue;
@@ -201,14 +202,14 @@ sim_core::Expected<ParsedText, SyntaxError> parse_text(Interner& interner, std::
     if (conditional && c == '<' && i + 1 < text.size() && text[i + 1] == '<') {
       const std::size_t close = find_command_end(text, i + 2, true);
       if (close == std::string_view::npos) {
-        return fail(i, "malformed command (missing `>>`): `" + std::string(statement) + "`");
+        return fail(i, "malformed command (missing `>>`): `" + excerpt(statement) + "`");
       }
       const std::string_view inner = text.substr(i + 2, close - i - 2);
       const std::string_view trimmed = trim_white_space(inner);
       const bool is_if =
           trimmed.starts_with("if") && (trimmed.size() == 2 || trimmed[2] == '(' || white_space_length(trimmed, 2) > 0);
       std::optional<std::vector<std::string>> tags = parse_tags(text.substr(close + 2));
-      if (!is_if || !tags) return fail(i, "malformed command `" + std::string(statement) + "`");
+      if (!is_if || !tags) return fail(i, "malformed command `" + excerpt(statement) + "`");
       const std::size_t condition_offset = (trimmed.data() - text.data()) + 2;
       sim_core::Expected<uint32_t, SyntaxError> condition =
           compile_expression(interner, text.substr(condition_offset, close - condition_offset),

@@ -138,6 +138,19 @@ TEST(CompileScript, ChecksAfterParsing) {
   for (const ErrorCase& c : cases) EXPECT_EQ(compile_error(c.script), c.error) << c.name;
 }
 
+TEST(CompileScript, QuotesOfLongLinesAreCut) {
+  const std::string line(300, 'a');
+  EXPECT_EQ(compile_error("title: Start\n" + line + "\n---\n===\n"),
+            at(2, 1, "invalid header line: `" + line.substr(0, 200) + "...`"));
+  // The cut never splits a character: "x" and 99 two-byte characters fill 199 bytes.
+  std::string accented = "x";
+  for (int i = 0; i < 150; ++i) accented += "\xC3\xA9";
+  EXPECT_EQ(compile_error("title: Start\n" + accented + "\n---\n===\n"),
+            at(2, 1, "invalid header line: `" + accented.substr(0, 199) + "...`"));
+  EXPECT_EQ(compile_error(start_node("<<jump " + line + ">>\n")),
+            "validation error: reference to unknown node '" + line.substr(0, 200) + "...'");
+}
+
 TEST(CompileScript, SourceNameAppearsInParseErrors) {
   const auto program = compile_script("lessons/intro.txt", "title: A\n");
   ASSERT_FALSE(program.has_value());
