@@ -529,7 +529,7 @@ class Compiler {
                          "` in expression; did you mean `$` for a variable?");
     }
     std::size_t name_end = start + 1;
-    while (name_end < rest.size() &&
+    while (name_end < rest.size() && white_space_length(rest, name_end) == 0 &&
            (is_word_byte(rest[name_end]) || static_cast<unsigned char>(rest[name_end]) >= 0x80)) {
       ++name_end;
     }

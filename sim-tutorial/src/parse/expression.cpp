@@ -131,12 +131,12 @@ class ExpressionCompiler {
     if (c == '"') return lex_string();
     if (c == '$') {
       std::size_t end = pos_ + 1;
-      while (end < text_.size() && is_name_byte(text_[end])) ++end;
+      while (end < text_.size() && is_name_byte(text_[end]) && white_space_length(text_, end) == 0) ++end;
       return finish(end == pos_ + 1 ? Tok::Stray : Tok::Variable, end);
     }
     if (is_name_byte(c)) {
       std::size_t end = pos_;
-      while (end < text_.size() && is_name_byte(text_[end])) ++end;
+      while (end < text_.size() && is_name_byte(text_[end]) && white_space_length(text_, end) == 0) ++end;
       const std::string_view word = text_.substr(pos_, end - pos_);
       return finish(word == "true" ? Tok::True : word == "false" ? Tok::False : Tok::Identifier, end);
     }

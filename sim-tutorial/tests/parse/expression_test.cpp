@@ -77,6 +77,10 @@ TEST(Expressions, ValuesTruthAndEquality) {
       {"\"a\" + \"b\"", "ab"},
       {"$s + $s", "abab"},
       {"$n * 2", "14"},
+      // No-break and ideographic spaces separate tokens as any white space does.
+      {"$n\xC2\xA0+\xE3\x80\x80"
+       "1",
+       "8"},
       {R"("say \"hi\"")", "say \"hi\""},
       {R"("back\\slash")", "back\\slash"},
       {R"("a\nb")", "a\nb"},
