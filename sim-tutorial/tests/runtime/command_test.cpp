@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lesson_fixture.h"
+#include "sim_tutorial/types/connections.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ using sim_tutorial::testing::WarningCapture;
 using sim_tutorial::types::ActionKind;
 using sim_tutorial::types::PromptState;
 using sim_tutorial::types::TutorialAction;
+using sim_tutorial::types::TutorialConnections;
 using sim_tutorial::types::WaitCondition;
 using sim_tutorial::types::WaitKind;
 
@@ -242,6 +244,27 @@ TEST(TutorialCommands, ChangingTheHighlightRestartsThePulse) {
     lesson.highlight_pulse = 0.7f;
     lesson.highlight_started = std::chrono::steady_clock::now();
     lesson.advance_to_next_prompt();
+  }
+}
+
+struct DirectionsCase {
+  std::vector<std::string> words;
+  TutorialConnections expected;
+};
+
+TEST(TutorialConnections, DirectionWordsMakeTheBoardsDirectionBits) {
+  const DirectionsCase cases[] = {
+      {{"east"}, {1, true}},
+      {{"north", "south"}, {10, true}},
+      {{"south", "west", "north", "east"}, {15, true}},
+      {{"west", "west"}, {4, true}},
+      {{}, {0, false}},
+      {{"East"}, {0, false}},
+      {{"north", "up"}, {0, false}},
+  };
+  for (const DirectionsCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    EXPECT_EQ(TutorialConnections::from_directions(c.words), c.expected);
   }
 }
 
