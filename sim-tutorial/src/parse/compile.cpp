@@ -364,8 +364,7 @@ class Compiler {
       return fail_at(line, line.column, "malformed command (missing `>>`): `" + excerpt(text) + "`");
     }
     std::optional<std::vector<std::string>> tags = parse_tags(text.substr(command.content_end + 2));
-    // A keyword glued to more letters ("<<iffy>>") was never a keyword; the word-byte scan
-    // already stops there, so only the shape after it is checked.
+    // After ">>" only tags may follow.
     if (!tags) return fail_at(line, line.column, "malformed command `" + excerpt(text) + "`");
     command.tags = std::move(*tags);
     return true;
