@@ -140,9 +140,22 @@ struct Runner::State {
           ++frame.pc;
           const std::string_view trimmed = trim_white_space(*text);
           if (trimmed.empty()) break;
-          CommandEvent event{std::string(trimmed), {}, command.tags};
-          for (std::string_view word : split_white_space(trimmed)) event.words.emplace_back(word);
-          pending.emplace_back(std::move(event));
+          CommandEvent& event = std::get<CommandEvent>(pending.emplace_back(
+              CommandEvent{text->substr(trimmed.data() - text->data(), trimmed.size()), {}, command.tags}));
+          // Words are split in place, without a list of views in between.
+          const std::string_view words = event.text;
+          std::size_t pos = 0;
+          while (pos < words.size()) {
+            std::size_t end = pos;
+            while (end < words.size() && white_space_length(words, end) == 0) ++end;
+            event.words.emplace_back(words.substr(pos, end - pos));
+            pos = end;
+            while (pos < words.size()) {
+              const std::size_t space = white_space_length(words, pos);
+              if (space == 0) break;
+              pos += space;
+            }
+          }
           break;
         }
         case Op::Options: {
