@@ -11,7 +11,7 @@ bash scripts/check_format.sh
 # System libraries keep process-lifetime caches that LeakSanitizer would report.
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 
-KELVARI_BUILD_TARGETS=board_json_fuzz bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+KELVARI_BUILD_TARGETS="board_json_fuzz lesson_fuzz" bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DKELVARI_SANITIZE=ON -DKELVARI_BUILD_FUZZERS=ON -DKELVARI_BUILD_TESTS=OFF -DKELVARI_BUILD_BENCHMARKS=OFF
 bash fuzz/run.sh build/fuzz 60
 

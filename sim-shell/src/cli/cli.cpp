@@ -9,6 +9,7 @@
 #include "sim_core/board/json.h"
 #include "sim_shell/cli/apply_batch.h"
 #include "sim_shell/cli/edit_objects.h"
+#include "sim_shell/cli/lesson.h"
 #include "sim_shell/cli/read_input.h"
 #include "sim_shell/cli/simulate.h"
 #include "sim_shell/runtime/default_board.h"
@@ -29,11 +30,14 @@ constexpr std::string_view kUsage = R"(Usage:
   kelvari-cli generate --cells N [--oscillators]
   kelvari-cli simulate BOARD [--ticks N] [--toggle X,Y@T]... [--probe X,Y]...
                        [--format text|json] [--vcd FILE]
+  kelvari-cli lesson check FILE
+  kelvari-cli lesson run FILE [--input STEPS]
   kelvari-cli help | --help
 )";
 
 constexpr std::string_view kHelp =
-    R"(kelvari-cli: read, check, edit, generate and run Kelvari board files (JSON, version 1).
+    R"(kelvari-cli: read, check, edit, generate and run Kelvari board files (JSON, version 1),
+and check and play lesson scripts.
 
 Usage:
   kelvari-cli default-board
@@ -83,6 +87,41 @@ Usage:
         1-bit wire per port, named as in the text records; time in ms, 50 ms
         per tick). Its $date is the current UTC time, or SOURCE_DATE_EPOCH
         (seconds since 1970) when that is set.
+  kelvari-cli lesson check FILE
+      Compile a lesson script as the program does and check that it can
+      start (it has a node titled "Start"). Prints every node title, one per
+      line, in source order. Otherwise prints the error, for example
+      parse error at <source>:3:1: invalid header line: `foo`
+      unknown node 'Start'
+  kelvari-cli lesson run FILE [--input STEPS]
+      Play a lesson with a scripted student instead of the window. STEPS
+      (default: standard input) has one step per line; blank lines and lines
+      starting with # are ignored:
+        continue        click the Continue button of a line, else its panel
+        choose I        click option I (from 0) of a choice
+        event NAME [P]  the editor reports NAME with parameter P (default 0):
+                        tool_selected T, port_kind_selected K,
+                        mode_selected M, placed_metal, placed_silicon_n,
+                        placed_silicon_p, placed_via, placed_port, erased,
+                        sim_running, sim_stopped, board_condition_met
+      Clicks land where the program's lesson panel has them in a 1280 x 720
+      window. After start-up and after every step it prints JSON lines:
+      first each warning the lesson logged, {"warn":"..."}; then each action
+      it asked of the editor, {"action":"SetTool","param":3} (ClearBoard,
+      SetTool, ClearTool, SetPortKind, SetEditorMode, SetSimRunning; param 0
+      where the action has none); then, when the highlights changed,
+        {"highlight":{"tool":N|null,"element":N|null,"cells":[[X,Y],...]}}
+      and last, when the lesson moved on, its new prompt:
+        {"prompt":"line","text":"...","speaker":"..."|null,"continue":"..."}
+        {"prompt":"options","options":[{"text":"...","available":true},...]}
+        {"prompt":"wait","text":"...","condition":C,"param":P,"silicon":S,
+         "x":X,"y":Y}
+        {"prompt":"finished"}
+      ("continue" is the Continue button's caption, "" without one.) A
+      continue that is not on a line, or a choose that is not on a choice or
+      names no option, prints {"ignored":"STEP"}; a choose of an option that
+      is not available prints nothing. Steps after the lesson finished are
+      not read.
   kelvari-cli help | --help
       Print this text.
 
@@ -130,6 +169,15 @@ Exit status:
      names the element and key, e.g. edits[1].steps[0].x), a --toggle of a
      cell without an input or clock port, an unwritable --vcd FILE, or a
      SOURCE_DATE_EPOCH that is not a whole number
+  lesson check and lesson run:
+  0  the script compiles and can start; run: the lesson finished (its
+     dialogue ended, or it stopped)
+  1  FILE cannot be read, the script does not compile or cannot start, or
+     (run) the lesson failed while running: its warning, then
+     {"prompt":"finished"}
+  2  usage error, an unreadable STEPS file, or an unknown step (reported
+     when it is reached; what came before stays printed)
+  3  run: the steps ran out before the lesson finished
 )";
 
 int code(ExitCode exit_code) { return static_cast<int>(exit_code); }
@@ -282,6 +330,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
   if (command == "apply") return run_apply(rest, in, out, err);
   if (command == "generate") return run_generate(rest, out, err);
   if (command == "simulate") return run_simulate_command(rest, in, out, err, env);
+  if (command == "lesson") return run_lesson(rest, in, out, err);
   return usage_error(err, "unknown command \"" + command + "\"");
 }
 

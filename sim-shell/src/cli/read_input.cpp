@@ -1,9 +1,9 @@
 #include "sim_shell/cli/read_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace sim_shell::cli {
 namespace {
@@ -14,9 +14,14 @@ std::string cannot_read(const std::string& what, int error) {
 
 }  // namespace
 
-sim_core::Expected<std::string, std::string> read_input(const std::string& path, std::istream& in) {
+sim_core::Expected<std::string, std::string> read_input(const std::string& path, std::istream& in, size_t max_bytes) {
   if (path == "-") {
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    char buffer[1 << 16];
+    while (text.size() < max_bytes && in) {
+      in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, max_bytes - text.size())));
+      text.append(buffer, static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) return sim_core::Unexpected{std::string("cannot read standard input: read error")};
     return text;
   }
@@ -29,7 +34,10 @@ sim_core::Expected<std::string, std::string> read_input(const std::string& path,
   std::string text;
   char buffer[1 << 16];
   size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  while (text.size() < max_bytes &&
+         (got = std::fread(buffer, 1, std::min(sizeof buffer, max_bytes - text.size()), file)) > 0) {
+    text.append(buffer, got);
+  }
   const int read_error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
   std::fclose(file);
   if (read_error != 0) return sim_core::Unexpected{cannot_read(path, read_error)};

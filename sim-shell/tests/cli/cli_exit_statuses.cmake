@@ -65,3 +65,21 @@ expect_run(simulate-bad-ticks 2 "^$" "^kelvari-cli: --ticks takes a whole number
   ARGS simulate "${WORK_DIR}/board.json" --ticks -3)
 expect_run(simulate-unwritable-dump 2 "^$" "^cannot write ${WORK_DIR}/none/run.vcd: No such file or directory\n$"
   ARGS simulate "${WORK_DIR}/board.json" --vcd "${WORK_DIR}/none/run.vcd")
+
+# Lessons: check, and a run driven by a steps file or standard input.
+file(WRITE "${WORK_DIR}/lesson.txt" "title: Start\n---\n<<set_tool 1>>\nHello.\n<<wait_for placed_metal>>\n===\n")
+file(WRITE "${WORK_DIR}/no-start.txt" "title: Begin\n---\nHello.\n===\n")
+file(WRITE "${WORK_DIR}/steps.txt" "continue\nevent placed_metal\n")
+file(WRITE "${WORK_DIR}/short-steps.txt" "continue\n")
+file(WRITE "${WORK_DIR}/bad-steps.txt" "continue\njump\n")
+expect_run(lesson-check 0 "^Start\n$" "^$" ARGS lesson check "${WORK_DIR}/lesson.txt")
+expect_run(lesson-check-no-start 1 "^$" "^unknown node 'Start'\n$" ARGS lesson check "${WORK_DIR}/no-start.txt")
+expect_run(lesson-run 0
+  "^{\"action\":\"SetTool\",\"param\":1}\n{\"prompt\":\"line\",.*\n{\"prompt\":\"wait\",.*\n{\"prompt\":\"finished\"}\n$" "^$"
+  ARGS lesson run "${WORK_DIR}/lesson.txt" --input "${WORK_DIR}/steps.txt")
+expect_run(lesson-run-steps-run-out 3 "{\"prompt\":\"wait\",.*}\n$" "^$"
+  INPUT "${WORK_DIR}/short-steps.txt" ARGS lesson run "${WORK_DIR}/lesson.txt")
+expect_run(lesson-run-unknown-step 2 "{\"prompt\":\"wait\",.*}\n$" "^kelvari-cli: unknown step on line 2: jump\n$"
+  INPUT "${WORK_DIR}/bad-steps.txt" ARGS lesson run "${WORK_DIR}/lesson.txt")
+expect_run(lesson-run-both-stdin 2 "^$" "^kelvari-cli: FILE and STEPS cannot both be standard input\nUsage:"
+  ARGS lesson run -)

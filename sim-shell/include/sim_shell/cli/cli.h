@@ -18,6 +18,8 @@ enum class ExitCode : int {
   // Bad arguments, an unreadable file, malformed edit objects, a toggle of a cell
   // without an input or clock port, or an output file that cannot be written.
   Usage = 2,
+  // lesson run: the steps ran out before the lesson finished.
+  Unfinished = 3,
 };
 
 // The command synopsis printed after a usage error.

@@ -1,0 +1,246 @@
+#include "sim_shell/cli/lesson.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sim_shell/cli/cli.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class LessonCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kelvari-lesson-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& text) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  CliRun run(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun result;
+    result.status = sim_shell::cli::run_cli(args, in, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+  }
+
+  // Plays a lesson with these steps on standard input.
+  CliRun play(const std::string& script, const std::string& steps) {
+    return run({"lesson", "run", write("lesson.txt", script)}, steps);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(LessonCliTest, CheckListsTheNodeTitlesInSourceOrder) {
+  const std::string path = write("ok.txt",
+                                 "title: Start\n---\nHi\n<<jump Zed>>\n===\n"
+                                 "title: Zed\n---\nBye\n===\n"
+                                 "title: Alpha\nwhen: false\n---\nUnused\n===\n"
+                                 "title: Alpha\n---\nUsed\n===\n");
+  const CliRun result = run({"lesson", "check", path});
+  EXPECT_EQ(result.status, 0) << result.err;
+  // The two nodes of the "when" group are two lines.
+  EXPECT_EQ(result.out, "Start\nZed\nAlpha\nAlpha\n");
+  EXPECT_EQ(result.err, "");
+}
+
+struct CheckFailure {
+  const char* script;
+  const char* message;
+};
+
+TEST_F(LessonCliTest, CheckPrintsTheBareErrorOfALessonThatCannotStart) {
+  const CheckFailure cases[] = {
+      {"title: Start\n---\nHi\n===\nfoo\n", "parse error at <source>:5:1: invalid header line: `foo`\n"},
+      {"title: Begin\n---\nHi\n===\n", "unknown node 'Start'\n"},
+      {"title: Start\n---\nHi\n===\ntitle: A\n---\nx\n===\ntitle: A\n---\ny\n===\n", "duplicate node title 'A'\n"},
+  };
+  for (const CheckFailure& c : cases) {
+    SCOPED_TRACE(c.script);
+    const CliRun result = run({"lesson", "check", "-"}, c.script);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.message);
+  }
+  const std::string missing = (dir_ / "none.txt").string();
+  const CliRun unreadable = run({"lesson", "check", missing});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.err, "cannot read " + missing + ": No such file or directory\n");
+}
+
+// One lesson that uses every kind of record, played to its end.
+TEST_F(LessonCliTest, RunPrintsWhatTheLessonDoesAfterEveryStep) {
+  const std::string script =
+      "title: Start\n---\n"
+      "<<clear_board>>\n<<set_tool 2>>\n<<highlight tool_2>>\n<<highlight_cells 1 2 3 4>>\n"
+      "Got it #ui_continue\n"
+      "Ada: Paint a \"wire\".\n"
+      "-> Red <<if false>>\n    Red.\n-> Blue\n    Blue.\n"
+      "Pick the via. #wait_prompt\n<<wait_for tool_via>>\n"
+      "<<frobnicate>>\n<<highlight off>>\n"
+      "All done.\n"
+      "===\n";
+  const std::string steps =
+      "# a comment, then a blank line\n\n"
+      "continue\n"
+      "continue\n"
+      "choose 0\n"
+      "choose 5\n"
+      "choose 1\n"
+      "continue\n"
+      "event tool_selected\n"
+      "event tool_selected 3\n"
+      "continue\n"
+      "not read: the lesson has finished\n";
+  const CliRun result = play(script, steps);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            // start-up
+            R"({"action":"ClearBoard","param":0}
+{"action":"SetTool","param":2}
+{"highlight":{"tool":2,"element":null,"cells":[[1,2],[3,4]]}}
+{"prompt":"line","text":"Paint a \"wire\".","speaker":"Ada","continue":"Got it"}
+)"
+            // continue
+            R"({"prompt":"options","options":[{"text":"Red","available":false},{"text":"Blue","available":true}]}
+)"
+            // continue on a choice, choose 0 (unavailable: nothing), choose 5
+            R"({"ignored":"continue"}
+{"ignored":"choose 5"}
+)"
+            // choose 1
+            R"({"prompt":"line","text":"Blue.","speaker":null,"continue":""}
+)"
+            // continue
+            R"({"prompt":"wait","text":"Pick the via.","condition":0,"param":3,"silicon":0,"x":0,"y":0}
+)"
+            // event tool_selected (Metal): nothing; event tool_selected 3
+            R"({"warn":"unknown tutorial command: frobnicate"}
+{"highlight":{"tool":null,"element":null,"cells":[[1,2],[3,4]]}}
+{"prompt":"line","text":"All done.","speaker":null,"continue":""}
+)"
+            // continue
+            R"({"prompt":"finished"}
+)");
+}
+
+TEST_F(LessonCliTest, RunPrintsBoardConditionsWithTheirCell) {
+  const CliRun result = play("title: Start\n---\n<<wait_for cell_has_silicon_p -3 4 north south>>\n===\n",
+                             "event placed_silicon_p\nevent board_condition_met\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            R"({"prompt":"wait","text":"","condition":12,"param":10,"silicon":1,"x":-3,"y":4}
+{"prompt":"finished"}
+)");
+}
+
+struct ExitCase {
+  const char* what;
+  const char* script;
+  const char* steps;
+  int status;
+  const char* out;
+  const char* err;
+};
+
+TEST_F(LessonCliTest, RunExitStatusesAndStreams) {
+  const ExitCase cases[] = {
+      {"steps run out", "title: Start\n---\nOne.\nTwo.\n===\n", "continue\n", 3,
+       "{\"prompt\":\"line\",\"text\":\"One.\",\"speaker\":null,\"continue\":\"\"}\n"
+       "{\"prompt\":\"line\",\"text\":\"Two.\",\"speaker\":null,\"continue\":\"\"}\n",
+       ""},
+      {"unknown step after a good one", "title: Start\n---\nOne.\nTwo.\nThree.\n===\n",
+       "continue\nfly away\ncontinue\n", 2,
+       "{\"prompt\":\"line\",\"text\":\"One.\",\"speaker\":null,\"continue\":\"\"}\n"
+       "{\"prompt\":\"line\",\"text\":\"Two.\",\"speaker\":null,\"continue\":\"\"}\n",
+       "kelvari-cli: unknown step on line 2: fly away\n"},
+      {"parameter out of range", "title: Start\n---\nOne.\n===\n", "event tool_selected 256\n", 2,
+       "{\"prompt\":\"line\",\"text\":\"One.\",\"speaker\":null,\"continue\":\"\"}\n",
+       "kelvari-cli: unknown step on line 1: event tool_selected 256\n"},
+      {"negative option", "title: Start\n---\nOne.\n===\n", "choose -1\n", 2,
+       "{\"prompt\":\"line\",\"text\":\"One.\",\"speaker\":null,\"continue\":\"\"}\n",
+       "kelvari-cli: unknown step on line 1: choose -1\n"},
+      {"run-time error", "title: Start\n---\nOne.\n<<set $x = 5 % 0>>\n===\n", "continue\n", 1,
+       "{\"prompt\":\"line\",\"text\":\"One.\",\"speaker\":null,\"continue\":\"\"}\n"
+       "{\"warn\":\"tutorial runtime failed: protocol violation: modulo by zero\"}\n"
+       "{\"prompt\":\"finished\"}\n",
+       ""},
+      {"endless jump", "title: Start\n---\n<<jump Start>>\n===\n", "", 1,
+       "{\"warn\":\"tutorial runtime failed: protocol violation: no prompt after 100000 events\"}\n"
+       "{\"prompt\":\"finished\"}\n",
+       ""},
+      {"stopped at start-up", "title: Start\n---\n<<stop>>\n===\n", "", 0, "{\"prompt\":\"finished\"}\n", ""},
+      {"does not compile", "title: Start\n---\n<<if true>>\n===\n", "", 1, "", nullptr},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CliRun result = play(c.script, c.steps);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    if (c.err != nullptr) {
+      EXPECT_EQ(result.err, c.err);
+    } else {
+      EXPECT_TRUE(result.err.starts_with("parse error at <source>:")) << result.err;
+    }
+  }
+}
+
+TEST_F(LessonCliTest, RunReadsStepsFromAFileAndRefusesBadUsage) {
+  const std::string lesson = write("lesson.txt", "title: Start\n---\nOne.\n===\n");
+  const std::string steps = write("steps.txt", "continue\r\n");
+  const CliRun from_file = run({"lesson", "run", "-", "--input", steps}, "title: Start\n---\nOnly.\n===\n");
+  EXPECT_EQ(from_file.status, 0) << from_file.err;
+  EXPECT_EQ(from_file.out,
+            "{\"prompt\":\"line\",\"text\":\"Only.\",\"speaker\":null,\"continue\":\"\"}\n{\"prompt\":\"finished\"}\n");
+
+  const std::vector<std::vector<std::string>> usage = {
+      {"lesson"},
+      {"lesson", "play", lesson},
+      {"lesson", "check"},
+      {"lesson", "run"},
+      {"lesson", "run", "-"},
+      {"lesson", "run", lesson, "--input"},
+      {"lesson", "run", lesson, "--speed", "2"},
+  };
+  for (const auto& args : usage) {
+    SCOPED_TRACE(args.back());
+    const CliRun result = run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.err.starts_with("kelvari-cli: ")) << result.err;
+  }
+  const CliRun no_steps = run({"lesson", "run", lesson, "--input", (dir_ / "none.txt").string()});
+  EXPECT_EQ(no_steps.status, 2);
+  EXPECT_EQ(no_steps.err, "cannot read " + (dir_ / "none.txt").string() + ": No such file or directory\n");
+}
+
+TEST_F(LessonCliTest, HelpDocumentsBothLessonCommands) {
+  const CliRun result = run({"--help"});
+  EXPECT_NE(result.out.find("kelvari-cli lesson check FILE\n"), std::string::npos);
+  EXPECT_NE(result.out.find("kelvari-cli lesson run FILE [--input STEPS]\n"), std::string::npos);
+  EXPECT_NE(result.out.find("board_condition_met"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim_core/cell.h"
+#include "sim_core/expected.h"
+#include "sim_tutorial/parse/script.h"
+#include "sim_tutorial/runtime/pointer.h"
+#include "sim_tutorial/types/events.h"
+#include "sim_tutorial/types/layout.h"
+#include "sim_tutorial/types/prompt.h"
+
+// A running lesson: pulls the script's events until something must be shown or waited
+// for, turns its commands into actions for the editor and highlights, and blocks on wait
+// conditions until the host reports what the user did. It never touches the editor: the
+// host applies `actions`, calls `notify` and offers pointer events first.
+namespace sim_tutorial::runtime {
+
+// Log target of every warning the runtime writes.
+inline constexpr std::string_view kLogTarget = "sim_tutorial::runtime";
+// Source name lessons are compiled under; parse errors name it.
+inline constexpr std::string_view kSourceName = "<source>";
+// The node every lesson starts at.
+inline constexpr std::string_view kStartNode = "Start";
+// Interpreter events one advance may pull without reaching a prompt. A lesson that jumps
+// in a circle, or detours forever, fails after this instead of freezing the program.
+inline constexpr std::size_t kMaxEventsPerAdvance = 100'000;
+
+// The interpreter's error, shown exactly as the interpreter words it. `stage` tells the
+// host which of its messages to put in front ("script parse failed: ", ...).
+struct TutorialError {
+  enum class Stage : uint8_t { Compile = 0, Start = 1, Run = 2 };
+  Stage stage = Stage::Run;
+  parse::ScriptError error;
+
+  const std::string& message() const { return error.message; }
+};
+
+class TutorialRuntime {
+ public:
+  // Compiles the lesson as one source named "<source>" and starts it at "Start"; nothing
+  // is pulled yet, so the prompt is Idle. Compile and start failures are returned.
+  static sim_core::Expected<TutorialRuntime, TutorialError> load(std::string_view script);
+  // `load`, then `advance_to_next_prompt`. A failure while advancing is a Finished prompt
+  // with `failure` set, as at any later advance.
+  static sim_core::Expected<TutorialRuntime, TutorialError> create(std::string_view script);
+
+  // Pulls events until a prompt must be shown (Line, Options, Wait) or the lesson ends
+  // (Finished). Called after creation, after a Line is acknowledged, after an option is
+  // chosen and when the awaited condition is met.
+  void advance_to_next_prompt();
+
+  // What the user did (`types::TutorialEvent` code and parameter). Advances when the
+  // prompt is a Wait whose condition this satisfies; ignored otherwise.
+  void notify(types::TutorialEvent event, uint8_t parameter);
+
+  // Offers a pointer event to the panel before the editor sees it. Returns whether it is
+  // consumed: presses on the panel always are; a release on the panel acknowledges a Line
+  // or chooses an option; a release during a Wait goes on to the editor.
+  bool intercept_pointer_event(const PointerEvent& event);
+
+  // Whether the point lies on the panel (edges included); false while nothing is shown.
+  bool captures_pointer(float x, float y, float viewport_width, float viewport_height) const;
+
+  // The panel's geometry for the current prompt in a viewport of that size.
+  types::TutorialLayout compute_layout(float viewport_width, float viewport_height) const;
+
+  // Read by the host and the overlay; the host drains `actions` and writes the pulse.
+  types::TutorialPrompt prompt;
+  std::string line_text;
+  std::optional<std::string> speaker;
+  std::vector<types::TutorialOption> options;
+  std::deque<types::TutorialAction> actions;
+  std::vector<sim_core::cell::Cell> highlighted_cells;
+  std::string continue_label;  // empty: no Continue button
+  std::optional<std::string> pending_wait_prompt;
+  std::optional<uint8_t> tool_highlight;     // tool slot index
+  std::optional<uint8_t> element_highlight;  // bar item: 0 mode, 1 settings, 7 pause, 8 run/stop
+  float highlight_phase = 0.0f;
+  float highlight_pulse = 0.0f;
+  std::optional<std::chrono::steady_clock::time_point> highlight_started;
+
+  // Why the lesson ended early, when it failed; absent while it runs and after a normal
+  // end.
+  std::optional<TutorialError> failure;
+  // Grows by one every time a prompt is set, so a host can tell a new prompt from the
+  // same one shown again.
+  uint64_t prompt_serial = 0;
+
+ private:
+  explicit TutorialRuntime(parse::Runner runner);
+
+  void set_prompt(types::PromptState state);
+  void fail(parse::ScriptError error);
+  // Handles one host command; returns the condition of a valid "wait_for".
+  std::optional<types::WaitCondition> run_command(const std::string& name, std::span<const std::string> args);
+  void run_highlight(std::span<const std::string> args);
+  void replace_highlighted_cells(std::vector<sim_core::cell::Cell> cells);
+  void restart_pulse();
+  bool release_on_line(const types::TutorialLayout& layout, float x, float y);
+  bool release_on_options(const types::TutorialLayout& layout, float x, float y);
+
+  parse::Runner runner_;
+};
+
+}  // namespace sim_tutorial::runtime

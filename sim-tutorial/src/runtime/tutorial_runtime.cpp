@@ -1,0 +1,332 @@
+#include "sim_tutorial/runtime/tutorial_runtime.h"
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "runtime/command_args.h"
+#include "sim_core/log.h"
+#include "sim_core/toolbox/toolbox_types.h"
+
+namespace sim_tutorial::runtime {
+namespace {
+
+using sim_core::cell::Cell;
+using sim_core::toolbox::EditorMode;
+using sim_core::toolbox::PortKind;
+using types::ActionKind;
+using types::PromptState;
+using types::TutorialEvent;
+using types::WaitCondition;
+using types::WaitKind;
+namespace args_ = command_args;
+
+constexpr std::string_view kUiContinueTag = "ui_continue";
+constexpr std::string_view kWaitPromptTag = "wait_prompt";
+
+void warn(const std::string& message) { sim_core::log::warn(kLogTarget, message); }
+
+void warn_invalid(std::string_view command, std::span<const std::string> args) {
+  warn("invalid " + std::string(command) + " command arguments: " + args_::debug_list(args));
+}
+
+bool has_tag(const std::vector<std::string>& tags, std::string_view tag) {
+  for (const std::string& t : tags) {
+    if (t == tag) return true;
+  }
+  return false;
+}
+
+constexpr uint8_t code(PortKind kind) { return static_cast<uint8_t>(kind); }
+constexpr uint8_t code(EditorMode mode) { return static_cast<uint8_t>(mode); }
+
+std::optional<uint8_t> port_kind_named(std::string_view word) {
+  if (word == "input") return code(PortKind::Input);
+  if (word == "output") return code(PortKind::Output);
+  if (word == "clock") return code(PortKind::Clock);
+  if (word == "power" || word == "power_high") return code(PortKind::PowerHigh);
+  return std::nullopt;
+}
+
+std::optional<uint8_t> editor_mode_named(std::string_view word) {
+  if (word == "paint") return code(EditorMode::Paint);
+  if (word == "erase") return code(EditorMode::Erase);
+  if (word == "select") return code(EditorMode::Select);
+  if (word == "interact") return code(EditorMode::Interact);
+  return std::nullopt;
+}
+
+std::optional<uint8_t> sim_running_named(std::string_view word) {
+  if (word == "on" || word == "true" || word == "running") return 1;
+  if (word == "off" || word == "false" || word == "stopped") return 0;
+  return std::nullopt;
+}
+
+// The bar item a "highlight" word names.
+std::optional<uint8_t> element_named(std::string_view word) {
+  if (word == "erase") return 0;  // the mode button
+  if (word == "settings") return 1;
+  if (word == "pause") return 7;
+  if (word == "run" || word == "stop" || word == "runstop") return 8;
+  return std::nullopt;
+}
+
+// Pairs of integers, in order; absent for an odd count, no words or a non-integer.
+std::optional<std::vector<Cell>> parse_cell_list(std::span<const std::string> words) {
+  if (words.empty() || words.size() % 2 != 0) return std::nullopt;
+  std::vector<Cell> cells;
+  cells.reserve(words.size() / 2);
+  for (size_t i = 0; i < words.size(); i += 2) {
+    const auto cell = args_::parse_cell_position(words.subspan(i, 2));
+    if (!cell) return std::nullopt;
+    cells.push_back(*cell);
+  }
+  return cells;
+}
+
+bool event_satisfies(TutorialEvent event, uint8_t parameter, const WaitCondition& condition) {
+  const auto code = static_cast<uint8_t>(event);
+  const auto kind = static_cast<uint8_t>(condition.kind);
+  if (event == TutorialEvent::BoardConditionMet) return condition.is_board_condition();
+  if (code <= static_cast<uint8_t>(TutorialEvent::ModeSelected)) {
+    return code == kind && parameter == condition.parameter;
+  }
+  if (code <= static_cast<uint8_t>(TutorialEvent::SimStopped)) return code == kind;
+  return false;
+}
+
+}  // namespace
+
+TutorialRuntime::TutorialRuntime(parse::Runner runner) : runner_(std::move(runner)) {}
+
+sim_core::Expected<TutorialRuntime, TutorialError> TutorialRuntime::load(std::string_view script) {
+  auto program = parse::compile_script(kSourceName, script);
+  if (!program) return sim_core::Unexpected{TutorialError{TutorialError::Stage::Compile, program.error()}};
+  parse::Runner runner(std::move(*program));
+  auto started = runner.start(kStartNode);
+  if (!started) return sim_core::Unexpected{TutorialError{TutorialError::Stage::Start, started.error()}};
+  return TutorialRuntime(std::move(runner));
+}
+
+sim_core::Expected<TutorialRuntime, TutorialError> TutorialRuntime::create(std::string_view script) {
+  auto runtime = load(script);
+  if (runtime) runtime->advance_to_next_prompt();
+  return runtime;
+}
+
+void TutorialRuntime::set_prompt(PromptState state) {
+  prompt.state = state;
+  if (state != PromptState::Wait) {
+    prompt.wait_text.clear();
+    prompt.wait_condition = {};
+  }
+  ++prompt_serial;
+}
+
+void TutorialRuntime::fail(parse::ScriptError error) {
+  warn("tutorial runtime failed: " + error.message);
+  failure = TutorialError{TutorialError::Stage::Run, std::move(error)};
+  set_prompt(PromptState::Finished);
+}
+
+void TutorialRuntime::advance_to_next_prompt() {
+  if (prompt.state == PromptState::Finished) return;
+  for (size_t pulled = 0;; ++pulled) {
+    if (pulled == kMaxEventsPerAdvance) {
+      fail({"protocol violation: no prompt after " + std::to_string(kMaxEventsPerAdvance) + " events"});
+      return;
+    }
+    // A runner that awaits a choice is still running; asking it for an event then is the
+    // interpreter's own protocol error, reported below.
+    if (!runner_.is_running() && !runner_.awaiting_option()) {
+      set_prompt(PromptState::Finished);
+      return;
+    }
+    auto next = runner_.next_event();
+    if (!next) {
+      fail(std::move(next).error());
+      return;
+    }
+    parse::ScriptEvent& event = *next;
+    if (auto* line = std::get_if<parse::LineEvent>(&event)) {
+      if (has_tag(line->tags, kUiContinueTag)) {
+        continue_label = std::move(line->text);
+        continue;
+      }
+      if (has_tag(line->tags, kWaitPromptTag)) {
+        pending_wait_prompt = std::move(line->text);
+        continue;
+      }
+      line_text = std::move(line->text);
+      speaker = std::move(line->speaker);
+      options.clear();
+      set_prompt(PromptState::Line);
+      return;
+    }
+    if (auto* choice = std::get_if<parse::OptionsEvent>(&event)) {
+      options.clear();
+      options.reserve(choice->options.size());
+      for (parse::OptionItem& item : choice->options) options.push_back({std::move(item.text), item.available});
+      set_prompt(PromptState::Options);
+      return;
+    }
+    if (auto* command = std::get_if<parse::CommandEvent>(&event)) {
+      if (command->words.empty()) continue;
+      const std::span<const std::string> words(command->words);
+      const auto condition = run_command(words.front(), words.subspan(1));
+      if (condition) {
+        prompt.wait_text = pending_wait_prompt.value_or(std::string());
+        prompt.wait_condition = *condition;
+        pending_wait_prompt.reset();
+        continue_label.clear();
+        set_prompt(PromptState::Wait);
+        return;
+      }
+      continue;
+    }
+    if (std::holds_alternative<parse::DialogueCompleteEvent>(event)) {
+      set_prompt(PromptState::Finished);
+      return;
+    }
+    // Node started and node completed: nothing to show.
+  }
+}
+
+std::optional<WaitCondition> TutorialRuntime::run_command(const std::string& name, std::span<const std::string> args) {
+  // Queues the action when the first argument names its parameter; warns otherwise.
+  auto queue_parsed = [&](ActionKind kind, auto parse) {
+    const std::optional<uint8_t> parameter = args.empty() ? std::nullopt : parse(args.front());
+    if (parameter) {
+      actions.push_back({kind, *parameter});
+    } else {
+      warn_invalid(name, args);
+    }
+  };
+  if (name == "wait_for") {
+    const WaitCondition condition = args_::parse_wait_condition(args);
+    if (!condition.is_valid()) {
+      warn("unknown wait_for condition: " + args_::debug_first(args));
+      return std::nullopt;
+    }
+    return condition;
+  }
+  if (name == "set_tool") {
+    queue_parsed(ActionKind::SetTool, args_::parse_u8);
+  } else if (name == "clear_tool") {
+    actions.push_back({ActionKind::ClearTool, 0});
+  } else if (name == "clear_board") {
+    actions.push_back({ActionKind::ClearBoard, 0});
+  } else if (name == "set_port_kind") {
+    queue_parsed(ActionKind::SetPortKind, port_kind_named);
+  } else if (name == "set_editor_mode") {
+    queue_parsed(ActionKind::SetEditorMode, editor_mode_named);
+  } else if (name == "set_sim_running") {
+    queue_parsed(ActionKind::SetSimRunning, sim_running_named);
+  } else if (name == "highlight") {
+    run_highlight(args);
+  } else if (name == "highlight_cell") {
+    if (!args.empty() && args.front() == "off") {
+      replace_highlighted_cells({});
+    } else if (const auto cell = args_::parse_cell_position(args)) {
+      replace_highlighted_cells({*cell});
+    } else {
+      warn_invalid(name, args);
+    }
+  } else if (name == "highlight_cells") {
+    if (!args.empty() && args.front() == "off") {
+      replace_highlighted_cells({});
+    } else if (auto cells = parse_cell_list(args)) {
+      replace_highlighted_cells(std::move(*cells));
+    } else {
+      warn_invalid(name, args);
+    }
+  } else {
+    warn("unknown tutorial command: " + name);
+  }
+  return std::nullopt;
+}
+
+void TutorialRuntime::run_highlight(std::span<const std::string> args) {
+  std::optional<uint8_t> tool;
+  std::optional<uint8_t> element;
+  if (!args.empty()) {
+    const std::string_view target = args.front();
+    if (target.starts_with("tool_")) {
+      tool = args_::parse_u8(target.substr(5));
+    } else {
+      element = element_named(target);
+    }
+  }
+  // Anything else, "off" included, clears both without a word: lessons use it to switch
+  // highlighting off.
+  if (tool == tool_highlight && element == element_highlight) return;
+  tool_highlight = tool;
+  element_highlight = element;
+  restart_pulse();
+}
+
+void TutorialRuntime::replace_highlighted_cells(std::vector<Cell> cells) {
+  if (cells == highlighted_cells) return;
+  highlighted_cells = std::move(cells);
+  restart_pulse();
+}
+
+void TutorialRuntime::restart_pulse() {
+  const bool anything = tool_highlight || element_highlight || !highlighted_cells.empty();
+  highlight_phase = 0.0f;
+  highlight_started.reset();
+  highlight_pulse = anything ? 1.0f : 0.0f;
+}
+
+void TutorialRuntime::notify(TutorialEvent event, uint8_t parameter) {
+  if (prompt.state != PromptState::Wait || !prompt.wait_condition.is_valid()) return;
+  if (event_satisfies(event, parameter, prompt.wait_condition)) advance_to_next_prompt();
+}
+
+bool TutorialRuntime::captures_pointer(float x, float y, float viewport_width, float viewport_height) const {
+  if (!prompt.is_shown()) return false;
+  return compute_layout(viewport_width, viewport_height).panel.contains(x, y);
+}
+
+bool TutorialRuntime::intercept_pointer_event(const PointerEvent& event) {
+  if (!prompt.is_shown() || event.phase == PointerPhase::TouchMove) return false;
+  const types::TutorialLayout layout = compute_layout(event.viewport_width, event.viewport_height);
+  if (!layout.panel.contains(event.x, event.y)) return false;
+  if (is_press(event.phase)) return true;
+  switch (prompt.state) {
+    case PromptState::Line: return release_on_line(layout, event.x, event.y);
+    case PromptState::Options: return release_on_options(layout, event.x, event.y);
+    // The press that began this release was swallowed; the editor still sees the release
+    // so a stroke or drag that started elsewhere ends cleanly.
+    default: return false;
+  }
+}
+
+bool TutorialRuntime::release_on_line(const types::TutorialLayout& layout, float x, float y) {
+  if (layout.has_continue && layout.continue_button.contains(x, y)) {
+    continue_label.clear();
+    advance_to_next_prompt();
+  } else if (continue_label.empty()) {
+    advance_to_next_prompt();
+  }
+  return true;
+}
+
+bool TutorialRuntime::release_on_options(const types::TutorialLayout& layout, float x, float y) {
+  for (size_t index = 0; index < layout.option_rows.size(); ++index) {
+    const types::OptionRow& row = layout.option_rows[index];
+    if (!row.available || !row.rect.contains(x, y)) continue;
+    auto chosen = runner_.select_option(index);
+    if (chosen) {
+      advance_to_next_prompt();
+    } else {
+      warn("failed to select tutorial option " + std::to_string(index));
+      failure = TutorialError{TutorialError::Stage::Run, std::move(chosen).error()};
+      set_prompt(PromptState::Finished);
+    }
+    break;
+  }
+  return true;
+}
+
+}  // namespace sim_tutorial::runtime
