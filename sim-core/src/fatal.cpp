@@ -8,7 +8,7 @@ namespace sim_core {
 
 namespace {
 
-void report_to_stderr(std::string_view message, const std::source_location& location) {
+void report_to_stderr(std::string_view message, const SourceLocation& location) {
   std::fprintf(stderr, "fatal error: %.*s; location=%s:%u:%u\n", static_cast<int>(message.size()), message.data(),
                location.file_name(), static_cast<unsigned>(location.line()), static_cast<unsigned>(location.column()));
   std::fflush(stderr);
@@ -23,7 +23,7 @@ FatalHandler set_fatal_handler(FatalHandler handler) {
   return g_handler.exchange(handler != nullptr ? handler : report_to_stderr);
 }
 
-void fatal(std::string_view message, std::source_location location) {
+void fatal(std::string_view message, SourceLocation location) {
   g_handler.load()(message, location);
   std::abort();
 }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <source_location>
 #include <string>
 
 #include "labels/utf8.h"
@@ -31,7 +30,7 @@ struct ParsedFace {
 namespace {
 
 [[noreturn]] void abort_unparsable(Font font, int ft_error,
-                                   std::source_location location = std::source_location::current()) {
+                                   sim_core::SourceLocation location = sim_core::SourceLocation::current()) {
   sim_core::fatal("embedded font cannot be parsed: " + std::string(font_display_name(font)) + " (FreeType error " +
                       std::to_string(ft_error) + ")",
                   location);

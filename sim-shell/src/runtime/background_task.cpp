@@ -6,7 +6,7 @@
 
 namespace sim_shell::runtime {
 
-void background_thread_start_failed(std::string_view reason, std::source_location location) {
+void background_thread_start_failed(std::string_view reason, sim_core::SourceLocation location) {
   sim_core::fatal("background thread could not be started: " + std::string(reason), location);
 }
 

@@ -172,7 +172,7 @@ extern "C" void on_fatal_signal(int signal_number) {
 }
 
 // The message and call site of a broken invariant, written like every other failure.
-void on_fatal_error(std::string_view message, const std::source_location& location) {
+void on_fatal_error(std::string_view message, const sim_core::SourceLocation& location) {
   report_and_abort(std::string(message), format_source_location(location));
 }
 
@@ -224,7 +224,7 @@ std::string panic_payload_text(std::exception_ptr failure) {
   }
 }
 
-std::string format_source_location(const std::source_location& location) {
+std::string format_source_location(const sim_core::SourceLocation& location) {
   return std::string(location.file_name()) + ":" + std::to_string(location.line()) + ":" +
          std::to_string(location.column());
 }

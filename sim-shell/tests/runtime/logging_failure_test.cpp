@@ -53,7 +53,7 @@ TEST(PanicMessage, NamesPayloadLocationVersionTargetAndLogFile) {
 }
 
 TEST(PanicMessage, SourceLocationIsFileLineColumn) {
-  const std::source_location here = std::source_location::current();
+  const sim_core::SourceLocation here = sim_core::SourceLocation::current();
   EXPECT_EQ(format_source_location(here),
             std::string(here.file_name()) + ":" + std::to_string(here.line()) + ":" + std::to_string(here.column()));
   EXPECT_GT(here.line(), 0u);

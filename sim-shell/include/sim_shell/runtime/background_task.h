@@ -1,20 +1,20 @@
 #pragma once
 
 #include <memory>
-#include <source_location>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "sim_core/fatal.h"
 #include "sim_shell/runtime/window_shell.h"
 
 // Short-lived worker threads that report back by posting exactly one event.
 namespace sim_shell::runtime {
 
 // Stops the process: a worker thread could not be started (at `location`).
-[[noreturn]] void background_thread_start_failed(std::string_view reason,
-                                                 std::source_location location = std::source_location::current());
+[[noreturn]] void background_thread_start_failed(
+    std::string_view reason, sim_core::SourceLocation location = sim_core::SourceLocation::current());
 
 // Runs `body` on a new detached thread (default stack size, no name).
 template <typename Body>

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "sim_core/expected.h"
+#include "sim_core/fatal.h"
 #include "sim_core/log.h"
 #include "sim_shell/platform/environment.h"
 
@@ -187,7 +187,7 @@ std::string_view build_target_arch();
 std::string panic_payload_text(std::exception_ptr failure);
 
 // "file:line:column".
-std::string format_source_location(const std::source_location& location);
+std::string format_source_location(const sim_core::SourceLocation& location);
 
 // "panic captured; payload=\"<payload>\"; location=<location>; version=<version>;
 // target=<arch>; log_file=<path or stderr-only>".
