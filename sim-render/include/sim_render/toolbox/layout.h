@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "sim_core/rect.h"
 #include "sim_render/toolbox/toolbox_view.h"
 
 // Geometry of the heads-up toolbox: the bar with its nine slots, the history and
@@ -12,21 +13,7 @@
 // a formula of the display density and the logical window height, recomputed on demand.
 namespace sim_render::toolbox {
 
-// An axis-aligned rectangle with x0 <= x1 and y0 <= y1.
-struct Rect {
-  float x0 = 0.0f;
-  float y0 = 0.0f;
-  float x1 = 0.0f;
-  float y1 = 0.0f;
-
-  constexpr float width() const { return x1 - x0; }
-  constexpr float height() const { return y1 - y0; }
-  constexpr float center_x() const { return (x0 + x1) * 0.5f; }
-  constexpr float center_y() const { return (y0 + y1) * 0.5f; }
-  // Points on an edge count as inside.
-  constexpr bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-  friend constexpr bool operator==(const Rect&, const Rect&) = default;
-};
+using sim_core::Rect;
 
 struct Point {
   float x = 0.0f;

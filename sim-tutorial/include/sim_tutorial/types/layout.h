@@ -3,25 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "sim_core/rect.h"
+
 // The lesson panel's geometry in window pixels (origin top left, y downwards), as the
 // overlay draws it and as pointer events are tested against it.
 namespace sim_tutorial::types {
 
-struct Rect {
-  float x0 = 0.0f;
-  float y0 = 0.0f;
-  float x1 = 0.0f;
-  float y1 = 0.0f;
-
-  constexpr float width() const { return x1 - x0; }
-  constexpr float height() const { return y1 - y0; }
-  constexpr float center_x() const { return (x0 + x1) * 0.5f; }
-  constexpr float center_y() const { return (y0 + y1) * 0.5f; }
-  // Points on an edge count as inside.
-  constexpr bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-
-  friend constexpr bool operator==(const Rect&, const Rect&) = default;
-};
+using sim_core::Rect;
 
 // One option of an Options prompt as a clickable row.
 struct OptionRow {
