@@ -9,9 +9,11 @@
 #include "sim_core/board/json.h"
 #include "sim_shell/cli/apply_batch.h"
 #include "sim_shell/cli/edit_objects.h"
+#include "sim_shell/cli/host.h"
 #include "sim_shell/cli/lesson.h"
 #include "sim_shell/cli/read_input.h"
 #include "sim_shell/cli/simulate.h"
+#include "sim_shell/lessons/course.h"
 #include "sim_shell/runtime/default_board.h"
 
 namespace sim_shell::cli {
@@ -32,12 +34,13 @@ constexpr std::string_view kUsage = R"(Usage:
                        [--format text|json] [--vcd FILE]
   kelvari-cli lesson check FILE
   kelvari-cli lesson run FILE [--input STEPS]
+  kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume
   kelvari-cli help | --help
 )";
 
 constexpr std::string_view kHelp =
     R"(kelvari-cli: read, check, edit, generate and run Kelvari board files (JSON, version 1),
-and check and play lesson scripts.
+check and play lesson scripts, and control a running Kelvari.
 
 Usage:
   kelvari-cli default-board
@@ -122,6 +125,15 @@ Usage:
       names no option, prints {"ignored":"STEP"}; a choose of an option that
       is not available prints nothing. Steps after the lesson finished are
       not read.
+  kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume
+      Control the running Kelvari through its control socket
+      ($XDG_RUNTIME_DIR/kelvari/control) and print its answer, "ok" or
+      "error: <reason>".
+        lesson DIR_OR_NAME  start a lesson: a lesson directory (lesson.json,
+                            lesson.txt, optional board.json) or the name of a
+                            lesson of the course (kelvari --list-lessons)
+        restore             bring your own board back
+        suspend, resume     stop and restart the simulation and drawing
   kelvari-cli help | --help
       Print this text.
 
@@ -178,6 +190,10 @@ Exit status:
   2  usage error, an unreadable STEPS file, or an unknown step (reported
      when it is reached; what came before stays printed)
   3  run: the steps ran out before the lesson finished
+  host:
+  0  the answer is "ok"
+  1  another answer, an unreadable lesson, or no running Kelvari
+  2  usage error
 )";
 
 int code(ExitCode exit_code) { return static_cast<int>(exit_code); }
@@ -331,6 +347,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
   if (command == "generate") return run_generate(rest, out, err);
   if (command == "simulate") return run_simulate_command(rest, in, out, err, env);
   if (command == "lesson") return run_lesson(rest, in, out, err);
+  if (command == "host") return run_host(rest, out, err, env, lessons::installed_course_directory());
   return usage_error(err, "unknown command \"" + command + "\"");
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "sim_core/expected.h"
+
+// What a host asks of a running Kelvari through its control socket: one JSON object per
+// connection, e.g. {"request":"lesson","title":"...","board":"...","script":"...",
+// "start_running":true} or {"request":"suspend"}. The requests know nothing of the event
+// loop; the program turns each accepted one into the event it stands for.
+namespace sim_shell::control {
+
+// The largest request, its terminating newline excluded.
+inline constexpr std::size_t kMaxRequestBytes = 4194304;
+
+namespace request {
+// Start a lesson: its board file text, its script and whether the board starts running.
+struct Lesson {
+  std::string title;
+  std::string board_text;
+  std::string script_text;
+  bool start_running = false;
+
+  bool operator==(const Lesson&) const = default;
+};
+// Bring the user's own board back.
+struct Restore {
+  bool operator==(const Restore&) const = default;
+};
+struct Suspend {
+  bool operator==(const Suspend&) const = default;
+};
+struct Resume {
+  bool operator==(const Resume&) const = default;
+};
+}  // namespace request
+
+using ControlRequest = std::variant<request::Lesson, request::Restore, request::Suspend, request::Resume>;
+
+// The request's name as the protocol spells it: "lesson", "restore", "suspend", "resume".
+std::string_view request_name(const ControlRequest& request);
+
+// One request's text (without its newline). Only a flat object is accepted: the known
+// keys of its kind, each once, with values of the right type; nothing nested. The failure
+// is the reason the answer gives.
+sim_core::Expected<ControlRequest, std::string> parse_control_request(std::string_view text);
+
+// The request as one line of JSON, without the newline; texts that are not UTF-8 are sent
+// with U+FFFD in place of the bad bytes.
+std::string encode_control_request(const ControlRequest& request);
+
+// Checks a lesson request as the program will start it: the board file reads and the
+// script compiles and starts at "Start". The failure is the reason for the answer, e.g.
+// "script start failed: unknown node 'Start'". Other requests always pass.
+std::optional<std::string> check_control_request(const ControlRequest& request);
+
+}  // namespace sim_shell::control

@@ -1,0 +1,188 @@
+#include "sim_shell/control/request.h"
+
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "sim_core/board/json.h"
+#include "sim_tutorial/runtime/tutorial_runtime.h"
+
+namespace sim_shell::control {
+namespace {
+
+using Json = nlohmann::json;
+using sim_core::Unexpected;
+
+std::string json_quoted(std::string_view text) {
+  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Collects the members of one flat object; stops the parse at anything nested, at a
+// repeated key and at a syntax error.
+class FlatObjectReader final : public nlohmann::json_sax<Json> {
+ public:
+  std::map<std::string, Json> members;
+  std::string error;
+
+  bool null() override { return value(Json(nullptr)); }
+  bool boolean(bool value_read) override { return value(Json(value_read)); }
+  bool number_integer(number_integer_t value_read) override { return value(Json(value_read)); }
+  bool number_unsigned(number_unsigned_t value_read) override { return value(Json(value_read)); }
+  bool number_float(number_float_t value_read, const string_t& /*text*/) override { return value(Json(value_read)); }
+  bool string(string_t& value_read) override { return value(Json(std::move(value_read))); }
+  bool binary(binary_t& /*value_read*/) override { return fail("binary values are not accepted"); }
+  bool start_object(std::size_t /*elements*/) override {
+    if (depth_ > 0) return fail("nested values are not accepted (key " + json_quoted(key_) + ")");
+    ++depth_;
+    return true;
+  }
+  bool key(string_t& key_read) override {
+    if (members.count(key_read) != 0) return fail("key " + json_quoted(key_read) + " is given twice");
+    key_ = std::move(key_read);
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t /*elements*/) override {
+    if (depth_ == 0) return fail("a request is a JSON object");
+    return fail("nested values are not accepted (key " + json_quoted(key_) + ")");
+  }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                   const nlohmann::detail::exception& parse_failure) override {
+    return fail(std::string("invalid JSON: ") + parse_failure.what());
+  }
+
+ private:
+  bool value(Json read) {
+    if (depth_ == 0) return fail("a request is a JSON object");
+    members.emplace(key_, std::move(read));
+    return true;
+  }
+  bool fail(std::string reason) {
+    if (error.empty()) error = std::move(reason);
+    return false;
+  }
+
+  int depth_ = 0;
+  std::string key_;
+};
+
+const char* type_name(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::boolean: return "a boolean";
+    default: return "a number";
+  }
+}
+
+class Fields {
+ public:
+  explicit Fields(std::map<std::string, Json> members) : members_(std::move(members)) {}
+
+  sim_core::Expected<std::string, std::string> text(const std::string& key) {
+    auto found = take(key);
+    if (!found) return Unexpected{found.error()};
+    if (!found->is_string()) return Unexpected{"\"" + key + "\" must be a string, got " + type_name(*found)};
+    return found->get<std::string>();
+  }
+  sim_core::Expected<bool, std::string> flag(const std::string& key) {
+    auto found = take(key);
+    if (!found) return Unexpected{found.error()};
+    if (!found->is_boolean()) return Unexpected{"\"" + key + "\" must be true or false, got " + type_name(*found)};
+    return found->get<bool>();
+  }
+  // After the known keys are taken: the first key left over, if any.
+  std::optional<std::string> unknown_key() const {
+    if (members_.empty()) return std::nullopt;
+    return "unknown key " + json_quoted(members_.begin()->first);
+  }
+
+ private:
+  sim_core::Expected<Json, std::string> take(const std::string& key) {
+    const auto found = members_.find(key);
+    if (found == members_.end()) return Unexpected{"missing key \"" + key + "\""};
+    Json value = std::move(found->second);
+    members_.erase(found);
+    return value;
+  }
+
+  std::map<std::string, Json> members_;
+};
+
+sim_core::Expected<ControlRequest, std::string> parse_lesson(Fields& fields) {
+  auto title = fields.text("title");
+  if (!title) return Unexpected{title.error()};
+  auto board = fields.text("board");
+  if (!board) return Unexpected{board.error()};
+  auto script = fields.text("script");
+  if (!script) return Unexpected{script.error()};
+  auto start_running = fields.flag("start_running");
+  if (!start_running) return Unexpected{start_running.error()};
+  return ControlRequest{request::Lesson{std::move(*title), std::move(*board), std::move(*script), *start_running}};
+}
+
+}  // namespace
+
+std::string_view request_name(const ControlRequest& request) {
+  constexpr std::string_view kNames[] = {"lesson", "restore", "suspend", "resume"};
+  return kNames[request.index()];
+}
+
+sim_core::Expected<ControlRequest, std::string> parse_control_request(std::string_view text) {
+  if (text.size() > kMaxRequestBytes) return Unexpected{std::string("request too large")};
+  FlatObjectReader reader;
+  if (!Json::sax_parse(text.begin(), text.end(), &reader)) {
+    return Unexpected{reader.error.empty() ? std::string("invalid JSON") : reader.error};
+  }
+  Fields fields(std::move(reader.members));
+  auto kind = fields.text("request");
+  if (!kind) return Unexpected{kind.error()};
+
+  sim_core::Expected<ControlRequest, std::string> parsed = Unexpected{std::string()};
+  if (*kind == "lesson") {
+    parsed = parse_lesson(fields);
+  } else if (*kind == "restore") {
+    parsed = ControlRequest{request::Restore{}};
+  } else if (*kind == "suspend") {
+    parsed = ControlRequest{request::Suspend{}};
+  } else if (*kind == "resume") {
+    parsed = ControlRequest{request::Resume{}};
+  } else {
+    return Unexpected{"unknown request " + json_quoted(*kind) +
+                      " (expected \"lesson\", \"restore\", \"suspend\" or \"resume\")"};
+  }
+  if (!parsed) return parsed;
+  if (auto unknown = fields.unknown_key()) return Unexpected{*unknown};
+  return parsed;
+}
+
+std::string encode_control_request(const ControlRequest& request) {
+  nlohmann::ordered_json document;
+  document["request"] = std::string(request_name(request));
+  if (const auto* lesson = std::get_if<request::Lesson>(&request)) {
+    document["title"] = lesson->title;
+    document["board"] = lesson->board_text;
+    document["script"] = lesson->script_text;
+    document["start_running"] = lesson->start_running;
+  }
+  return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::optional<std::string> check_control_request(const ControlRequest& request) {
+  const auto* lesson = std::get_if<request::Lesson>(&request);
+  if (lesson == nullptr) return std::nullopt;
+  auto board = sim_core::board::from_json(lesson->board_text);
+  if (!board) return "board import failed: " + board.error().message();
+  auto runtime = sim_tutorial::runtime::TutorialRuntime::load(lesson->script_text);
+  if (!runtime) {
+    const bool compile = runtime.error().stage == sim_tutorial::runtime::TutorialError::Stage::Compile;
+    return std::string(compile ? "script parse failed: " : "script start failed: ") + runtime.error().message();
+  }
+  return std::nullopt;
+}
+
+}  // namespace sim_shell::control
