@@ -93,6 +93,9 @@ struct FakeRenderContext final : RenderContext {
     const sim_core::sim::SimState* scene = nullptr;
     std::vector<sim_render::frame::OverlayQuad> quads;
     std::vector<sim_render::frame::OverlayTextBlock> text_blocks;
+    std::vector<sim_render::frame::OverlayElement> elements;
+    std::vector<sim_core::cell::Cell> tutorial_cells;
+    float tutorial_intensity = 0.0f;
     float toolbox_opacity = 0.0f;
     float density = 0.0f;
     std::optional<sim_render::grid::HoverView> hover;
@@ -111,6 +114,9 @@ struct FakeRenderContext final : RenderContext {
         .scene = &frame.scene.sim,
         .quads = {frame.overlay.quads.begin(), frame.overlay.quads.end()},
         .text_blocks = {frame.overlay.text_blocks.begin(), frame.overlay.text_blocks.end()},
+        .elements = {frame.overlay.elements.begin(), frame.overlay.elements.end()},
+        .tutorial_cells = {frame.tutorial_highlights.cells.begin(), frame.tutorial_highlights.cells.end()},
+        .tutorial_intensity = frame.tutorial_highlights.intensity,
         .toolbox_opacity = frame.toolbox.opacity,
         .density = frame.toolbox.density,
         .hover = frame.hover,
