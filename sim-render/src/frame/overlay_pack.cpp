@@ -158,8 +158,8 @@ OverlayPacking pack_overlay_text_atlas(label_atlas::LabelAtlasCache& atlas, std:
     const float m = std::fmax(block.font_size, kMinOverlayFontSize);
     const float o = kOverlayLineSpacing * m;
     const float available = std::fmax(block.x1 - block.x0, 8.0f);
-    const std::vector<std::string> lines = overlay_block_lines(block.text, block.wrap, m, available, text.measure);
-    const float top = overlay_block_top(block.align_v, block.y0, block.y1, lines.size(), o);
+    const std::vector<std::string> lines = overlay_block_lines(block.text, wraps(block), m, available, text.measure);
+    const float top = overlay_block_top(vertical_align(block), block.y0, block.y1, lines.size(), o);
     for (size_t k = 0; k < lines.size(); ++k) {
       if (lines[k].empty()) continue;
       RasterizedLabel label = text.rasterize(lines[k], m);
@@ -174,8 +174,9 @@ OverlayPacking pack_overlay_text_atlas(label_atlas::LabelAtlasCache& atlas, std:
       const float w = static_cast<float>(label.width) / q;
       const float h = static_cast<float>(label.height) / q;
       float x = block.x0;
-      if (block.align_h == HorizontalAlign::Centre) x = block.x0 + (block.x1 - block.x0 - w) / 2.0f;
-      if (block.align_h == HorizontalAlign::Right) x = block.x1 - w;
+      const HorizontalAlign align = horizontal_align(block);
+      if (align == HorizontalAlign::Centre) x = block.x0 + (block.x1 - block.x0 - w) / 2.0f;
+      if (align == HorizontalAlign::Right) x = block.x1 - w;
       const float y = top + static_cast<float>(k) * o + std::fmax(o - h, 0.0f) / 2.0f;
       out.records.push_back({std::move(label), x, y, clamp_opacity(block.opacity), *uv});
     }

@@ -183,7 +183,7 @@ void push_overlay_panels(std::vector<ToolboxVertex>& out, std::span<const Overla
     const float h = panel.rect.height();
     if (!(w > 0.0f && h > 0.0f)) continue;
     const float radius = std::fmin(panel.corner_radius, std::fmin(w, h) * 0.5f);
-    push_rounded_box(out, panel.rect, panel.color, radius);
+    push_rounded_box(out, panel.rect, Rgba{panel.r, panel.g, panel.b, panel.a}, radius);
   }
 }
 

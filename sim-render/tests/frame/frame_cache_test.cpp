@@ -139,8 +139,8 @@ TEST(PrepareFrameMeshes, EditorStateFillsItsMeshesAndAnOverlayOnlyFrameLeavesThe
   const std::vector<grid::PreviewEntry> stroke{{{3, 3}, cell::kEast}, {{4, 3}, cell::kWest}};
   const std::vector<Cell> selected{{0, 0}};
   const std::vector<Cell> highlighted{{1, 1}, {2, 1}};
-  const std::vector<OverlayQuad> quads{{{0.05f, 0.07f, 0.09f, 0.92f}, {10, 20, 110, 70}, 0.0f},
-                                       {{1, 1, 1, 1}, {50, 50, 50, 90}, 0.0f}};  // empty: not drawn
+  const std::vector<OverlayQuad> quads{{0.05f, 0.07f, 0.09f, 0.92f, {10, 20, 110, 70}, 0.0f},
+                                       {1, 1, 1, 1, {50, 50, 50, 90}, 0.0f}};  // empty: not drawn
   FrameInput input = input_for(sim, sim.camera);
   input.preview.entries = stroke;
   input.preview.kind = grid::PreviewKind::Metal;

@@ -257,7 +257,7 @@ TEST(HeadlessFrame, AnOverlayOnlyFrameShowsTheClearedSceneAndTheOverlayPanelsOnl
   ASSERT_TRUE(context.has_value());
   const SimState sim = small_board();
   const std::vector<Cell> selected{{0, 0}};
-  const std::vector<OverlayQuad> panels{{{0.05f, 0.07f, 0.09f, 0.92f}, {40, 40, 200, 120}, 0.0f}};
+  const std::vector<OverlayQuad> panels{{0.05f, 0.07f, 0.09f, 0.92f, {40, 40, 200, 120}, 0.0f}};
   FrameInput input{.scene = {sim, sim.camera}};
   input.selection.cells = selected;
   input.hover = grid::HoverView{{1, 0}, 1.0f, true};

@@ -132,8 +132,9 @@ TEST(FrameLabels, OverflowRefillsOnceAndWarnsOncePerProcess) {
 
 TEST(FrameLabels, OverlayOnlyFrameHoldsJustTheOverlayText) {
   Fixture f;
-  const std::vector<OverlayTextBlock> blocks = {{"Switch to landscape mode to play.", 0, 0, 0, 300, 600, 20, 1, true,
-                                                 HorizontalAlign::Centre, VerticalAlign::Middle}};
+  const std::vector<OverlayTextBlock> blocks = {{"Switch to landscape mode to play.", 0, 0, 0, 300, 600, 20, 1, kWrapOn,
+                                                 align_value(HorizontalAlign::Centre),
+                                                 align_value(VerticalAlign::Middle)}};
   Overlay overlay;
   overlay.text_blocks = blocks;
   const FrameLabels labels = assemble_overlay_only_labels(f.caches, overlay);

@@ -86,8 +86,9 @@ TEST(PackOverlayTextAtlas, PlacesBlockLinesByAlignment) {
   label_atlas::LabelAtlasCache atlas;
   // Three one-word lines of size 20 (line height 27) in y 100..200, middle-aligned:
   // tops 109.5, 136.5 and 163.5; each 20-pixel label sits 3.5 pixels below its top.
-  OverlayTextBlock block{"aaaaaa bbbbbbbb cccccc", 0, 50, 100, 150, 200, 20, 1, true, HorizontalAlign::Left,
-                         VerticalAlign::Middle};
+  OverlayTextBlock block{
+      "aaaaaa bbbbbbbb cccccc",          0, 50, 100, 150, 200, 20, 1, kWrapOn, align_value(HorizontalAlign::Left),
+      align_value(VerticalAlign::Middle)};
   const struct {
     HorizontalAlign align;
     float x[3];
@@ -97,7 +98,7 @@ TEST(PackOverlayTextAtlas, PlacesBlockLinesByAlignment) {
       {HorizontalAlign::Right, {90, 70, 90}},
   };
   for (const auto& c : cases) {
-    block.align_h = c.align;
+    block.align_h = align_value(c.align);
     atlas.begin_frame();
     const OverlayPacking packing = pack_overlay_text_atlas(atlas, {}, {&block, 1}, kFixedPitch);
     ASSERT_EQ(packing.records.size(), 3u);
@@ -116,7 +117,8 @@ TEST(PackOverlayTextAtlas, ClampsOpacityFloorsTheFontSizeAndKeysByIndex) {
       {"bright", 5, 6, 12, 1.7f},  // item 1
       {"gone", 5, 40, 4, -0.5f},   // item 2, laid out at 8
   };
-  const OverlayTextBlock block{"x\ny", 2, 0, 0, 100, 100, 3, 0.5f, true, HorizontalAlign::Left, VerticalAlign::Top};
+  const OverlayTextBlock block{
+      "x\ny", 2, 0, 0, 100, 100, 3, 0.5f, kWrapOn, align_value(HorizontalAlign::Left), align_value(VerticalAlign::Top)};
   rasterized_sizes.clear();
   const OverlayPacking packing = pack_overlay_text_atlas(atlas, items, {&block, 1}, kFixedPitch);
   ASSERT_EQ(packing.records.size(), 4u);

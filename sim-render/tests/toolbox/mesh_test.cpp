@@ -264,9 +264,9 @@ TEST(ToolboxDrawTest, InvisibleToolboxDrawsOnlyOverlayPanels) {
   ToolboxView view = paint_view();
   view.opacity = 0.001f;
   const OverlayPanel panels[] = {
-      {{0.1f, 0.2f, 0.3f, 0.9f}, {10, 10, 110, 50}, 30},  // radius limited to 20
-      {{1, 1, 1, 1}, {10, 10, 10, 50}, 4},                // zero width: skipped
-      {{1, 1, 1, 1}, {10, 10, 50, 5}, 4},                 // negative height: skipped
+      {0.1f, 0.2f, 0.3f, 0.9f, {10, 10, 110, 50}, 30},  // radius limited to 20
+      {1, 1, 1, 1, {10, 10, 10, 50}, 4},                // zero width: skipped
+      {1, 1, 1, 1, {10, 10, 50, 5}, 4},                 // negative height: skipped
   };
   const auto shapes = draw(view, panels);
   ASSERT_EQ(shapes.size(), 1u);
@@ -277,7 +277,7 @@ TEST(ToolboxDrawTest, InvisibleToolboxDrawsOnlyOverlayPanels) {
 
 TEST(ToolboxDrawTest, SlideOffsetMovesToolboxShapesButNotOverlayPanels) {
   ToolboxView view = paint_view();
-  const OverlayPanel panel{{1, 1, 1, 1}, {10, 10, 110, 50}, 4};
+  const OverlayPanel panel{1, 1, 1, 1, {10, 10, 110, 50}, 4};
   const auto resting = draw(view, {&panel, 1});
   view.slide_offset = 30;
   const auto slid = draw(view, {&panel, 1});

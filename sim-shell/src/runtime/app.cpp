@@ -13,6 +13,8 @@
 #include "sim_shell/runtime/background_task.h"
 #include "sim_shell/runtime/board_io.h"
 #include "sim_shell/runtime/default_board.h"
+#include "sim_shell/runtime/tutorial/host.h"
+#include "sim_tutorial/runtime/tutorial_runtime.h"
 
 namespace sim_shell::runtime {
 
@@ -99,6 +101,12 @@ void App::route_input(const WindowEvent& event, Instant now) {
     input.input_source = input::InputSource::Touch;
   }
 
+  // The lesson panel sits over the editor: what it consumes, the editor never sees.
+  if (core.tutorial) {
+    const Viewport view = core.viewport();
+    if (core::tutorial::offer_pointer_event(*core.tutorial, event, input.cursor, view.width, view.height)) return;
+  }
+
   const input::InputContext context = core.input_context();
   input.density = core.density;
   if (is_kbm_event(event)) {
@@ -141,8 +149,10 @@ void App::user_event(WindowShell& /*shell*/, UserEvent event) {
         } else if constexpr (std::is_same_v<Payload, ue::BoardExported>) {
           board_exported(payload);
         } else {
-          // LessonImported comes from a lesson host, which handles it; nothing posts it yet.
           static_assert(std::is_same_v<Payload, ue::LessonImported>);
+          std::optional<std::string_view> script;
+          if (payload.script_text) script = *payload.script_text;
+          apply_imported_lesson(payload.board_text, script, payload.start_running);
         }
       },
       event);
@@ -209,6 +219,34 @@ void App::apply_imported_board_json(std::string_view text, bool start_running) {
   request_redraw();
 }
 
+void App::apply_imported_lesson(std::string_view board_text, std::optional<std::string_view> script_text,
+                                bool start_running) {
+  // Everything that can fail is checked before anything changes.
+  const auto fail = [](const std::string& message) { log::warn(kAppLogTarget, "lesson import failed: " + message); };
+  auto board = sim_core::board::from_json(board_text);
+  if (!board) {
+    fail("board import failed: " + board.error().message());
+    return;
+  }
+  std::optional<sim_tutorial::runtime::TutorialRuntime> lesson;
+  if (script_text) {
+    auto created = sim_tutorial::runtime::TutorialRuntime::create(*script_text);
+    if (!created) {
+      const bool parse = created.error().stage == sim_tutorial::runtime::TutorialError::Stage::Compile;
+      fail(std::string(parse ? "script parse failed: " : "script start failed: ") + created.error().message());
+      return;
+    }
+    lesson.emplace(std::move(*created));
+  }
+  // A lesson without a script only shows its board; either way the previous one ends.
+  core.tutorial = std::move(lesson);
+  core.replace_board(std::move(*board), start_running);
+  // The lesson's board is not the user's: it never overwrites their autosave. RestoreBoard,
+  // an import or Reset Board bring a user board back and switch autosave on again.
+  core.autosave_enabled = false;
+  request_redraw();
+}
+
 void App::reset_board() {
   load_user_board(default_board(), true);
   // The built-in board replaces the saved one; the previous file becomes the backup.
@@ -258,10 +296,10 @@ void App::restore_board() {
 void App::set_suspended(bool suspended) {
   core.suspended = suspended;
   if (!suspended) return;
-  // Freeze the run where it is: the live levels stay on screen. A running lesson would
-  // be dropped here too.
+  // Freeze the run where it is: the live levels stay on screen. The lesson ends.
   core.sim.running = false;
   core.sim.paused = true;
+  core.tutorial.reset();
 }
 
 void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesystem::path primary,

@@ -10,6 +10,7 @@
 #include "sim_core/log.h"
 #include "sim_shell/input/preview.h"
 #include "sim_shell/input/toolbox_bridge.h"
+#include "sim_shell/runtime/tutorial/host.h"
 #include "sim_shell/toolbox/toolbox_view_fill.h"
 
 namespace sim_shell::runtime {
@@ -83,6 +84,15 @@ bool AppCore::gesture_active() const {
   return false;
 }
 
+std::optional<sim_core::camera::Vec2> AppCore::pointer_position() const {
+  switch (input.input_source) {
+    case input::InputSource::Mouse: return input.cursor;
+    case input::InputSource::Touch: return input.last_touch_position;
+    case input::InputSource::Undetermined: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 void AppCore::gpu_ready(std::unique_ptr<RenderContext> context) {
   render.reset();
   render = std::move(context);
@@ -96,7 +106,7 @@ sim_render::frame::Overlay portrait_overlay(std::vector<sim_render::frame::Overl
   const float w = view.width;
   const float h = view.height;
   quads.resize(1);
-  quads[0] = sim_render::frame::OverlayQuad{{0.05f, 0.07f, 0.09f, 0.92f}, {0.0f, 0.0f, w, h}, 0.0f};
+  quads[0] = sim_render::frame::OverlayQuad{0.05f, 0.07f, 0.09f, 0.92f, {0.0f, 0.0f, w, h}, 0.0f};
   blocks.resize(1);
   sim_render::frame::OverlayTextBlock& block = blocks[0];
   // assign keeps the string's storage from the previous frame.
@@ -108,9 +118,9 @@ sim_render::frame::Overlay portrait_overlay(std::vector<sim_render::frame::Overl
   block.y1 = 0.65f * h;
   block.font_size = std::clamp(0.045f * std::min(w, h), 14.0f, 36.0f);
   block.opacity = 1.0f;
-  block.wrap = true;
-  block.align_h = sim_render::frame::HorizontalAlign::Centre;
-  block.align_v = sim_render::frame::VerticalAlign::Middle;
+  block.wrap = sim_render::frame::kWrapOn;
+  block.align_h = sim_render::frame::align_value(sim_render::frame::HorizontalAlign::Centre);
+  block.align_v = sim_render::frame::align_value(sim_render::frame::VerticalAlign::Middle);
   return sim_render::frame::Overlay{.quads = quads, .texts = {}, .text_blocks = blocks};
 }
 
@@ -155,7 +165,22 @@ FrameInput AppCore::frame_input() {
   }
   frame.preview = input::preview_view(input.stroke, frame_preview_entries);
   frame.selection = selection_view(input.selection);
-  frame.hover = hover_view(input);
+
+  const Viewport view = viewport();
+  bool panel_captures = false;
+  if (tutorial) {
+    core::tutorial::build_overlay(*tutorial, view.width, view.height, density, frame_overlay_quads,
+                                  frame_overlay_text_blocks, frame_overlay_elements);
+    frame.overlay = sim_render::frame::Overlay{.quads = frame_overlay_quads,
+                                               .texts = {},
+                                               .text_blocks = frame_overlay_text_blocks,
+                                               .elements = frame_overlay_elements};
+    frame.tutorial_highlights = {tutorial->highlighted_cells, tutorial->highlight_pulse};
+    const std::optional<sim_core::camera::Vec2> pointer = pointer_position();
+    panel_captures = pointer && tutorial->captures_pointer(pointer->x, pointer->y, view.width, view.height);
+  }
+  // No cell glows under the lesson panel.
+  frame.hover = panel_captures ? std::nullopt : hover_view(input);
 
   const bool zoom_easing = std::fabs(sim.camera.zoom - sim.camera.zoom_target) >= kZoomSettledDistance;
   const bool interact_drag = input.interact_press.state == input::InteractPressState::Dragging ||

@@ -10,10 +10,15 @@
 #include "sim_shell/runtime/app.h"
 #include "sim_shell/runtime/camera_motion.h"
 #include "sim_shell/runtime/core.h"
+#include "sim_shell/runtime/tutorial/host.h"
 
 namespace sim_shell::runtime {
 
+namespace lesson_host = core::tutorial;
+
 void AppCore::update_frame(const FrameTimes& times, Instant now) {
+  // What the lesson is told about at the end of the frame is what changed from here.
+  const lesson_host::FrameBefore before = lesson_host::remember_frame(input, sim);
   input.density = density;
 
   // Pointer: the hover and the toolbox targets follow it even when it stands still, as
@@ -45,15 +50,19 @@ void AppCore::update_frame(const FrameTimes& times, Instant now) {
   ease_zoom(sim.camera, times.frame_dt, view.width, view.height);
   if (!gesture) apply_pan_inertia(sim.camera, times.frame_dt);
 
-  step_simulation(times.raw_dt);
+  const bool applied_edits = step_simulation(times.raw_dt);
+  if (tutorial) lesson_host::run_frame_duties(*this, before, applied_edits, now);
 }
 
-void AppCore::step_simulation(float raw_dt) {
+bool AppCore::step_simulation(float raw_dt) {
   std::vector<sim_core::sim::Command> commands = std::exchange(input.commands, {});
+  bool stops = false;
+  bool edits = false;
+  for (const sim_core::sim::Command& command : commands) {
+    stops = stops || std::holds_alternative<sim_core::sim::commands::Stop>(command);
+    edits = edits || std::holds_alternative<sim_core::sim::commands::ApplyEdits>(command);
+  }
   // Time saved up by the previous run must not flow into the next one.
-  const bool stops = std::any_of(commands.begin(), commands.end(), [](const sim_core::sim::Command& command) {
-    return std::holds_alternative<sim_core::sim::commands::Stop>(command);
-  });
   if (stops) tick_accumulator = 0.0f;
   sim_core::sim::apply_commands(sim, std::move(commands));
   // The board changes only here and in replace_board: the selection follows it at once.
@@ -62,7 +71,7 @@ void AppCore::step_simulation(float raw_dt) {
   ticks_this_frame = 0;
   if (sim.paused) {
     tick_accumulator = 0.0f;
-    return;
+    return edits;
   }
   // Wall time, capped, so a stall runs at most a few ticks rather than snowballing.
   tick_accumulator += std::min(raw_dt, kMaxTickCatchUp);
@@ -72,6 +81,7 @@ void AppCore::step_simulation(float raw_dt) {
     ticks_this_frame = tick;
     sim.tick();
   }
+  return edits;
 }
 
 void App::run_frame(Instant now) {
@@ -121,6 +131,14 @@ void App::sync_ui_cursor() {
   input::UiCursor shape = input::UiCursor::Default;
   if (!core.portrait && core.input.input_source == input::InputSource::Mouse) {
     shape = input::mouse_cursor_shape(core.input, core.input_context());
+    // The lesson panel lies over the board and the toolbox: its own shape wins there.
+    const std::optional<sim_core::camera::Vec2> pointer = core.pointer_position();
+    if (core.tutorial && pointer) {
+      const Viewport view = core.viewport();
+      const std::optional<input::UiCursor> panel =
+          lesson_host::cursor_override(*core.tutorial, pointer->x, pointer->y, view.width, view.height);
+      if (panel) shape = *panel;
+    }
   }
   window->set_cursor(shape);
 }

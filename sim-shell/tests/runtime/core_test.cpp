@@ -250,10 +250,10 @@ TEST(Present, PortraitCoversTheWindowWithTheLandscapeMessage) {
     const float h = static_cast<float>(c.size.height);
     EXPECT_TRUE(frame.overlay_only);
     ASSERT_EQ(frame.quads.size(), 1u);
-    EXPECT_EQ(frame.quads[0].color.r, 0.05f);
-    EXPECT_EQ(frame.quads[0].color.g, 0.07f);
-    EXPECT_EQ(frame.quads[0].color.b, 0.09f);
-    EXPECT_EQ(frame.quads[0].color.a, 0.92f);
+    EXPECT_EQ(frame.quads[0].r, 0.05f);
+    EXPECT_EQ(frame.quads[0].g, 0.07f);
+    EXPECT_EQ(frame.quads[0].b, 0.09f);
+    EXPECT_EQ(frame.quads[0].a, 0.92f);
     EXPECT_EQ(frame.quads[0].rect.x0, 0.0f);
     EXPECT_EQ(frame.quads[0].rect.y0, 0.0f);
     EXPECT_EQ(frame.quads[0].rect.x1, w);
@@ -269,9 +269,9 @@ TEST(Present, PortraitCoversTheWindowWithTheLandscapeMessage) {
     EXPECT_FLOAT_EQ(block.font_size, c.font_size) << c.size.width << " x " << c.size.height;
     EXPECT_EQ(block.opacity, 1.0f);
     EXPECT_EQ(block.ordering_id, 0u);
-    EXPECT_TRUE(block.wrap);
-    EXPECT_EQ(block.align_h, sim_render::frame::HorizontalAlign::Centre);
-    EXPECT_EQ(block.align_v, sim_render::frame::VerticalAlign::Middle);
+    EXPECT_EQ(block.wrap, 1u);
+    EXPECT_EQ(block.align_h, 1u);  // centred
+    EXPECT_EQ(block.align_v, 1u);  // middle
   }
 }
 

@@ -2,27 +2,25 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 
-#include "sim_render/toolbox/mesh.h"
+#include "sim_tutorial/types/layout.h"
+#include "sim_tutorial/types/overlay.h"
 
 // What the shell and the lesson panel draw over everything else: filled rounded
-// rectangles and texts, in window pixels (origin top left, y downwards).
+// rectangles and texts, in window pixels (origin top left, y downwards). The items are the
+// lesson's own overlay types, so the panel reaches the renderer as the host built it.
 namespace sim_render::frame {
 
-// A filled rounded rectangle: colour (sRGB-encoded r, g, b and alpha), rectangle
-// (x0, y0, x1, y1) and corner radius. The toolbox mesh draws these, after the toolbox
-// itself, so the frame hands them over as they are.
-using OverlayQuad = toolbox::mesh::OverlayPanel;
-
+// A filled rounded rectangle: colour (sRGB-encoded r, g, b and alpha), rectangle and
+// corner radius. The toolbox mesh draws these after the toolbox itself.
+using OverlayQuad = sim_tutorial::types::OverlayQuad;
 // A single line of text with its top-left corner at (x, y).
-struct OverlayText {
-  std::string text;
-  float x = 0.0f;
-  float y = 0.0f;
-  float font_size = 0.0f;
-  float opacity = 1.0f;
-};
+using OverlayText = sim_tutorial::types::OverlayText;
+// A text laid out inside a rectangle; `wrap`, `align_h` and `align_v` hold the values
+// below.
+using OverlayTextBlock = sim_tutorial::types::OverlayTextBlock;
+// A clickable element of the lesson panel: an option row or the Continue button.
+using OverlayElement = sim_tutorial::types::OptionRow;
 
 enum class HorizontalAlign : uint8_t {
   Left = 0,
@@ -36,27 +34,31 @@ enum class VerticalAlign : uint8_t {
   Bottom = 2,
 };
 
-// A text laid out inside a rectangle. The ordering id keeps the blocks of one overlay
-// apart when they are packed into the label atlas.
-struct OverlayTextBlock {
-  std::string text;
-  uint64_t ordering_id = 0;
-  float x0 = 0.0f;
-  float y0 = 0.0f;
-  float x1 = 0.0f;
-  float y1 = 0.0f;
-  float font_size = 0.0f;
-  float opacity = 1.0f;
-  bool wrap = false;
-  HorizontalAlign align_h = HorizontalAlign::Left;
-  VerticalAlign align_v = VerticalAlign::Top;
-};
+inline constexpr uint8_t kWrapOff = 0;
+inline constexpr uint8_t kWrapOn = 1;
+
+constexpr uint8_t align_value(HorizontalAlign align) { return static_cast<uint8_t>(align); }
+constexpr uint8_t align_value(VerticalAlign align) { return static_cast<uint8_t>(align); }
+
+// Unknown values read as left and top, the layout of a block without flags.
+constexpr HorizontalAlign horizontal_align(const OverlayTextBlock& block) {
+  return block.align_h <= align_value(HorizontalAlign::Right) ? static_cast<HorizontalAlign>(block.align_h)
+                                                              : HorizontalAlign::Left;
+}
+constexpr VerticalAlign vertical_align(const OverlayTextBlock& block) {
+  return block.align_v <= align_value(VerticalAlign::Bottom) ? static_cast<VerticalAlign>(block.align_v)
+                                                             : VerticalAlign::Top;
+}
+constexpr bool wraps(const OverlayTextBlock& block) { return block.wrap != kWrapOff; }
 
 // The overlay of one frame, borrowed from the caller for the call.
 struct Overlay {
   std::span<const OverlayQuad> quads;
   std::span<const OverlayText> texts;
   std::span<const OverlayTextBlock> text_blocks;
+  // The lesson panel's option rows and Continue button; drawn through the quads and text
+  // blocks above, listed here so that what can be clicked travels with what is drawn.
+  std::span<const OverlayElement> elements;
 };
 
 }  // namespace sim_render::frame

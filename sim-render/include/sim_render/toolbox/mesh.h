@@ -9,6 +9,7 @@
 #include "sim_render/toolbox/layout.h"
 #include "sim_render/toolbox/toolbox_vertex.h"
 #include "sim_render/toolbox/toolbox_view.h"
+#include "sim_tutorial/types/overlay.h"
 
 // The toolbox as signed-distance shapes: one quad per shape, anti-aliased by the shader.
 namespace sim_render::toolbox::mesh {
@@ -42,12 +43,9 @@ void append_modal_shell(std::vector<ToolboxVertex>& vertices, float width, float
 // A dark rounded square with the port kind's 5 x 5 dot picture, centred in the rectangle.
 void append_port_tool_glyph(std::vector<ToolboxVertex>& vertices, const Rect& rect, PortKind kind, float alpha);
 
-// A filled rounded rectangle drawn over the toolbox (the lesson panel's boxes).
-struct OverlayPanel {
-  Rgba color;
-  Rect rect;
-  float corner_radius = 0.0f;
-};
+// A filled rounded rectangle drawn over the toolbox (the lesson panel's boxes): the
+// overlay's quad, colour (r, g, b, a), rectangle and corner radius.
+using OverlayPanel = sim_tutorial::types::OverlayQuad;
 
 // Rebuilds `vertices` with the frame's toolbox shapes for a width x height window and
 // returns the vertex count. With an opacity of 0.001 or less only the overlay panels are

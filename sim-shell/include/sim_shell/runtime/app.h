@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "sim_shell/icon_rasterize.h"
@@ -70,6 +71,12 @@ struct App final : EventHandler {
   // Replaces the board with an imported one, which becomes the user's board: saved at
   // once, shown in Interact mode with no tool selected. An invalid text only logs.
   void apply_imported_board_json(std::string_view text, bool start_running);
+  // Starts a lesson (LessonImported): its board replaces the one on screen, kept out of the
+  // autosave, and its script, when given, replaces the running lesson; without a script
+  // the running lesson ends. A board or script that cannot be used changes nothing and
+  // logs one warning.
+  void apply_imported_lesson(std::string_view board_text, std::optional<std::string_view> script_text,
+                             bool start_running);
 
  private:
   void route_input(const WindowEvent& event, Instant now);

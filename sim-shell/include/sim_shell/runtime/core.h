@@ -14,6 +14,7 @@
 #include "sim_shell/input/input_state.h"
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/user_events.h"
+#include "sim_tutorial/runtime/tutorial_runtime.h"
 
 // The application core: editor input, the simulation, the optional render context and
 // the frame and autosave bookkeeping. Knows nothing of windows; `App` feeds it.
@@ -79,6 +80,8 @@ struct AppCore {
   std::optional<uint64_t> pending_autosave_revision;
   std::unique_ptr<RenderContext> render;
   sim_core::sim::SimState sim;
+  // The running lesson, from its LessonImported event until it ends or is replaced.
+  std::optional<sim_tutorial::runtime::TutorialRuntime> tutorial;
   Instant last_frame_at{};
   // Window height is at least its width: the editor is blocked and only a message shows.
   bool portrait = false;
@@ -95,6 +98,7 @@ struct AppCore {
   // reused rather than allocated every frame.
   std::vector<sim_render::frame::OverlayQuad> frame_overlay_quads;
   std::vector<sim_render::frame::OverlayTextBlock> frame_overlay_text_blocks;
+  std::vector<sim_render::frame::OverlayElement> frame_overlay_elements;
   std::vector<sim_render::grid::PreviewEntry> frame_preview_entries;
 
   // The core at start-up: `board` loaded and running, its revision counted as saved.
@@ -105,23 +109,27 @@ struct AppCore {
   input::InputContext input_context() const;
   // A pinch (two fingers) or a mouse pan drag is in progress.
   bool gesture_active() const;
+  // Where the pointer of the current input source is: the mouse cursor or the last touch.
+  std::optional<sim_core::camera::Vec2> pointer_position() const;
 
   // Installs a new render context, dropping any previous one.
   void gpu_ready(std::unique_ptr<RenderContext> context);
 
   // The frame update: pointer hover and toolbox timers, camera actions, zoom easing, pan
-  // inertia and simulation stepping.
-  // `now` times the toolbox tooltip and the Reset Board hold.
+  // inertia, simulation stepping and the running lesson's duties.
+  // `now` times the toolbox tooltip, the Reset Board hold and the lesson's pulse.
   void update_frame(const FrameTimes& times, Instant now);
-  // Drains the queued commands into the simulation and runs the fixed-step ticks.
-  void step_simulation(float raw_dt);
+  // Drains the queued commands into the simulation and runs the fixed-step ticks. Returns
+  // whether the commands held an ApplyEdits.
+  bool step_simulation(float raw_dt);
   // Puts `board` in place of the current one: the simulation starts over on it (running
   // when asked), the camera frames it, and the selection, which belonged to the old
   // board, follows.
   void replace_board(sim_core::board::Board board, bool start_running);
 
   // The frame for the current state: the portrait message alone, or the board with the
-  // editor's preview, selection, hover and toolbox. Borrows from the core.
+  // editor's preview, selection, hover and toolbox and the lesson's panel and highlights.
+  // Borrows from the core.
   FrameInput frame_input();
   // Submits one frame. `window_size` is the window's inner size read at the start of the
   // frame (absent without a window); a lost or suboptimal surface is reconfigured to it.

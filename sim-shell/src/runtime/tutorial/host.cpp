@@ -1,0 +1,386 @@
+#include "sim_shell/runtime/tutorial/host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "sim_core/log.h"
+#include "sim_shell/runtime/core.h"
+#include "sim_shell/tutorial/highlight.h"
+
+namespace sim_shell::runtime::core::tutorial {
+
+namespace log = sim_core::log;
+namespace shell_tutorial = sim_shell::tutorial;
+namespace we = input::window_events;
+using sim_core::board::BoardCell;
+using sim_core::board::SiliconTrace;
+using sim_core::sim::SimState;
+using sim_core::toolbox::EditorMode;
+using sim_core::toolbox::ToolKind;
+using sim_render::frame::OverlayElement;
+using sim_render::frame::OverlayQuad;
+using sim_render::frame::OverlayTextBlock;
+using sim_tutorial::runtime::PointerEvent;
+using sim_tutorial::runtime::PointerPhase;
+using sim_tutorial::types::ActionKind;
+using sim_tutorial::types::PromptState;
+using sim_tutorial::types::Rect;
+using sim_tutorial::types::TutorialAction;
+using sim_tutorial::types::TutorialEvent;
+using sim_tutorial::types::TutorialLayout;
+using sim_tutorial::types::WaitCondition;
+using sim_tutorial::types::WaitKind;
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+// The pulse's phase advances this many radians per second, over at most a quarter second
+// per frame so a stall does not jump it.
+constexpr float kPulseRate = 6.0f;
+constexpr float kMaxPulseStep = 0.25f;
+constexpr unsigned kToolCount = 5;
+
+constexpr uint8_t code(auto value) { return static_cast<uint8_t>(value); }
+
+void notify(TutorialRuntime& lesson, TutorialEvent event, uint8_t parameter = 0) { lesson.notify(event, parameter); }
+
+bool waits_on_condition(const TutorialRuntime& lesson) {
+  return lesson.prompt.state == PromptState::Wait && lesson.prompt.wait_condition.is_valid();
+}
+
+// A pulse, 0..1, from the highlight phase.
+float phase_wave(float phase) { return 0.5f + 0.5f * std::sin(phase); }
+
+void apply_action(AppCore& core, TutorialAction action) {
+  toolbox::ToolboxState& toolbox = core.input.toolbox;
+  switch (action.kind) {
+    case ActionKind::ClearBoard:
+      // The lesson board stays out of the autosave: `autosave_enabled` is left as it is.
+      core.replace_board(sim_core::board::Board{}, false);
+      break;
+    case ActionKind::SetTool: {
+      if (action.parameter >= kToolCount) {
+        log::warn(kLogTarget, "invalid tutorial tool index: " + std::to_string(action.parameter));
+        break;
+      }
+      const auto tool = static_cast<ToolKind>(action.parameter);
+      // Choosing the chosen tool again leaves its picker as the user left it.
+      if (toolbox.tool == tool) break;
+      toolbox.tool = tool;
+      toolbox.close_pickers();
+      break;
+    }
+    case ActionKind::ClearTool: input::clear_tool_selection_for_tutorial(core.input); break;
+    case ActionKind::SetPortKind:
+      toolbox.tool = ToolKind::Port;
+      toolbox.port_kind = static_cast<sim_core::board::PortKind>(action.parameter);
+      toolbox.close_pickers();
+      break;
+    case ActionKind::SetEditorMode:
+      // Only the mode: a selection or a stroke in progress stays as it is.
+      toolbox.mode = static_cast<EditorMode>(action.parameter);
+      toolbox.mode_picker_open = false;
+      toolbox.mode_picker_hover = sim_core::toolbox::ModePickerItem::None;
+      break;
+    case ActionKind::SetSimRunning:
+      if (action.parameter != 0) {
+        // Directly, not through a command: the lesson starts the run without touching
+        // the history.
+        core.sim.running = true;
+        core.sim.paused = false;
+      } else {
+        core.sim.reset_runtime();
+      }
+      break;
+  }
+}
+
+bool silicon_matches(const sim_core::board::LayerSlot<SiliconTrace>& layer, const WaitCondition& condition) {
+  return layer && code(layer->kind) == condition.silicon && layer->connections == map_connections(condition.parameter);
+}
+
+// The notifications that compare the frame with what it started from.
+void notify_changes(TutorialRuntime& lesson, const FrameBefore& before, bool applied_edits,
+                    const input::InputState& input, const SimState& sim) {
+  const toolbox::ToolboxState& toolbox = input.toolbox;
+  if (toolbox.tool && toolbox.tool != before.tool) notify(lesson, TutorialEvent::ToolSelected, code(*toolbox.tool));
+  if (toolbox.mode != before.mode) notify(lesson, TutorialEvent::ModeSelected, code(toolbox.mode));
+
+  check_pending_condition(lesson, input, sim);
+
+  // Placing and erasing count only for the user's own edits that changed the board: an
+  // undo, a redo or a lesson's board reset also move the revision.
+  if (applied_edits && sim.board.revision() != before.revision) {
+    if (toolbox.mode == EditorMode::Erase) {
+      notify(lesson, TutorialEvent::Erased);
+    } else if (toolbox.mode == EditorMode::Paint && toolbox.tool) {
+      notify(lesson, static_cast<TutorialEvent>(code(TutorialEvent::PlacedMetal) + code(*toolbox.tool)));
+    }
+  }
+  if (sim.running != before.running) {
+    notify(lesson, sim.running ? TutorialEvent::SimRunning : TutorialEvent::SimStopped);
+  }
+}
+
+std::optional<PointerPhase> pointer_phase(const input::WindowEvent& event) {
+  if (const auto* button = std::get_if<we::MouseInput>(&event)) {
+    if (button->button.kind != input::MouseButtonKind::Left) return std::nullopt;
+    return button->pressed ? PointerPhase::Press : PointerPhase::Release;
+  }
+  if (const auto* touch = std::get_if<we::Touch>(&event)) {
+    switch (touch->phase) {
+      case input::TouchPhase::Started: return PointerPhase::TouchStart;
+      case input::TouchPhase::Ended: return PointerPhase::TouchEnd;
+      case input::TouchPhase::Cancelled: return PointerPhase::TouchCancel;
+      // Moves stay with the editor: the panel only cares where a touch begins and ends.
+      case input::TouchPhase::Moved: return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Writes the overlay lists in place, reusing the text blocks' string storage.
+class OverlayWriter {
+ public:
+  OverlayWriter(std::vector<OverlayQuad>& quads, std::vector<OverlayTextBlock>& blocks,
+                std::vector<OverlayElement>& elements)
+      : quads_(quads), blocks_(blocks), elements_(elements) {
+    quads_.clear();
+    elements_.clear();
+  }
+  OverlayWriter(const OverlayWriter&) = delete;
+  OverlayWriter& operator=(const OverlayWriter&) = delete;
+  ~OverlayWriter() { blocks_.resize(used_blocks_); }
+
+  void quad(float r, float g, float b, float a, const Rect& rect, float radius) {
+    quads_.push_back(OverlayQuad{r, g, b, a, rect, radius});
+  }
+  void quad(const OverlayQuad& quad) { quads_.push_back(quad); }
+
+  // `centred` centres the text both ways; otherwise it starts at the top left.
+  void text(std::string_view text, uint64_t id, const Rect& rect, float size, float opacity, bool wrap, bool centred) {
+    if (used_blocks_ == blocks_.size()) blocks_.emplace_back();
+    OverlayTextBlock& block = blocks_[used_blocks_++];
+    block.text.assign(text);
+    block.ordering_id = id;
+    block.x0 = rect.x0;
+    block.y0 = rect.y0;
+    block.x1 = rect.x1;
+    block.y1 = rect.y1;
+    block.font_size = size;
+    block.opacity = opacity;
+    block.wrap = wrap ? sim_render::frame::kWrapOn : sim_render::frame::kWrapOff;
+    const uint8_t align = centred ? 1 : 0;
+    block.align_h = align;
+    block.align_v = align;
+  }
+
+  void element(const std::string& label, const Rect& rect, bool available) {
+    elements_.push_back(OverlayElement{label, rect, available});
+  }
+
+ private:
+  std::vector<OverlayQuad>& quads_;
+  std::vector<OverlayTextBlock>& blocks_;
+  std::vector<OverlayElement>& elements_;
+  size_t used_blocks_ = 0;
+};
+
+bool is_blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; });
+}
+
+void write_panel(OverlayWriter& out, const TutorialRuntime& lesson, const TutorialLayout& layout) {
+  const Rect& panel = layout.panel;
+  const PromptState state = lesson.prompt.state;
+  const float p = phase_wave(lesson.highlight_phase);
+
+  // Quads first, in drawing order: panel, Continue, option rows, wait bar.
+  out.quad(0.08f, 0.10f, 0.14f, 0.92f, panel, 12.0f);
+  const bool line_continue = state == PromptState::Line && layout.has_continue;
+  if (line_continue) out.quad(0.2f, 0.31f, 0.58f, 0.94f, layout.continue_button, 8.0f);
+  if (state == PromptState::Options) {
+    for (const auto& row : layout.option_rows)
+      out.quad(0.16f, 0.19f, 0.28f, row.available ? 0.94f : 0.5f, row.rect, 8.0f);
+  }
+  if (state == PromptState::Wait) {
+    out.quad(0.0f, 0.87f, 1.0f, 0.12f + 0.22f * p,
+             Rect{panel.x0 + 16.0f, panel.y1 - 11.0f, panel.x1 - 16.0f, panel.y1 - 9.0f}, 0.0f);
+  }
+
+  if (lesson.speaker) {
+    out.text(*lesson.speaker, kSpeakerTextId,
+             Rect{panel.x0 + 20.0f, panel.y0 + 12.0f, panel.x1 - 20.0f, panel.y0 + 36.0f}, 20.0f, 1.0f, false, false);
+  }
+  if (state == PromptState::Line) {
+    const float top = panel.y0 + 20.0f + (lesson.speaker ? 27.0f : 0.0f);
+    const float bottom = layout.has_continue ? layout.continue_button.y0 - 10.0f : panel.y1 - 20.0f;
+    if (!is_blank(lesson.line_text) && bottom > top) {
+      out.text(lesson.line_text, kLineTextId, Rect{panel.x0 + 20.0f, top, panel.x1 - 20.0f, bottom}, 20.0f, 0.98f, true,
+               true);
+    }
+  }
+  if (line_continue) {
+    out.text(lesson.continue_label, kContinueLabelId, layout.continue_button, 18.0f, 1.0f, false, true);
+  }
+  if (state == PromptState::Options) {
+    for (size_t i = 0; i < layout.option_rows.size(); ++i) {
+      const auto& row = layout.option_rows[i];
+      out.text(row.label, kOptionLabelId + i, row.rect, 18.0f, row.available ? 0.98f : 0.6f, false, true);
+    }
+  }
+  if (state == PromptState::Wait) {
+    out.text(lesson.prompt.wait_text, kWaitTextId,
+             Rect{panel.x0 + 20.0f, panel.y0 + 31.0f, panel.x1 - 20.0f, panel.y1 - 31.0f}, 20.0f, 0.92f + 0.08f * p,
+             true, true);
+  }
+
+  if (state == PromptState::Options) {
+    for (const auto& row : layout.option_rows) out.element(row.label, row.rect, row.available);
+  }
+  if (line_continue) out.element(lesson.continue_label, layout.continue_button, true);
+}
+
+}  // namespace
+
+FrameBefore remember_frame(const input::InputState& input, const SimState& sim) {
+  return FrameBefore{
+      .tool = input.toolbox.tool,
+      .mode = input.toolbox.mode,
+      .revision = sim.board.revision(),
+      .running = sim.running,
+  };
+}
+
+void update_pulse(TutorialRuntime& lesson, input::Instant now) {
+  const bool pulsing = lesson.tool_highlight || lesson.element_highlight || !lesson.highlighted_cells.empty() ||
+                       lesson.prompt.state == PromptState::Wait;
+  if (!pulsing) {
+    lesson.highlight_started.reset();
+    lesson.highlight_phase = 0.0f;
+    lesson.highlight_pulse = 0.0f;
+    return;
+  }
+  float step = 0.0f;
+  if (lesson.highlight_started) {
+    const float elapsed = std::chrono::duration<float>(now - *lesson.highlight_started).count();
+    step = std::min(elapsed, kMaxPulseStep) * kPulseRate;
+  }
+  lesson.highlight_started = now;
+  float phase = std::fmod(lesson.highlight_phase + step, kTwoPi);
+  if (phase < 0.0f) phase += kTwoPi;
+  lesson.highlight_phase = phase;
+  lesson.highlight_pulse = phase_wave(phase) * 0.45f + 0.55f;
+}
+
+void flush_tutorial_actions(AppCore& core) {
+  if (!core.tutorial) return;
+  // Taken out first: applying an action never queues another, but the queue belongs to
+  // the lesson and is left empty whatever happens.
+  const std::deque<TutorialAction> actions = std::exchange(core.tutorial->actions, {});
+  for (const TutorialAction action : actions) apply_action(core, action);
+}
+
+bool board_condition_holds(const WaitCondition& condition, const SimState& sim) {
+  if (!condition.is_board_condition()) return false;
+  const BoardCell* cell = sim.board.get(condition.cell());
+  if (cell == nullptr) return false;
+  switch (condition.kind) {
+    case WaitKind::CellHasMetal: return cell->metal && cell->metal->connections == map_connections(condition.parameter);
+    case WaitKind::CellHasSilicon:
+      return silicon_matches(cell->silicon_primary, condition) || silicon_matches(cell->silicon_overlay, condition);
+    case WaitKind::CellHasVia: return cell->via;
+    case WaitKind::CellHasPort: return static_cast<bool>(cell->port);
+    case WaitKind::PortLevel:
+      return cell->port && (sim.cell_live_state(condition.cell()).port != 0) == ((condition.parameter & 1u) != 0);
+    default: return false;
+  }
+}
+
+void check_pending_condition(TutorialRuntime& lesson, const input::InputState& input, const SimState& sim) {
+  const toolbox::ToolboxState& toolbox = input.toolbox;
+  // Each step looks at the condition of the moment: one that is met may lead straight to
+  // a wait that the next step finds met as well.
+  if (!waits_on_condition(lesson)) return;
+  if (lesson.prompt.wait_condition.kind == WaitKind::ToolSelected && toolbox.tool &&
+      lesson.prompt.wait_condition.parameter == code(*toolbox.tool)) {
+    notify(lesson, TutorialEvent::ToolSelected, code(*toolbox.tool));
+  }
+  if (!waits_on_condition(lesson)) return;
+  if (lesson.prompt.wait_condition.kind == WaitKind::PortKindSelected) {
+    notify(lesson, TutorialEvent::PortKindSelected, code(toolbox.port_kind));
+  }
+  if (!waits_on_condition(lesson)) return;
+  if (lesson.prompt.wait_condition.kind == WaitKind::ModeSelected) {
+    notify(lesson, TutorialEvent::ModeSelected, code(toolbox.mode));
+  }
+  if (!waits_on_condition(lesson)) return;
+  if (board_condition_holds(lesson.prompt.wait_condition, sim)) lesson.advance_to_next_prompt();
+}
+
+void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edits, input::Instant now) {
+  if (!core.tutorial) return;
+  update_pulse(*core.tutorial, now);
+  flush_tutorial_actions(core);
+  notify_changes(*core.tutorial, before, applied_edits, core.input, core.sim);
+  const PromptState state = core.tutorial->prompt.state;
+  // An ended lesson leaves its board on screen, still kept out of the autosave.
+  if (state == PromptState::Idle || state == PromptState::Finished) core.tutorial.reset();
+}
+
+bool offer_pointer_event(TutorialRuntime& lesson, const input::WindowEvent& event,
+                         std::optional<sim_core::camera::Vec2> cursor, float viewport_width, float viewport_height) {
+  const std::optional<PointerPhase> phase = pointer_phase(event);
+  if (!phase) return false;
+  PointerEvent pointer{.phase = *phase, .viewport_width = viewport_width, .viewport_height = viewport_height};
+  if (const auto* touch = std::get_if<we::Touch>(&event)) {
+    pointer.x = static_cast<float>(touch->x);
+    pointer.y = static_cast<float>(touch->y);
+  } else {
+    // A button event carries no position: it happens where the cursor last was.
+    if (!cursor) return false;
+    pointer.x = cursor->x;
+    pointer.y = cursor->y;
+  }
+  return lesson.intercept_pointer_event(pointer);
+}
+
+void build_overlay(const TutorialRuntime& lesson, float width, float height, float density,
+                   std::vector<OverlayQuad>& quads, std::vector<OverlayTextBlock>& text_blocks,
+                   std::vector<OverlayElement>& elements) {
+  OverlayWriter out(quads, text_blocks, elements);
+  if (!lesson.prompt.is_shown()) return;
+  write_panel(out, lesson, lesson.compute_layout(width, height));
+  if (lesson.tool_highlight) {
+    const size_t slot = shell_tutorial::tool_highlight_slot(*lesson.tool_highlight);
+    for (const OverlayQuad& quad :
+         shell_tutorial::highlight_overlay_quads_with_density(width, height, density, slot, lesson.highlight_pulse)) {
+      out.quad(quad);
+    }
+  }
+  if (lesson.element_highlight) {
+    for (const OverlayQuad& quad : shell_tutorial::highlight_overlay_quads_with_density(
+             width, height, density, *lesson.element_highlight, lesson.highlight_pulse)) {
+      out.quad(quad);
+    }
+  }
+}
+
+std::optional<input::UiCursor> cursor_override(const TutorialRuntime& lesson, float x, float y, float viewport_width,
+                                               float viewport_height) {
+  if (!lesson.prompt.is_shown()) return std::nullopt;
+  const TutorialLayout layout = lesson.compute_layout(viewport_width, viewport_height);
+  if (layout.has_continue && layout.continue_button.contains(x, y)) return input::UiCursor::Pointer;
+  for (const auto& row : layout.option_rows) {
+    if (row.available && row.rect.contains(x, y)) return input::UiCursor::Pointer;
+  }
+  if (layout.panel.contains(x, y)) return input::UiCursor::Default;
+  return std::nullopt;
+}
+
+}  // namespace sim_shell::runtime::core::tutorial
