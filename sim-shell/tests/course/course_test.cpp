@@ -286,6 +286,15 @@ class Student {
     return ::testing::AssertionFailure() << "unknown step";
   }
 
+  // The cells the lesson highlights now are where the user can see them.
+  ::testing::AssertionResult highlights_visible() const {
+    if (!core().tutorial) return ::testing::AssertionSuccess();
+    for (const Cell cell : core().tutorial->highlighted_cells) {
+      if (::testing::AssertionResult ok = visible(cell); !ok) return ok << " (highlighted)";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   // Where cell (x, y), centred on world (2x, 2y), appears in the window.
   sim_core::camera::Vec2 cell_point(Cell cell) const {
     const Viewport view = core().viewport();
@@ -309,8 +318,8 @@ class Student {
     return layout::toolbox_layout_with_density(view.width, view.height, core().density);
   }
 
-  // The cell must be on screen, clear of the lesson panel and the toolbox.
-  ::testing::AssertionResult reachable(Cell cell) const {
+  // The cell is drawn on screen, clear of the lesson panel and the toolbox bar.
+  ::testing::AssertionResult visible(Cell cell) const {
     const Viewport view = core().viewport();
     const sim_core::camera::Vec2 point = cell_point(cell);
     if (point.x < 0.0f || point.y < 0.0f || point.x > view.width || point.y > view.height) {
@@ -319,6 +328,17 @@ class Student {
     if (core().tutorial && core().tutorial->captures_pointer(point.x, point.y, view.width, view.height)) {
       return ::testing::AssertionFailure() << "cell " << cell.x << "," << cell.y << " lies under the lesson panel";
     }
+    if (bar().bar.contains(point.x, point.y)) {
+      return ::testing::AssertionFailure() << "cell " << cell.x << "," << cell.y << " lies under the toolbox";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // A click there reaches the board: the cell is visible and no picker or menu is open.
+  ::testing::AssertionResult reachable(Cell cell) const {
+    if (::testing::AssertionResult ok = visible(cell); !ok) return ok;
+    const Viewport view = core().viewport();
+    const sim_core::camera::Vec2 point = cell_point(cell);
     if (input::toolbox_contains(core().input, point.x, point.y, view.width, view.height)) {
       return ::testing::AssertionFailure() << "cell " << cell.x << "," << cell.y << " lies under the toolbox";
     }
@@ -492,7 +512,9 @@ class Student {
 // Runs the steps in order, stopping at the first that fails.
 ::testing::AssertionResult play(Student& student, const std::vector<Step>& steps, const std::string& file) {
   for (const Step& step : steps) {
-    if (::testing::AssertionResult ok = student.run(step); !ok) {
+    ::testing::AssertionResult ok = student.run(step);
+    if (ok) ok = student.highlights_visible();
+    if (!ok) {
       return ::testing::AssertionFailure()
              << file << ":" << step.line << " (" << step.verb << " " << step.rest << "): " << ok.message();
     }
