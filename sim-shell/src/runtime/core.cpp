@@ -121,7 +121,7 @@ sim_render::frame::Overlay portrait_overlay(std::vector<sim_render::frame::Overl
   block.wrap = sim_render::frame::kWrapOn;
   block.align_h = sim_render::frame::align_value(sim_render::frame::HorizontalAlign::Centre);
   block.align_v = sim_render::frame::align_value(sim_render::frame::VerticalAlign::Middle);
-  return sim_render::frame::Overlay{.quads = quads, .texts = {}, .text_blocks = blocks};
+  return sim_render::frame::Overlay{.quads = quads, .texts = {}, .text_blocks = blocks, .elements = {}};
 }
 
 sim_render::grid::SelectionView selection_view(const input::SelectionEditor& selection) {
