@@ -240,7 +240,11 @@ void App::apply_imported_lesson(std::string_view board_text, std::optional<std::
   }
   // A lesson without a script only shows its board; either way the previous one ends.
   core.tutorial = std::move(lesson);
+  core.tutorial_logged_prompt = 0;
   core.replace_board(std::move(*board), start_running);
+  log::info(kAppLogTarget, "lesson started",
+            {{"cells", std::to_string(core.sim.board.size())}, {"script", script_text ? "yes" : "no"}});
+  if (core.tutorial) core::tutorial::log_prompt_change(*core.tutorial, core.tutorial_logged_prompt);
   // The lesson's board is not the user's: it never overwrites their autosave. RestoreBoard,
   // an import or Reset Board bring a user board back and switch autosave on again.
   core.autosave_enabled = false;

@@ -54,6 +54,15 @@ constexpr float kBoardY = 380.0f;
 
 std::string start_node(std::string_view body) { return "title: Start\n---\n" + std::string(body) + "\n===\n"; }
 
+// The warnings among the captured lines; the lesson's progress is logged too.
+std::vector<std::string> warnings(const LogCapture& log) {
+  std::vector<std::string> found;
+  for (const std::string& line : log.lines) {
+    if (line.starts_with("WARN ")) found.push_back(line);
+  }
+  return found;
+}
+
 std::string board_json(const Board& board) { return sim_core::board::to_json(board); }
 
 // A straight three-cell metal line along y = 0 centred on x = 0.
@@ -253,7 +262,7 @@ TEST_F(TutorialHostTest, ActionsSteerTheEditor) {
     LogCapture log;
     start_lesson(*app, start_node("<<set_tool 5>>\n<<set_tool 1>>\nHi."));
     frame(*app);
-    EXPECT_EQ(log.lines,
+    EXPECT_EQ(warnings(log),
               std::vector<std::string>{"WARN sim_shell::runtime::core::tutorial invalid tutorial tool index: 5"});
     EXPECT_EQ(toolbox.tool, ToolKind::SiliconN);
   }
@@ -710,6 +719,38 @@ TEST_F(TutorialHostTest, AnEndedLessonIsDroppedAndItsBoardStaysUnsaved) {
   start_lesson(*app, start_node("<<stop>>"));
   frame(*app);
   EXPECT_FALSE(app->core.tutorial.has_value());
+}
+
+TEST_F(TutorialHostTest, TheLogFollowsTheLessonFromStartToEnd) {
+  std::unique_ptr<App> app = started_app();
+  {
+    LogCapture log;
+    start_lesson(*app, start_node("First.\nSecond."));
+    frame(*app);
+    click_at(*app, kPanelX, kPanelY);
+    frame(*app);
+    click_at(*app, kPanelX, kPanelY);
+    frame(*app);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             "INFO sim_shell::runtime::app lesson started cells=0 script=yes",
+                             "DEBUG sim_shell::runtime::core::tutorial lesson prompt prompt=line serial=1 text=First.",
+                             "DEBUG sim_shell::runtime::core::tutorial lesson prompt prompt=line serial=2 text=Second.",
+                             "DEBUG sim_shell::runtime::core::tutorial lesson prompt prompt=finished serial=3 text=",
+                             "INFO sim_shell::runtime::core::tutorial lesson finished",
+                         }));
+  }
+  {
+    // A lesson that fails while running says why it ended.
+    LogCapture log;
+    start_lesson(*app, start_node("Sure.\n<<set $x = 5 % 0>>"));
+    frame(*app);
+    click_at(*app, kPanelX, kPanelY);
+    frame(*app);
+    EXPECT_FALSE(app->core.tutorial.has_value());
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back(),
+              "INFO sim_shell::runtime::core::tutorial lesson ended early error=protocol violation: modulo by zero");
+  }
 }
 
 }  // namespace

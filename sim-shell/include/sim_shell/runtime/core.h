@@ -82,6 +82,8 @@ struct AppCore {
   sim_core::sim::SimState sim;
   // The running lesson, from its LessonImported event until it ends or is replaced.
   std::optional<sim_tutorial::runtime::TutorialRuntime> tutorial;
+  // The lesson prompt last written to the log.
+  uint64_t tutorial_logged_prompt = 0;
   Instant last_frame_at{};
   // Window height is at least its width: the editor is blocked and only a message shows.
   bool portrait = false;

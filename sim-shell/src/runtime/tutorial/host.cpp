@@ -323,14 +323,49 @@ void check_pending_condition(TutorialRuntime& lesson, const input::InputState& i
   if (board_condition_holds(lesson.prompt.wait_condition, sim)) lesson.advance_to_next_prompt();
 }
 
+namespace {
+
+std::string_view prompt_name(PromptState state) {
+  switch (state) {
+    case PromptState::Idle: return "idle";
+    case PromptState::Line: return "line";
+    case PromptState::Options: return "options";
+    case PromptState::Wait: return "wait";
+    case PromptState::Finished: return "finished";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+void log_prompt_change(const TutorialRuntime& lesson, uint64_t& logged_serial) {
+  if (lesson.prompt_serial == logged_serial) return;
+  logged_serial = lesson.prompt_serial;
+  const PromptState state = lesson.prompt.state;
+  std::string text;
+  if (state == PromptState::Line) text = lesson.line_text;
+  if (state == PromptState::Wait) text = lesson.prompt.wait_text;
+  // A lesson author follows the lesson's progress in the log.
+  log::debug(kLogTarget, "lesson prompt",
+             {{"prompt", std::string(prompt_name(state))}, {"serial", std::to_string(logged_serial)}, {"text", text}});
+}
+
 void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edits, input::Instant now) {
   if (!core.tutorial) return;
   update_pulse(*core.tutorial, now);
   flush_tutorial_actions(core);
   notify_changes(*core.tutorial, before, applied_edits, core.input, core.sim);
+  log_prompt_change(*core.tutorial, core.tutorial_logged_prompt);
   const PromptState state = core.tutorial->prompt.state;
   // An ended lesson leaves its board on screen, still kept out of the autosave.
-  if (state == PromptState::Idle || state == PromptState::Finished) core.tutorial.reset();
+  if (state == PromptState::Idle || state == PromptState::Finished) {
+    if (core.tutorial->failure) {
+      log::info(kLogTarget, "lesson ended early", {{"error", core.tutorial->failure->message()}});
+    } else {
+      log::info(kLogTarget, "lesson finished");
+    }
+    core.tutorial.reset();
+  }
 }
 
 bool offer_pointer_event(TutorialRuntime& lesson, const input::WindowEvent& event,

@@ -67,6 +67,10 @@ bool board_condition_holds(const sim_tutorial::types::WaitCondition& condition, 
 void check_pending_condition(TutorialRuntime& lesson, const input::InputState& input,
                              const sim_core::sim::SimState& sim);
 
+// Logs the lesson's prompt at DEBUG when it differs from the one last logged
+// (`logged_serial`, updated).
+void log_prompt_change(const TutorialRuntime& lesson, uint64_t& logged_serial);
+
 // The per-frame duties, once the frame's commands are applied: pulse, actions,
 // notifications and the pending condition; a lesson that has ended is then dropped.
 // `applied_edits` tells whether the frame's command list held an ApplyEdits.
