@@ -59,13 +59,15 @@ echo "Xvfb on display $DISPLAY"
 
 log_has() { grep -qF -- "$2" "$1"; }
 
-# run_kelvari NAME: starts the program with its own data and log directories, waits for
-# its window and for the start-up to finish, then closes the window. Sets `log_file`.
+# run_kelvari NAME [DRIVE]: starts the program (with the arguments in the array
+# `kelvari_args`, when set) with its own data and log directories, waits for its window and
+# for the start-up to finish, runs DRIVE with the window, then closes the window. Sets
+# `log_file`.
 run_kelvari() {
   local name=$1
   local dir="$work/run-$name"
   mkdir -p "$dir/data" "$dir/logs"
-  XDG_DATA_HOME="$dir/data" SIM_LOG_DIR="$dir/logs" "$kelvari" >"$dir/stdout" 2>"$dir/stderr" &
+  XDG_DATA_HOME="$dir/data" SIM_LOG_DIR="$dir/logs" "$kelvari" ${kelvari_args[@]+"${kelvari_args[@]}"} >"$dir/stdout" 2>"$dir/stderr" &
   app_pid=$!
 
   local window

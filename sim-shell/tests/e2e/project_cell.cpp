@@ -1,6 +1,7 @@
-// Where things appear on screen when the program starts on the built-in board in a window
-// of the given size, rounded to pixels:
-//   project_cell WIDTH HEIGHT CELL_X CELL_Y [CELL_X CELL_Y]...
+// Where things appear on screen when the program starts on the built-in board (or on the
+// board file given with --board, as a lesson shows its board) in a window of the given
+// size, rounded to pixels:
+//   project_cell [--board FILE] WIDTH HEIGHT CELL_X CELL_Y [CELL_X CELL_Y]...
 //     "x y screen_x screen_y" per cell;
 //   project_cell toolbox WIDTH HEIGHT
 //     "NAME centre_x centre_y" per toolbox element (density 1): the bar slots, the mode
@@ -9,7 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
 
+#include "sim_core/board/json.h"
 #include "sim_core/camera/perspective.h"
 #include "sim_render/toolbox/layout.h"
 #include "sim_shell/runtime/core.h"
@@ -41,21 +48,46 @@ int print_toolbox(float width, float height) {
   return 0;
 }
 
+std::optional<sim_core::board::Board> read_board(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (!file) {
+    std::fprintf(stderr, "cannot read %s\n", path);
+    return std::nullopt;
+  }
+  auto board = sim_core::board::from_json(text.str());
+  if (!board) {
+    std::fprintf(stderr, "%s: %s\n", path, board.error().message().c_str());
+    return std::nullopt;
+  }
+  return std::move(*board);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::optional<sim_core::board::Board> shown;
+  if (argc > 2 && std::strcmp(argv[1], "--board") == 0) {
+    shown = read_board(argv[2]);
+    if (!shown) return 1;
+    argv += 2;
+    argc -= 2;
+  }
   if (argc == 4 && std::strcmp(argv[1], "toolbox") == 0) {
     return print_toolbox(std::strtof(argv[2], nullptr), std::strtof(argv[3], nullptr));
   }
   if (argc < 5 || (argc - 3) % 2 != 0) {
-    std::fprintf(stderr, "usage: %s WIDTH HEIGHT CELL_X CELL_Y [CELL_X CELL_Y]...\n       %s toolbox WIDTH HEIGHT\n",
+    std::fprintf(stderr,
+                 "usage: %s [--board FILE] WIDTH HEIGHT CELL_X CELL_Y [CELL_X CELL_Y]...\n"
+                 "       %s toolbox WIDTH HEIGHT\n",
                  argv[0], argv[0]);
     return 2;
   }
   const float width = std::strtof(argv[1], nullptr);
   const float height = std::strtof(argv[2], nullptr);
   sim_core::sim::SimState sim;
-  sim_shell::runtime::load_board_into_sim(sim, sim_shell::runtime::default_board(), true);
+  sim_shell::runtime::load_board_into_sim(sim, shown ? std::move(*shown) : sim_shell::runtime::default_board(), true);
   for (int i = 3; i + 1 < argc; i += 2) {
     const long x = std::strtol(argv[i], nullptr, 10);
     const long y = std::strtol(argv[i + 1], nullptr, 10);
