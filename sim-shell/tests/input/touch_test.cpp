@@ -287,7 +287,12 @@ TEST_F(TouchTest, SpreadingTwoFingersPansByTheCentroidAndZoomsAboutIt) {
   // The centroid is 7.5 pixels off: no pan yet.
   EXPECT_TRUE(pans().empty());
 
+  // The finger left becomes the primary and the pointer; the pinch ends with the pair.
   up(1, {500, 400});
+  EXPECT_EQ(input_.primary_touch, 2u);
+  EXPECT_EQ(input_.last_touch_position, (Vec2{635, 400}));
+  EXPECT_FALSE(input_.pinch.has_value());
+  EXPECT_TRUE(input_.multi_touch);
   up(2, {635, 400});
   EXPECT_TRUE(input_.commands.empty());
   EXPECT_TRUE(touch_idle());
