@@ -488,8 +488,8 @@ bool handle_touch_toolbox_event(InputState& input, uint64_t touch_id, TouchPhase
       poll_touch_toolbox_picker_hold(input, context, now);
       const std::optional<TouchToolboxHold> hold = std::exchange(input.touch_toolbox_hold, std::nullopt);
       // A hold that opened a picker has done what the finger came for.
-      if (!hold || hold->touch_id != touch_id || !hold->fired)
-        try_toolbox_select(input, point.x, point.y, context, now);
+      const bool hold_opened_picker = hold && hold->touch_id == touch_id && hold->fired;
+      if (!hold_opened_picker) try_toolbox_select(input, point.x, point.y, context, now);
       state.hovered = toolbox::ToolboxHit::none();
       state.tooltip = toolbox::ToolboxHit::none();
       state.hover_since.reset();
