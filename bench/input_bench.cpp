@@ -1,7 +1,8 @@
 // Editor input costs on generated boards: one pointer move of a 200-cell stroke on the
 // 1,000,000-cell board (path update, traces, edit batch and full revalidation, as every
-// cursor movement runs it), and applying a committed 50-cell paint stroke to the
-// 100,000-cell board through apply_commands, with the simulation running and stopped.
+// cursor movement runs it), the same for one finger's Moved event through the whole touch
+// handler, and applying a committed 50-cell paint stroke to the 100,000-cell board
+// through apply_commands, with the simulation running and stopped.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "sim_core/camera/perspective.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_shell/input/input_state.h"
+#include "sim_shell/input/touch.h"
 
 namespace {
 
@@ -101,6 +103,47 @@ void BM_StrokeUpdate200Cells(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(board.size());
 }
 
+// One Moved event of a finger drawing a 200-cell metal stroke, through the touch handler:
+// the gesture step (path update, traces, edit batch, revalidation), the touch table, the
+// toolbox and hover checks. The finger alternates between the 199th and 200th cell as
+// above. Argument 0: an empty row below the circuits; 1: straight through them.
+void BM_TouchMoved200CellStroke(benchmark::State& state) {
+  namespace we = sim_shell::input::window_events;
+  using sim_shell::input::TouchPhase;
+  constexpr int32_t kLength = 200;
+  const Board& board = generated(1'000'000);
+  const Bounds b = bounds_of(board);
+  const bool through_circuits = state.range(0) != 0;
+  const Cell first{b.min.x + 1, through_circuits ? (b.min.y + b.max.y) / 2 : b.min.y - 3};
+  const sim_core::camera::Camera camera = camera_over(first, kLength);
+  const InputContext context{.viewport_width = kWidth, .viewport_height = kHeight, .board = &board, .camera = camera};
+  const auto finger = [](TouchPhase phase, Vec2 p) { return we::Touch{1, phase, p.x, p.y}; };
+  const sim_shell::input::Instant now{};
+
+  InputState input;
+  input.toolbox.mode = sim_core::toolbox::EditorMode::Paint;
+  input.toolbox.tool = sim_core::toolbox::ToolKind::Metal;
+  const Vec2 far_end = screen_of(camera, {first.x + kLength - 1, first.y});
+  const Vec2 near_end = screen_of(camera, {first.x + kLength - 2, first.y});
+  sim_shell::input::handle_touch_window_event(input, finger(TouchPhase::Started, screen_of(camera, first)), context,
+                                              now);
+  sim_shell::input::handle_touch_window_event(input, finger(TouchPhase::Moved, far_end), context, now);
+  if (!input.stroke.stroke || input.stroke.stroke->cells.size() != kLength) {
+    state.SkipWithError("the stroke did not reach 200 cells");
+    return;
+  }
+  const we::Touch to_far = finger(TouchPhase::Moved, far_end);
+  const we::Touch to_near = finger(TouchPhase::Moved, near_end);
+  bool far = false;
+  for (auto _ : state) {
+    sim_shell::input::handle_touch_window_event(input, far ? to_far : to_near, context, now);
+    far = !far;
+    benchmark::DoNotOptimize(input.stroke.valid);
+  }
+  state.counters["valid"] = input.stroke.valid ? 1 : 0;
+  state.counters["cells"] = static_cast<double>(board.size());
+}
+
 // The command a 50-cell metal stroke commits, made by the stroke editor itself, in an
 // empty row below the board's circuits.
 Command committed_paint_stroke(const Board& board) {
@@ -152,4 +195,5 @@ void BM_ApplyCommitted50CellStroke(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_StrokeUpdate200Cells)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TouchMoved200CellStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyCommitted50CellStroke)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

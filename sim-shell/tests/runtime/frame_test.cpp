@@ -343,7 +343,7 @@ TEST_F(FrameUpdate, AGestureHoldsThePanInertia) {
   for (const Case& c : cases) {
     AppCore gesture_core = AppCore::start(default_board(), Instant{});
     gesture_core.input.input_source = c.source;
-    gesture_core.input.touches.assign(static_cast<size_t>(c.touches), 1);
+    for (int id = 1; id <= c.touches; ++id) gesture_core.input.touches.set(static_cast<uint64_t>(id), {});
     if (c.pan_drag) gesture_core.input.pan_anchor = Vec2{5.0f, 5.0f};
     gesture_core.sim.camera.pan_velocity = {6.0f, 0.0f};
     const float x = gesture_core.sim.camera.centre.x;
