@@ -36,6 +36,27 @@ Cell screen_to_cell(const InputContext& context, float x, float y) {
   return world_to_cell(screen_to_world(context, x, y));
 }
 
+const Vec2* TouchTable::find(uint64_t id) const {
+  for (const TouchPoint& point : points) {
+    if (point.id == id) return &point.position;
+  }
+  return nullptr;
+}
+
+void TouchTable::set(uint64_t id, Vec2 position) {
+  for (TouchPoint& point : points) {
+    if (point.id == id) {
+      point.position = position;
+      return;
+    }
+  }
+  if (points.size() < kMaxTouches) points.push_back(TouchPoint{id, position});
+}
+
+void TouchTable::erase(uint64_t id) {
+  std::erase_if(points, [id](const TouchPoint& point) { return point.id == id; });
+}
+
 bool batch_accepted(const sim_core::board::Board* board, const std::vector<sim_core::board::BoardEdit>& batch) {
   return board == nullptr || board->validate_edits(batch).has_value();
 }

@@ -14,7 +14,9 @@ using toolbox::ToolboxClick;
 using toolbox::ToolboxClickKind;
 using toolbox::ToolboxGeometry;
 using toolbox::ToolboxHit;
+using toolbox::ToolboxHitKind;
 using toolbox::ToolboxState;
+using toolbox::ToolKind;
 
 namespace {
 
@@ -30,7 +32,22 @@ void leave_bar(ToolboxState& state) {
   state.clear_bar_hover();
 }
 
+// The hold target of a bar item; absent for items no hold opens anything on.
+std::optional<TouchHoldTarget> touch_hold_target(ToolboxHit hit) {
+  if (hit.kind == ToolboxHitKind::ModeButton) return TouchHoldTarget::ModeButton;
+  if (hit.kind != ToolboxHitKind::Tool) return std::nullopt;
+  if (hit.tool == ToolKind::Metal) return TouchHoldTarget::Metal;
+  if (hit.tool == ToolKind::Port) return TouchHoldTarget::Port;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<TouchHoldTarget> touch_hold_target_at(const InputContext& context, Vec2 point) {
+  const ToolboxGeometry geometry =
+      toolbox::toolbox_geometry(context.viewport_width, context.viewport_height, context.density);
+  return touch_hold_target(hit_test::toolbox_hit_test(point.x, point.y, geometry.bar));
+}
 
 bool selection_actions_visible(const InputState& input) {
   return toolbox::selection_actions_shown(input.toolbox, !input.selection.selected.empty());
@@ -227,9 +244,48 @@ void handle_history_action(InputState& input, HistoryButton button, bool can_und
   }
 }
 
-void update_toolbox_timers(InputState& input, float dt, Instant now) {
+void poll_touch_toolbox_picker_hold(InputState& input, const InputContext& context, Instant now) {
+  if (!input.touch_toolbox_hold || input.touch_toolbox_hold->fired) return;
+  TouchToolboxHold& hold = *input.touch_toolbox_hold;
+  const Vec2* position = input.touches.find(hold.touch_id);
+  const bool same_finger = input.primary_touch == hold.touch_id && position != nullptr;
+  if (input.multi_touch || input.touches.empty() || !same_finger) {
+    input.touch_toolbox_hold.reset();
+    return;
+  }
+  // Sliding onto another bar item, or off the bar, abandons the hold.
+  if (touch_hold_target_at(context, *position) != hold.target) {
+    input.touch_toolbox_hold.reset();
+    return;
+  }
+  // A clock that went backwards counts as no time held.
+  if (now < hold.started || now - hold.started < kTouchToolboxHoldDelay) return;
+
+  hold.fired = true;
+  ToolboxState& state = input.toolbox;
+  switch (hold.target) {
+    case TouchHoldTarget::ModeButton:
+      if (state.mode_picker_open) return;
+      state.close_pickers();
+      state.mode_picker_open = true;
+      return;
+    case TouchHoldTarget::Metal:
+      state.close_pickers();
+      state.tool = ToolKind::Metal;
+      state.metal_picker_open = true;
+      return;
+    case TouchHoldTarget::Port:
+      state.close_pickers();
+      state.tool = ToolKind::Port;
+      state.port_picker_open = true;
+      return;
+  }
+}
+
+void update_toolbox_timers(InputState& input, const InputContext& context, float dt, Instant now) {
   toolbox::update_tooltip(input.toolbox, now);
   toolbox::update_highlight(input.toolbox, dt);
+  poll_touch_toolbox_picker_hold(input, context, now);
   if (toolbox::update_reset_hold(input.toolbox, now)) input.board_io_actions.push_back(BoardIoAction::Reset);
 }
 

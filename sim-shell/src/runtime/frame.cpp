@@ -36,7 +36,7 @@ void AppCore::update_frame(const FrameTimes& times, Instant now) {
   }
   input::update_grid_hover(input, pointer, context);
   input::sync_invalid_place_for_frame(input, pointer, context);
-  input::update_toolbox_timers(input, times.frame_dt, now);
+  input::update_toolbox_timers(input, context, times.frame_dt, now);
   if (times.frame_dt > 0.0f) input::advance_hover_time(input, times.frame_dt);
 
   // Camera: the actions input queued, then the animations they started.

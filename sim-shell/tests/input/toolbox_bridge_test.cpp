@@ -35,9 +35,9 @@ TEST_F(ToolboxBridgeTest, ResetBoardFiresOnlyAfterAFullThreeSecondHold) {
 
     // Frames run while the button is held, then the button comes up.
     for (double t = 0.5; t <= c.release_after + 1e-9; t += 0.5) {
-      update_toolbox_timers(input_, 1.0f / 60.0f, at_seconds(t));
+      update_toolbox_timers(input_, context(), 1.0f / 60.0f, at_seconds(t));
     }
-    update_toolbox_timers(input_, 1.0f / 60.0f, at_seconds(c.release_after));
+    update_toolbox_timers(input_, context(), 1.0f / 60.0f, at_seconds(c.release_after));
     if (!c.resets) {
       EXPECT_GT(input_.toolbox.reset_hold_progress, 0.8f) << c.release_after;
       EXPECT_LT(input_.toolbox.reset_hold_progress, 1.0f) << c.release_after;
@@ -64,7 +64,7 @@ TEST_F(ToolboxBridgeTest, SlidingOffResetBoardAbandonsTheHold) {
   press();
   move_to(centre_of(geometry().settings_menu.items[0]));
   EXPECT_FALSE(input_.toolbox.reset_hold.has_value());
-  update_toolbox_timers(input_, 0.016f, at_seconds(5));
+  update_toolbox_timers(input_, context(), 0.016f, at_seconds(5));
   EXPECT_TRUE(input_.board_io_actions.empty());
 }
 
@@ -193,17 +193,17 @@ TEST_F(ToolboxBridgeTest, TooltipShowsAfterRestingOnABarItem) {
   move_to(tool(ToolKind::Via), kT0);
   EXPECT_EQ(input_.toolbox.hovered, tb::ToolboxHit::tool_item(ToolKind::Via));
   EXPECT_EQ(input_.toolbox.hover_since, kT0);
-  update_toolbox_timers(input_, 0.016f, at_seconds(0.3));
+  update_toolbox_timers(input_, context(), 0.016f, at_seconds(0.3));
   EXPECT_TRUE(input_.toolbox.tooltip.is_none());
-  update_toolbox_timers(input_, 0.016f, at_seconds(0.4));
+  update_toolbox_timers(input_, context(), 0.016f, at_seconds(0.4));
   EXPECT_EQ(input_.toolbox.tooltip, tb::ToolboxHit::tool_item(ToolKind::Via));
 
   // Another item restarts the wait.
   move_to(tool(ToolKind::Port), at_seconds(1.0));
   EXPECT_TRUE(input_.toolbox.tooltip.is_none());
-  update_toolbox_timers(input_, 0.016f, at_seconds(1.3));
+  update_toolbox_timers(input_, context(), 0.016f, at_seconds(1.3));
   EXPECT_TRUE(input_.toolbox.tooltip.is_none());
-  update_toolbox_timers(input_, 0.016f, at_seconds(1.45));
+  update_toolbox_timers(input_, context(), 0.016f, at_seconds(1.45));
   EXPECT_EQ(input_.toolbox.tooltip, tb::ToolboxHit::tool_item(ToolKind::Port));
 
   // Leaving the toolbox clears the hover; the history panel sets its own target.

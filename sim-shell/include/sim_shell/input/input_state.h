@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -21,6 +22,9 @@ namespace sim_shell::input {
 // A pointer must move this many pixels from its press point before a press becomes a
 // drag (Interact pans, deferred bridge presses becoming strokes).
 inline constexpr float kDragThreshold = 4.0f;
+// A finger is less precise than a mouse: it must move this far before a touch becomes a
+// drag, and a two-finger centroid pans in steps of at least this much.
+inline constexpr float kTouchDragThreshold = 10.0f;
 // Wheel delta of one notch.
 inline constexpr float kWheelUnitsPerNotch = 120.0f;
 // Zoom steps per wheel notch (the camera moves steps / 5 levels).
@@ -80,8 +84,33 @@ struct TouchSelectPress {
 };
 
 struct PinchState {
+  // Finger distance last used for zooming.
   std::optional<float> distance;
+  // Centroid last used for panning.
   Vec2 centroid;
+};
+
+struct TouchPoint {
+  uint64_t id = 0;
+  Vec2 position;
+};
+
+// The fingers down, each with its last position, in the order they were first seen. The
+// order is what makes the pinch distance deterministic with three or more fingers.
+struct TouchTable {
+  // A platform that never reports lifts cannot grow the table without bound: fingers
+  // beyond this many are not tracked.
+  static constexpr size_t kMaxTouches = 32;
+
+  std::vector<TouchPoint> points;
+
+  bool empty() const { return points.empty(); }
+  size_t size() const { return points.size(); }
+  const Vec2* find(uint64_t id) const;
+  // Updates a tracked finger, or appends a new one (unless the table is full).
+  void set(uint64_t id, Vec2 position);
+  // Removes the finger; nothing when it is not tracked.
+  void erase(uint64_t id);
 };
 
 // Which toolbox item a finger is being held on.
@@ -136,16 +165,22 @@ struct InputState {
   InvalidPlace invalid_place;
 
   // Touch.
-  // Ids of the fingers currently down.
-  std::vector<uint64_t> touches;
+  TouchTable touches;
+  // The finger that began the current gesture.
   std::optional<uint64_t> primary_touch;
+  // The pointer of touch input: the latest Started or Moved point, or the finger left
+  // after a lift; absent when no finger is down.
   std::optional<Vec2> last_touch_position;
+  // A second finger joined the current gesture; cleared when the last finger lifts.
   bool multi_touch = false;
   std::optional<PinchState> pinch;
+  // A single finger in Paint or Erase mode that has not yet become a stroke.
   std::optional<PendingTap> pending_tap;
+  // A single finger with the Port tool in Paint mode.
   std::optional<uint64_t> port_touch;
   InteractTouch interact_touch;
   std::optional<TouchSelectPress> touch_select_press;
+  // A finger held on the mode button, the Metal tool or the Port tool.
   std::optional<TouchToolboxHold> touch_toolbox_hold;
 };
 

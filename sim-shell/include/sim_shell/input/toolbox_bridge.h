@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "sim_shell/input/input_state.h"
@@ -45,8 +46,22 @@ void handle_selection_action(InputState& input, SelectionButton button, const si
 // Undo or Redo when that history is non-empty.
 void handle_history_action(InputState& input, HistoryButton button, bool can_undo, bool can_redo);
 
-// The toolbox's per-frame timers: tooltip delay, selection-ring animation and the Reset
-// Board hold, which queues BoardIoAction::Reset once held for 3 seconds.
-void update_toolbox_timers(InputState& input, float dt, Instant now);
+// How long a finger rests on the mode button, the Metal tool or the Port tool before its
+// picker opens.
+inline constexpr std::chrono::milliseconds kTouchToolboxHoldDelay{400};
+
+// What holding a finger on the bar at the point would open: the mode button, the Metal
+// tool and the Port tool have pickers; absent everywhere else.
+std::optional<TouchHoldTarget> touch_hold_target_at(const InputContext& context, Vec2 point);
+
+// Opens the held item's picker once the finger has rested on it for 0.4 s (once per
+// hold). The hold is dropped when a second finger lands, the finger lifts, or it slides
+// onto another item.
+void poll_touch_toolbox_picker_hold(InputState& input, const InputContext& context, Instant now);
+
+// The toolbox's per-frame timers: tooltip delay, selection-ring animation, the touch
+// toolbox hold and the Reset Board hold, which queues BoardIoAction::Reset once held for
+// 3 seconds.
+void update_toolbox_timers(InputState& input, const InputContext& context, float dt, Instant now);
 
 }  // namespace sim_shell::input
