@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Fingers in the real program on a private X server. The X server has no touch device, so
 # the program is kelvari-touch-e2e, which pushes SDL finger events read from a FIFO into
-# its own queue; from there they take the way a touch screen's do. A tap on the Metal tool
-# selects it, one finger dragged across empty cells paints a metal line that shows on
-# screen and reaches the autosave, a mouse click while a finger is down does nothing, and
-# two fingers spreading zoom in around their centre without painting.
+# its own queue; from there they take the way a touch screen's do. Taps on the toolbox
+# select the Metal tool, one finger dragged across empty cells paints a metal line that
+# shows on screen and reaches the autosave, a mouse click while a finger is down does
+# nothing, and two fingers spreading zoom in around their centre without painting.
 # Usage: kelvari_touch_e2e.sh KELVARI_TOUCH_E2E X11_CLOSE_WINDOW PROJECT_CELL KELVARI_CLI
-# Set KELVARI_E2E_SHOTS to a directory to keep the screenshots.
+# Set KELVARI_E2E_SHOTS to a directory to keep the screenshots of the finger-painted line
+# and of the view after the pinch.
 set -uo pipefail
 
 kelvari=$1
@@ -82,10 +83,15 @@ touch_session() {
   poll_shot start 20 output_live || fail "the built-in board was never drawn with its output live"
   row_is_empty "$shot" || fail "the cells to paint are not empty at the start"
 
-  # 1. A finger tap on the Metal tool selects it (the toolbox acts on the lift).
+  # 1. Finger taps on N Silicon, then Metal, select Metal whichever tool was selected
+  # before (a tap on the selected Metal tool would open its picker instead). The toolbox
+  # acts on the lift.
+  toolbox_on_screen tool-silicon-n
+  finger down 1 "$tool_sx" "$tool_sy" up 1 "$tool_sx" "$tool_sy"
+  sleep 0.5
   toolbox_on_screen tool-metal
   finger down 1 "$tool_sx" "$tool_sy" up 1 "$tool_sx" "$tool_sy"
-  sleep 1
+  sleep 0.5
 
   # 2. One finger dragged along the row paints it; the stroke commits on the lift.
   cell_on_screen "$row_x0" "$row_y"
@@ -145,14 +151,16 @@ touch_session() {
   sleep 0.2
   finger up 4 $((centre - 2 * half)) "$y" up 5 $((centre + 2 * half)) "$y"
   park_pointer
-  poll_shot pinched 15 outside_cells_metal || fail "the view did not zoom in: the row does not reach its old neighbours"
-  keep_shot "$shot" touch-pinched.png
+  poll_shot zooming 15 outside_cells_metal || fail "the view did not zoom in: the row does not reach its old neighbours"
+  # The zoom eases in: the view where it came to rest.
   settle
+  shot=$(screenshot pinched)
+  outside_cells_metal "$shot" || fail "the zoom did not stay: the row no longer reaches its old neighbours"
+  keep_shot "$shot" touch-pinched.png
   [ "$(squeezed "$store/board-autosave.json")" = "$painted" ] || fail "the pinch changed the board: $(cat "$store/board-autosave.json")"
   echo "pinch zoom: ok"
 
   exec {fingers}>&-
-  [ -z "${KELVARI_E2E_SHOTS:-}" ] || cp "$work"/*.png "$KELVARI_E2E_SHOTS"/
 }
 
 xdotool mousemove 0 0
