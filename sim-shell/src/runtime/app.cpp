@@ -8,6 +8,7 @@
 #include "sim_core/board/json.h"
 #include "sim_core/log.h"
 #include "sim_render/labels/icons.h"
+#include "sim_shell/input/touch.h"
 #include "sim_shell/platform/autosave_store.h"
 #include "sim_shell/runtime/autosave.h"
 #include "sim_shell/runtime/background_task.h"
@@ -116,9 +117,11 @@ void App::route_input(const WindowEvent& event, Instant now) {
     input::handle_kbm_window_event(input, event, context, now);
   } else if (std::holds_alternative<we::Touch>(event)) {
     input.input_source = input::InputSource::Touch;
-    // Touch gestures arrive with the touch handler.
+    input::handle_touch_window_event(input, event, context, now);
   } else if (input.input_source == input::InputSource::Mouse) {
     input::handle_kbm_window_event(input, event, context, now);
+  } else if (input.input_source == input::InputSource::Touch) {
+    input::handle_touch_window_event(input, event, context, now);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "sdl_event_convert.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 
 namespace sim_shell::platform::sdl {
@@ -41,6 +44,40 @@ void report_scale_change(const WindowMetrics& metrics, ConversionState& state, s
   out.emplace_back(we::ScaleFactorChanged{scale});
 }
 
+// Events addressed to a window other than ours are dropped.
+bool is_for(uint32_t window_id, const WindowMetrics& metrics) { return window_id == metrics.window_id; }
+
+// Mouse events SDL made up from a finger; the finger itself arrives as a touch.
+bool from_finger(uint32_t mouse_id) { return mouse_id == SDL_TOUCH_MOUSEID; }
+
+struct Point {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// SDL normalises finger positions to the window; absent when the driver sent no number.
+std::optional<Point> finger_point(const SDL_TouchFingerEvent& finger, const WindowMetrics& metrics) {
+  if (!std::isfinite(finger.x) || !std::isfinite(finger.y)) return std::nullopt;
+  return Point{finger.x * static_cast<double>(std::max(metrics.pixel_width, 0)),
+               finger.y * static_cast<double>(std::max(metrics.pixel_height, 0))};
+}
+
+we::Touch touch_of(const FingerDown& finger, input::TouchPhase phase) {
+  return we::Touch{finger.id, phase, finger.x, finger.y};
+}
+
+// Reports the matching fingers as Cancelled where they last were, and forgets them.
+template <typename Predicate>
+void cancel_fingers(TouchTable& table, Predicate matches, std::vector<input::WindowEvent>& out) {
+  std::erase_if(table.down, [&](const FingerDown& finger) {
+    if (!matches(finger)) return false;
+    out.emplace_back(touch_of(finger, input::TouchPhase::Cancelled));
+    return true;
+  });
+}
+
+bool every_finger(const FingerDown& /*finger*/) { return true; }
+
 void convert_window_event(const SDL_WindowEvent& event, const WindowMetrics& metrics, ConversionState& state,
                           std::vector<input::WindowEvent>& out) {
   switch (event.event) {
@@ -58,21 +95,55 @@ void convert_window_event(const SDL_WindowEvent& event, const WindowMetrics& met
     case SDL_WINDOWEVENT_ENTER: out.emplace_back(we::CursorEntered{}); return;
     case SDL_WINDOWEVENT_LEAVE: out.emplace_back(we::CursorLeft{}); return;
     case SDL_WINDOWEVENT_FOCUS_GAINED: out.emplace_back(we::Focused{true}); return;
-    case SDL_WINDOWEVENT_FOCUS_LOST: out.emplace_back(we::Focused{false}); return;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      cancel_fingers(state.touches, every_finger, out);
+      out.emplace_back(we::Focused{false});
+      return;
     default: return;
   }
 }
 
-input::TouchPhase touch_phase(uint32_t type) {
-  switch (type) {
-    case SDL_FINGERDOWN: return input::TouchPhase::Started;
-    case SDL_FINGERUP: return input::TouchPhase::Ended;
-    default: return input::TouchPhase::Moved;
+void convert_finger_event(const SDL_TouchFingerEvent& event, const WindowMetrics& metrics, TouchTable& table,
+                          std::vector<input::WindowEvent>& out) {
+  // Touches SDL made up from the mouse: the mouse events themselves reach the editor.
+  if (event.touchId == SDL_MOUSE_TOUCHID) return;
+  auto tracked = std::find_if(table.down.begin(), table.down.end(), [&](const FingerDown& finger) {
+    return finger.device == event.touchId && finger.finger == event.fingerId;
+  });
+  const std::optional<Point> point = finger_point(event, metrics);
+  switch (event.type) {
+    case SDL_FINGERDOWN: {
+      // Touch screens without a focused window report window 0.
+      if ((event.windowID != 0 && !is_for(event.windowID, metrics)) || !point) return;
+      if (tracked != table.down.end()) {
+        // The lift of this finger's previous contact was lost: that gesture ends here.
+        out.emplace_back(touch_of(*tracked, input::TouchPhase::Cancelled));
+        table.down.erase(tracked);
+      }
+      if (table.down.size() >= kMaxFingersDown) return;
+      const FingerDown& landed =
+          table.down.emplace_back(FingerDown{event.touchId, event.fingerId, table.next_id++, point->x, point->y});
+      out.emplace_back(touch_of(landed, input::TouchPhase::Started));
+      return;
+    }
+    case SDL_FINGERMOTION:
+      if (tracked == table.down.end() || !point) return;
+      tracked->x = point->x;
+      tracked->y = point->y;
+      out.emplace_back(touch_of(*tracked, input::TouchPhase::Moved));
+      return;
+    case SDL_FINGERUP:
+      if (tracked == table.down.end()) return;
+      if (point) {
+        tracked->x = point->x;
+        tracked->y = point->y;
+      }
+      out.emplace_back(touch_of(*tracked, input::TouchPhase::Ended));
+      table.down.erase(tracked);
+      return;
+    default: return;
   }
 }
-
-// Events addressed to a window other than ours are dropped.
-bool is_for(uint32_t window_id, const WindowMetrics& metrics) { return window_id == metrics.window_id; }
 
 }  // namespace
 
@@ -153,18 +224,18 @@ std::vector<input::WindowEvent> convert_event(const SDL_Event& event, const Wind
       if (is_for(event.window.windowID, metrics)) convert_window_event(event.window, metrics, state, out);
       break;
     case SDL_MOUSEMOTION:
-      if (is_for(event.motion.windowID, metrics)) {
+      if (is_for(event.motion.windowID, metrics) && !from_finger(event.motion.which)) {
         out.emplace_back(we::CursorMoved{event.motion.x * scale_x, event.motion.y * scale_y});
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (is_for(event.button.windowID, metrics)) {
+      if (is_for(event.button.windowID, metrics) && !from_finger(event.button.which)) {
         out.emplace_back(we::MouseInput{mouse_button(event.button.button), event.type == SDL_MOUSEBUTTONDOWN});
       }
       break;
     case SDL_MOUSEWHEEL:
-      if (is_for(event.wheel.windowID, metrics)) {
+      if (is_for(event.wheel.windowID, metrics) && !from_finger(event.wheel.which)) {
         // Notches, fractional for smooth wheels; positive y scrolls away from the user.
         const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
         out.emplace_back(
@@ -186,17 +257,26 @@ std::vector<input::WindowEvent> convert_event(const SDL_Event& event, const Wind
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP:
-      // Touch screens without a focused window report window 0.
-      if (event.tfinger.windowID == 0 || is_for(event.tfinger.windowID, metrics)) {
-        // Finger positions are normalised to the window.
-        out.emplace_back(we::Touch{static_cast<uint64_t>(event.tfinger.fingerId), touch_phase(event.type),
-                                   event.tfinger.x * static_cast<double>(metrics.pixel_width),
-                                   event.tfinger.y * static_cast<double>(metrics.pixel_height)});
-      }
-      break;
+    case SDL_FINGERUP: convert_finger_event(event.tfinger, metrics, state.touches, out); break;
     default: break;
   }
+  return out;
+}
+
+std::vector<input::WindowEvent> cancel_fingers_of_removed_devices(std::span<const SDL_TouchID> present,
+                                                                  ConversionState& state) {
+  std::vector<input::WindowEvent> out;
+  TouchTable& table = state.touches;
+  const auto listed = [](std::span<const SDL_TouchID> devices, SDL_TouchID device) {
+    return std::find(devices.begin(), devices.end(), device) != devices.end();
+  };
+  cancel_fingers(
+      table,
+      [&](const FingerDown& finger) {
+        return listed(table.known_devices, finger.device) && !listed(present, finger.device);
+      },
+      out);
+  table.known_devices.assign(present.begin(), present.end());
   return out;
 }
 

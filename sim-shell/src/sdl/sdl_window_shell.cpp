@@ -255,6 +255,18 @@ struct SdlEventLoop::State final : runtime::WindowShell {
     }
   }
 
+  // SDL 2 drops the fingers of a touch device that goes away without a word: whatever
+  // was down on it is cancelled here, after each round of events.
+  void cancel_fingers_of_lost_devices(runtime::EventHandler& handler) {
+    std::vector<SDL_TouchID> present;
+    const int count = SDL_GetNumTouchDevices();
+    for (int i = 0; i < count; ++i) present.push_back(SDL_GetTouchDevice(i));
+    for (input::WindowEvent& cancelled : cancel_fingers_of_removed_devices(present, conversion)) {
+      if (exit_requested) return;
+      handler.window_event(*this, std::move(cancelled));
+    }
+  }
+
   // Ends posting, then frees every user event still queued.
   void close_channel() {
     {
@@ -331,6 +343,8 @@ sim_core::Expected<std::monostate, std::string> SdlEventLoop::run(runtime::Event
       if (state.exit_requested) break;
       have_event = SDL_PollEvent(&event) == 1;
     }
+    if (state.exit_requested) break;
+    state.cancel_fingers_of_lost_devices(handler);
     if (state.exit_requested) break;
     handler.events_drained(state);
     if (!state.exit_requested && state.window && state.window->take_redraw_request()) {

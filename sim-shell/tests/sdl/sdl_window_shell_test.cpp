@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ std::vector<WindowEvent> convert(const SDL_Event& event, ConversionState& state)
 }
 
 std::vector<WindowEvent> convert(const SDL_Event& event) {
-  ConversionState state{.modifiers = 0, .scale_factor = 2.0, .size = {1280, 720}};
+  ConversionState state{.modifiers = 0, .scale_factor = 2.0, .size = {1280, 720}, .touches = {}};
   return convert(event, state);
 }
 
@@ -40,6 +41,17 @@ SDL_Event window_event(uint8_t kind, uint32_t window_id = 7) {
   event.type = SDL_WINDOWEVENT;
   event.window.windowID = window_id;
   event.window.event = kind;
+  return event;
+}
+
+SDL_Event finger_event(uint32_t type, SDL_TouchID device, SDL_FingerID finger, float x, float y) {
+  SDL_Event event{};
+  event.type = type;
+  event.tfinger.windowID = 7;
+  event.tfinger.touchId = device;
+  event.tfinger.fingerId = finger;
+  event.tfinger.x = x;
+  event.tfinger.y = y;
   return event;
 }
 
@@ -55,24 +67,158 @@ TEST(SdlEventConvert, PointerPositionsAreInPhysicalPixels) {
   EXPECT_EQ(moved.x, 200.0);
   EXPECT_EQ(moved.y, 100.0);
 
-  SDL_Event finger{};
-  finger.type = SDL_FINGERDOWN;
-  finger.tfinger.windowID = 7;
-  finger.tfinger.fingerId = 42;
-  finger.tfinger.x = 0.5f;
-  finger.tfinger.y = 0.25f;
-  events = convert(finger);
+  // Fingers come normalised to the window: scaled to its drawable, not its logical size.
+  events = convert(finger_event(SDL_FINGERDOWN, 1, 42, 0.5f, 0.25f));
   ASSERT_EQ(events.size(), 1u);
   const auto& touch = std::get<we::Touch>(events[0]);
-  EXPECT_EQ(touch.id, 42u);
   EXPECT_EQ(touch.phase, input::TouchPhase::Started);
   EXPECT_EQ(touch.x, 640.0);
   EXPECT_EQ(touch.y, 180.0);
+}
 
-  finger.type = SDL_FINGERMOTION;
-  EXPECT_EQ(std::get<we::Touch>(convert(finger)[0]).phase, input::TouchPhase::Moved);
-  finger.type = SDL_FINGERUP;
-  EXPECT_EQ(std::get<we::Touch>(convert(finger)[0]).phase, input::TouchPhase::Ended);
+// The single touch event `events` holds.
+we::Touch only_touch(const std::vector<WindowEvent>& events) {
+  EXPECT_EQ(events.size(), 1u);
+  if (events.size() != 1 || !std::holds_alternative<we::Touch>(events[0])) return {.id = 0xDEAD};
+  return std::get<we::Touch>(events[0]);
+}
+
+void expect_touch(const we::Touch& touch, uint64_t id, input::TouchPhase phase, double x, double y) {
+  EXPECT_EQ(touch.id, id);
+  EXPECT_EQ(touch.phase, phase);
+  EXPECT_EQ(touch.x, x);
+  EXPECT_EQ(touch.y, y);
+}
+
+TEST(SdlFingerConvert, EachContactGetsItsOwnIdUntilItLifts) {
+  using enum input::TouchPhase;
+  ConversionState state;
+  // SDL numbers fingers per device: finger 0 of two screens are two fingers.
+  expect_touch(only_touch(convert(finger_event(SDL_FINGERDOWN, 1, 0, 0.25f, 0.5f), state)), 1, Started, 320, 360);
+  expect_touch(only_touch(convert(finger_event(SDL_FINGERDOWN, 2, 0, 0.75f, 0.5f), state)), 2, Started, 960, 360);
+  expect_touch(only_touch(convert(finger_event(SDL_FINGERMOTION, 1, 0, 0.5f, 0.5f), state)), 1, Moved, 640, 360);
+  expect_touch(only_touch(convert(finger_event(SDL_FINGERUP, 1, 0, 0.5f, 0.75f), state)), 1, Ended, 640, 540);
+  // The same finger landing again is a new contact.
+  expect_touch(only_touch(convert(finger_event(SDL_FINGERDOWN, 1, 0, 0.0f, 0.0f), state)), 3, Started, 0, 0);
+  expect_touch(only_touch(convert(finger_event(SDL_FINGERUP, 2, 0, 1.0f, 1.0f), state)), 2, Ended, 1280, 720);
+  ASSERT_EQ(state.touches.down.size(), 1u);
+  EXPECT_EQ(state.touches.down[0].id, 3u);
+}
+
+TEST(SdlFingerConvert, OnlyContactsSeenLandingOnThisWindowReachTheEditor) {
+  using enum input::TouchPhase;
+  struct Case {
+    const char* what;
+    SDL_Event down;
+  };
+  SDL_Event other_window = finger_event(SDL_FINGERDOWN, 1, 5, 0.5f, 0.5f);
+  other_window.tfinger.windowID = 8;
+  const Case refused[] = {
+      {"another window", other_window},
+      {"made up from the mouse", finger_event(SDL_FINGERDOWN, SDL_MOUSE_TOUCHID, 0, 0.5f, 0.5f)},
+      {"no position", finger_event(SDL_FINGERDOWN, 1, 5, std::nanf(""), 0.5f)},
+  };
+  for (const Case& c : refused) {
+    ConversionState state;
+    EXPECT_TRUE(convert(c.down, state).empty()) << c.what;
+    // Nothing that follows from that contact gets through either.
+    SDL_Event motion = c.down;
+    motion.type = SDL_FINGERMOTION;
+    motion.tfinger.x = 0.5f;
+    SDL_Event lift = motion;
+    lift.type = SDL_FINGERUP;
+    EXPECT_TRUE(convert(motion, state).empty()) << c.what;
+    EXPECT_TRUE(convert(lift, state).empty()) << c.what;
+  }
+
+  ConversionState state;
+  // A touch screen with no focused window names none.
+  SDL_Event unaddressed = finger_event(SDL_FINGERDOWN, 1, 5, 0.5f, 0.5f);
+  unaddressed.tfinger.windowID = 0;
+  expect_touch(only_touch(convert(unaddressed, state)), 1, Started, 640, 360);
+  // A position the driver could not give leaves the finger where it was.
+  EXPECT_TRUE(convert(finger_event(SDL_FINGERMOTION, 1, 5, INFINITY, 0.5f), state).empty());
+  expect_touch(only_touch(convert(finger_event(SDL_FINGERUP, 1, 5, std::nanf(""), 0.0f), state)), 1, Ended, 640, 360);
+}
+
+TEST(SdlFingerConvert, ALostLiftCancelsTheOldContactAndTheTableIsBounded) {
+  using enum input::TouchPhase;
+  ConversionState state;
+  convert(finger_event(SDL_FINGERDOWN, 1, 0, 0.5f, 0.5f), state);
+  const std::vector<WindowEvent> events = convert(finger_event(SDL_FINGERDOWN, 1, 0, 0.25f, 0.25f), state);
+  ASSERT_EQ(events.size(), 2u);
+  expect_touch(std::get<we::Touch>(events[0]), 1, Cancelled, 640, 360);
+  expect_touch(std::get<we::Touch>(events[1]), 2, Started, 320, 180);
+
+  for (SDL_FingerID finger = 1; state.touches.down.size() < kMaxFingersDown; ++finger) {
+    ASSERT_EQ(only_touch(convert(finger_event(SDL_FINGERDOWN, 1, finger, 0.5f, 0.5f), state)).phase, Started);
+  }
+  EXPECT_TRUE(convert(finger_event(SDL_FINGERDOWN, 3, 0, 0.5f, 0.5f), state).empty());
+  EXPECT_TRUE(convert(finger_event(SDL_FINGERUP, 3, 0, 0.5f, 0.5f), state).empty());
+  // Once one lifts, the next one lands.
+  EXPECT_EQ(only_touch(convert(finger_event(SDL_FINGERUP, 1, 1, 0.5f, 0.5f), state)).phase, Ended);
+  EXPECT_EQ(only_touch(convert(finger_event(SDL_FINGERDOWN, 3, 0, 0.5f, 0.5f), state)).phase, Started);
+}
+
+TEST(SdlFingerConvert, MouseEventsMadeUpFromFingersAreDropped) {
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = 7;
+  SDL_Event button{};
+  button.type = SDL_MOUSEBUTTONDOWN;
+  button.button.windowID = 7;
+  button.button.button = SDL_BUTTON_LEFT;
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = 7;
+  wheel.wheel.preciseY = 1.0f;
+  for (SDL_Event event : {motion, button, wheel}) {
+    EXPECT_EQ(convert(event).size(), 1u) << event.type;
+    switch (event.type) {
+      case SDL_MOUSEMOTION: event.motion.which = SDL_TOUCH_MOUSEID; break;
+      case SDL_MOUSEBUTTONDOWN: event.button.which = SDL_TOUCH_MOUSEID; break;
+      default: event.wheel.which = SDL_TOUCH_MOUSEID; break;
+    }
+    EXPECT_TRUE(convert(event).empty()) << event.type;
+  }
+}
+
+TEST(SdlFingerConvert, FocusLossCancelsEveryFingerWhereItLastWas) {
+  using enum input::TouchPhase;
+  ConversionState state;
+  convert(finger_event(SDL_FINGERDOWN, 1, 0, 0.25f, 0.25f), state);
+  convert(finger_event(SDL_FINGERDOWN, 1, 1, 0.75f, 0.25f), state);
+  convert(finger_event(SDL_FINGERMOTION, 1, 1, 0.75f, 0.5f), state);
+  const std::vector<WindowEvent> events = convert(window_event(SDL_WINDOWEVENT_FOCUS_LOST), state);
+  ASSERT_EQ(events.size(), 3u);
+  expect_touch(std::get<we::Touch>(events[0]), 1, Cancelled, 320, 180);
+  expect_touch(std::get<we::Touch>(events[1]), 2, Cancelled, 960, 360);
+  EXPECT_FALSE(std::get<we::Focused>(events[2]).focused);
+  // The fingers are still on the glass, but their gesture is over.
+  EXPECT_TRUE(convert(finger_event(SDL_FINGERMOTION, 1, 1, 0.5f, 0.5f), state).empty());
+  EXPECT_TRUE(convert(finger_event(SDL_FINGERUP, 1, 0, 0.5f, 0.5f), state).empty());
+  EXPECT_EQ(convert(window_event(SDL_WINDOWEVENT_FOCUS_LOST), state).size(), 1u);
+}
+
+TEST(SdlFingerConvert, ADeviceThatWentAwayCancelsItsFingersOnly) {
+  using enum input::TouchPhase;
+  ConversionState state;
+  const std::vector<SDL_TouchID> both = {10, 20};
+  EXPECT_TRUE(cancel_fingers_of_removed_devices(both, state).empty());
+  convert(finger_event(SDL_FINGERDOWN, 10, 0, 0.25f, 0.25f), state);
+  convert(finger_event(SDL_FINGERDOWN, 20, 0, 0.5f, 0.5f), state);
+  // A device SDL never listed: events a program pushed.
+  convert(finger_event(SDL_FINGERDOWN, 99, 0, 0.75f, 0.75f), state);
+  EXPECT_TRUE(cancel_fingers_of_removed_devices(both, state).empty());
+
+  const std::vector<SDL_TouchID> second_only = {20};
+  expect_touch(only_touch(cancel_fingers_of_removed_devices(second_only, state)), 1, Cancelled, 320, 180);
+  EXPECT_TRUE(cancel_fingers_of_removed_devices(second_only, state).empty());
+  expect_touch(only_touch(cancel_fingers_of_removed_devices({}, state)), 2, Cancelled, 640, 360);
+  ASSERT_EQ(state.touches.down.size(), 1u);
+  EXPECT_EQ(state.touches.down[0].device, 99);
+  // A device that comes back is a device like any other.
+  expect_touch(only_touch(convert(finger_event(SDL_FINGERDOWN, 10, 0, 0.0f, 0.0f), state)), 4, Started, 0, 0);
 }
 
 TEST(SdlEventConvert, WheelDeltasStayInNotchesPositiveAwayFromTheUser) {
@@ -145,7 +291,7 @@ TEST(SdlEventConvert, LogicalKeysModifiersAndButtons) {
 }
 
 TEST(SdlEventConvert, WindowChangesBecomeResizeScaleRedrawAndClose) {
-  ConversionState state{.modifiers = 0, .scale_factor = 1.0, .size = {640, 360}};
+  ConversionState state{.modifiers = 0, .scale_factor = 1.0, .size = {640, 360}, .touches = {}};
   std::vector<WindowEvent> events = convert(window_event(SDL_WINDOWEVENT_SIZE_CHANGED), state);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(std::get<we::ScaleFactorChanged>(events[0]).scale_factor, 2.0);
@@ -184,6 +330,7 @@ runtime::UserEvent counted_event() {
 // Records the calls the loop makes; its script runs on resumed.
 struct RecordingHandler final : runtime::EventHandler {
   std::vector<std::string> calls;
+  std::vector<we::Touch> touches;
   std::shared_ptr<runtime::Window> window;
   std::function<void(runtime::WindowShell&)> on_resumed;
   std::function<void(runtime::WindowShell&, const std::string&)> on_call;
@@ -194,6 +341,10 @@ struct RecordingHandler final : runtime::EventHandler {
   }
   void window_event(runtime::WindowShell& shell, input::WindowEvent event) override {
     if (std::holds_alternative<we::RedrawRequested>(event)) record(shell, "redraw");
+    if (const auto* touch = std::get_if<we::Touch>(&event)) {
+      touches.push_back(*touch);
+      record(shell, "touch");
+    }
   }
   void user_event(runtime::WindowShell& shell, runtime::UserEvent event) override {
     if (const auto* suspended = std::get_if<ue::SetSuspended>(&event)) {
@@ -281,6 +432,38 @@ TEST_F(SdlEventLoopTest, EventsQueuedAtExitAreFreedAndLaterOnesDiscarded) {
 
   EXPECT_FALSE(proxy->send_event(counted_event()));
   EXPECT_EQ(g_live_contexts.load(), 0);
+}
+
+// SDL_PushEvent is how a program hands SDL events it made itself; fingers pushed that way
+// take the adapter's whole path, device check included.
+TEST_F(SdlEventLoopTest, FingersPushedIntoTheQueueArriveAsTouchesInPixels) {
+  const auto push_finger = [](uint32_t type, float x, float y) {
+    SDL_Event event = finger_event(type, 77, 3, x, y);
+    event.tfinger.windowID = 0;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  };
+  RecordingHandler handler;
+  handler.on_resumed = [&](runtime::WindowShell& shell) {
+    auto window = shell.create_window(runtime::WindowAttributes{"Kelvari test", 320, 200, false, std::nullopt});
+    ASSERT_TRUE(window.has_value()) << window.error();
+    handler.window = *window;
+    push_finger(SDL_FINGERDOWN, 0.5f, 0.5f);
+  };
+  handler.on_call = [&](runtime::WindowShell& shell, const std::string& call) {
+    // The finger stays down over a whole round, past the lost-device check.
+    if (call == "drained" && handler.touches.size() == 1) {
+      push_finger(SDL_FINGERMOTION, 0.25f, 0.5f);
+      push_finger(SDL_FINGERUP, 0.25f, 1.0f);
+    }
+    if (call == "touch" && handler.touches.back().phase == input::TouchPhase::Ended) shell.exit();
+  };
+  ASSERT_TRUE(loop->run(handler).has_value());
+
+  using enum input::TouchPhase;
+  ASSERT_EQ(handler.touches.size(), 3u);
+  expect_touch(handler.touches[0], 1, Started, 160, 100);
+  expect_touch(handler.touches[1], 1, Moved, 80, 100);
+  expect_touch(handler.touches[2], 1, Ended, 80, 200);
 }
 
 }  // namespace
