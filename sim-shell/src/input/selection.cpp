@@ -146,7 +146,7 @@ void SelectionEditor::finish_marquee(const Board* board) {
   if (board != nullptr) revision = board->revision();
 }
 
-void SelectionEditor::begin_move(const Board* board) {
+void SelectionEditor::begin_move(const Board* /*board*/) {
   if (selected.empty()) return;
   moving = true;
   move_valid = true;
