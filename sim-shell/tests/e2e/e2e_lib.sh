@@ -150,6 +150,13 @@ screenshot() {
   echo "$work/$1.png"
 }
 
+# keep_shot SHOT [NAME]: copies a screenshot into $KELVARI_E2E_KEEP_SHOTS, when set, to
+# look at after the run.
+keep_shot() {
+  [ -z "${KELVARI_E2E_KEEP_SHOTS:-}" ] && return 0
+  mkdir -p "$KELVARI_E2E_KEEP_SHOTS" && cp "$1" "$KELVARI_E2E_KEEP_SHOTS/${2:-$(basename "$1")}"
+}
+
 # Frames under a software rasteriser can take a few hundred milliseconds: give the window
 # a couple of seconds after each change.
 settle() { sleep 3; }
@@ -204,6 +211,26 @@ row_matches() {
     px=$(pixels_in "$shot" "$cell_sx" "$cell_sy" 1 1)
     echo "$px" | awk "{ r = \$1; g = \$2; b = \$3; exit !($condition) }" || return 1
   done
+}
+# A painted metal row (row_y, from row_x0 to row_x1) as normalised cell records, each
+# joined to its neighbours in the row.
+row_records() {
+  local x connections
+  for ((x = row_x0; x <= row_x1; x++)); do
+    if [ "$x" -eq "$row_x0" ]; then connections='"east"'
+    elif [ "$x" -eq "$row_x1" ]; then connections='"west"'
+    else connections='"east","west"'; fi
+    echo "{\"x\":$x,\"y\":$row_y,\"metal\":{\"connections\":[$connections]}}"
+  done
+}
+# The autosave in `store` holds the painted row. Needs `cli`.
+autosave_has_row() {
+  local saved record
+  saved=$(squeezed "$store/board-autosave.json")
+  [ -n "$saved" ] || return 1
+  while read -r record; do
+    [[ $saved == *"$record"[,\]]* ]] || return 1
+  done < <(row_records)
 }
 row_is_metal() { row_matches "$metal_grey" "$1"; }
 row_is_empty() { row_matches "$dark_bluish" "$1"; }

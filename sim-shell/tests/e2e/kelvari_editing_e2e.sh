@@ -19,24 +19,6 @@ row_y=4
 row_x0=1
 row_x1=5
 
-# The metal cells the stroke leaves, as normalised records: joined to each neighbour.
-row_records() {
-  local x connections
-  for ((x = row_x0; x <= row_x1; x++)); do
-    if [ "$x" -eq "$row_x0" ]; then connections='"east"'
-    elif [ "$x" -eq "$row_x1" ]; then connections='"west"'
-    else connections='"east","west"'; fi
-    echo "{\"x\":$x,\"y\":$row_y,\"metal\":{\"connections\":[$connections]}}"
-  done
-}
-autosave_has_row() {
-  local saved record
-  saved=$(squeezed "$store/board-autosave.json")
-  [ -n "$saved" ] || return 1
-  while read -r record; do
-    [[ $saved == *"$record"[,\]]* ]] || return 1
-  done < <(row_records)
-}
 autosave_is_default() {
   [ "$(squeezed "$store/board-autosave.json")" = "$default_board" ]
 }

@@ -5,7 +5,7 @@
 # wire it asks for advance it, and all the while the user's own autosave stays untouched;
 # `kelvari-cli host restore` then puts the user's board back on screen.
 # Usage: kelvari_lesson_e2e.sh KELVARI X11_CLOSE_WINDOW PROJECT_CELL KELVARI_CLI LESSONS
-# Set KELVARI_E2E_SHOTS to a directory to keep the screenshots.
+# Set KELVARI_E2E_KEEP_SHOTS to a directory to keep the screenshots.
 set -uo pipefail
 
 kelvari=$1
@@ -26,8 +26,6 @@ store="$work/run-lesson/data/kelvari"
 mkdir -p "$store"
 "$cli" default-board >"$store/board-autosave.json" || fail "kelvari-cli default-board failed"
 cp "$store/board-autosave.json" "$work/users-board.json"
-
-keep_shot() { [ -z "${KELVARI_E2E_SHOTS:-}" ] || { mkdir -p "$KELVARI_E2E_SHOTS" && cp "$1" "$KELVARI_E2E_SHOTS/"; }; }
 
 # The lesson board's cells on screen: the camera frames the lesson's board.
 lesson_cell_on_screen() {

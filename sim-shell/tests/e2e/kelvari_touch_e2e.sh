@@ -6,7 +6,7 @@
 # shows on screen and reaches the autosave, a mouse click while a finger is down does
 # nothing, and two fingers spreading zoom in around their centre without painting.
 # Usage: kelvari_touch_e2e.sh KELVARI_TOUCH_E2E X11_CLOSE_WINDOW PROJECT_CELL KELVARI_CLI
-# Set KELVARI_E2E_SHOTS to a directory to keep the screenshots of the finger-painted line
+# Set KELVARI_E2E_KEEP_SHOTS to a directory to keep the screenshots of the finger-painted line
 # and of the view after the pinch.
 set -uo pipefail
 
@@ -24,30 +24,11 @@ fifo="$work/fingers"
 mkfifo "$fifo"
 export KELVARI_TOUCH_INJECT="$fifo"
 
-keep_shot() { [ -z "${KELVARI_E2E_SHOTS:-}" ] || { mkdir -p "$KELVARI_E2E_SHOTS" && cp "$1" "$KELVARI_E2E_SHOTS/$2"; }; }
-
 # The painted row: empty cells above the built-in board.
 row_y=4
 row_x0=1
 row_x1=5
 
-row_records() {
-  local x connections
-  for ((x = row_x0; x <= row_x1; x++)); do
-    if [ "$x" -eq "$row_x0" ]; then connections='"east"'
-    elif [ "$x" -eq "$row_x1" ]; then connections='"west"'
-    else connections='"east","west"'; fi
-    echo "{\"x\":$x,\"y\":$row_y,\"metal\":{\"connections\":[$connections]}}"
-  done
-}
-autosave_has_row() {
-  local saved record
-  saved=$(squeezed "$store/board-autosave.json")
-  [ -n "$saved" ] || return 1
-  while read -r record; do
-    [[ $saved == *"$record"[,\]]* ]] || return 1
-  done < <(row_records)
-}
 output_live() {
   cell_on_screen 7 0
   [ "$(count_where "$1" $((cell_sx - 20)) $((cell_sy - 20)) 41 41 "$live_output")" -gt 20 ]
@@ -105,10 +86,11 @@ touch_session() {
   done
   sleep 0.2
   finger up 2 "$end_x" "$y"
+  wait_for 20 autosave_has_row || fail "the autosave does not hold the finger-painted row: $(cat "$store/board-autosave.json" 2>&1)"
+  # Taken once the stroke is committed, so the picture is the board and not the preview.
   poll_shot finger-painted 15 row_is_metal || fail "the row painted with a finger is not metal-grey on screen"
   keep_shot "$shot" touch-finger-painted-line.png
   outside_cells_empty "$shot" || fail "the finger painted past the ends of its stroke"
-  wait_for 20 autosave_has_row || fail "the autosave does not hold the finger-painted row: $(cat "$store/board-autosave.json" 2>&1)"
   echo "finger stroke: ok"
 
   # 3. While a finger is down the mouse is ignored: the click paints nothing, the finger's
