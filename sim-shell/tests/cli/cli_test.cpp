@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../platform/scratch_dir.h"
 #include "sim_core/board/generate.h"
 #include "sim_core/board/json.h"
 #include "sim_shell/cli/apply_batch.h"
@@ -36,21 +37,14 @@ CliRun run(const std::vector<std::string>& args, const std::string& input = "") 
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kelvari-cli-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string write(const std::string& name, const std::string& text) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << text;
+    sim_shell::testing::write_file(path, text);
     return path.string();
   }
 
-  fs::path dir_;
+  sim_shell::testing::ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 // Unsorted cells, a repeated direction and a default clock period spelled out: all

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../platform/scratch_dir.h"
 #include "sim_shell/cli/cli.h"
 
 namespace {
@@ -20,17 +21,9 @@ struct CliRun {
 
 class LessonCliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kelvari-lesson-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string write(const std::string& name, const std::string& text) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << text;
+    sim_shell::testing::write_file(path, text);
     return path.string();
   }
 
@@ -50,7 +43,8 @@ class LessonCliTest : public ::testing::Test {
     return run({"lesson", "run", write("lesson.txt", script)}, steps);
   }
 
-  fs::path dir_;
+  sim_shell::testing::ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(LessonCliTest, CheckListsTheNodeTitlesInSourceOrder) {

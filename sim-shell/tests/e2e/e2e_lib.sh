@@ -57,6 +57,13 @@ wait_for 20 display_ready || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
 echo "Xvfb on display $DISPLAY"
 
+# use_private_runtime_dir: the program's control socket goes in a runtime directory of
+# this run's own, shared with no other instance.
+use_private_runtime_dir() {
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+}
+
 log_has() { grep -qF -- "$2" "$1"; }
 
 # run_kelvari NAME [DRIVE]: starts the program (with the arguments in the array

@@ -14,9 +14,7 @@ lessons=$5
 
 source "$(dirname "$0")/e2e_lib.sh"
 
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+use_private_runtime_dir
 socket="$XDG_RUNTIME_DIR/kelvari/control"
 
 # host COMMAND... : runs kelvari-cli host, sets `out`, `err` and `status`.

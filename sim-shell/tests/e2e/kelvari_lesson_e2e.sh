@@ -16,9 +16,7 @@ lessons=$5
 
 source "$(dirname "$0")/e2e_lib.sh"
 
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+use_private_runtime_dir
 kelvari_args=(--lesson wires)
 
 # The user's own board, saved by an earlier session: the built-in gate.

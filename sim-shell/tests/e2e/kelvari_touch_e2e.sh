@@ -17,9 +17,7 @@ cli=$4
 
 source "$(dirname "$0")/e2e_lib.sh"
 
-# A private runtime directory: no control socket shared with another instance.
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+use_private_runtime_dir
 fifo="$work/fingers"
 mkfifo "$fifo"
 export KELVARI_TOUCH_INJECT="$fifo"
