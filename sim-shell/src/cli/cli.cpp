@@ -203,14 +203,6 @@ int usage_error(std::ostream& err, const std::string& problem) {
   return code(ExitCode::Usage);
 }
 
-// Messages go to standard error as one line each, whatever the text they carry.
-std::string one_line(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
-
 int print_text(std::ostream& out, std::ostream& err, std::string_view text) {
   out << text << '\n';
   out.flush();
@@ -322,6 +314,13 @@ int run_simulate_command(const std::vector<std::string>& args, std::istream& in,
 }
 
 }  // namespace
+
+std::string one_line(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
 
 std::string_view usage_text() { return kUsage; }
 

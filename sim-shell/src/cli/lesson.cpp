@@ -35,14 +35,6 @@ int usage_error(std::ostream& err, const std::string& problem) {
   return code(ExitCode::Usage);
 }
 
-// Messages go to standard error as one line each, whatever the text they carry.
-std::string one_line(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
-
 // Compact, UTF-8 as is; bytes that are not UTF-8 become U+FFFD rather than failing.
 std::string dump(const Json& record) { return record.dump(-1, ' ', false, Json::error_handler_t::replace); }
 

@@ -24,6 +24,9 @@ enum class ExitCode : int {
 
 // The command synopsis printed after a usage error.
 std::string_view usage_text();
+
+// Messages go to standard error as one line each, whatever the text they carry.
+std::string one_line(std::string text);
 // Everything `--help` prints: the synopsis, the edit object format and the exit statuses.
 std::string_view help_text();
 
