@@ -110,8 +110,16 @@ select_session() {
 
   poll_shot start 20 screen_shows filled empty empty || fail "the built-in board's metal row is not drawn at the start"
   panel_shown "$shot" && fail "the selection-action panel shows before anything is selected"
-  local unselected
+  # On a busy machine the first shots can come while the picture still settles: the
+  # reference is the background once two shots in a row agree.
+  local unselected previous="" deadline=$((SECONDS + 10))
   unselected=$(background_sum "$shot")
+  while [ "$unselected" != "$previous" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    previous=$unselected
+    sleep 0.3
+    shot=$(screenshot start)
+    unselected=$(background_sum "$shot")
+  done
 
   # 1. Select mode from the keyboard, then a marquee across the metal row.
   xdotool key --window "$window" v
