@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -77,6 +78,15 @@ void BM_FullCompile(benchmark::State& state) {
   count_cells(state, board);
 }
 
+SimState running_sim(const Board& board) {
+  SimState sim;
+  std::vector<sim_core::sim::Command> start;
+  start.emplace_back(commands::LoadBoard{board});
+  start.emplace_back(commands::SetPaused{false});
+  sim_core::sim::apply_commands(sim, std::move(start));
+  return sim;
+}
+
 // One step as the tick runs it: evaluate into the scratch buffers, then install.
 void BM_EvaluationStep(benchmark::State& state) {
   const Board& board = board_for(state);
@@ -90,6 +100,41 @@ void BM_EvaluationStep(benchmark::State& state) {
   count_cells(state, board);
   state.counters["nets"] = electrical.compiled->net_count;
   state.counters["devices"] = static_cast<double>(electrical.compiled->devices.size());
+}
+
+// Share of nets whose level changes per step over the next `steps` ticks, and the
+// largest share seen in one step.
+std::pair<double, double> changed_net_shares(ElectricalState& electrical, int steps) {
+  const double nets = electrical.compiled->net_count;
+  double total = 0;
+  double most = 0;
+  for (int i = 0; i < steps; ++i) {
+    const std::vector<uint8_t> before = electrical.levels;
+    electrical.step_once();
+    ++electrical.tick;
+    double changed = 0;
+    for (size_t n = 0; n < before.size(); ++n) changed += before[n] != electrical.levels[n] ? 1 : 0;
+    total += changed / nets;
+    most = std::max(most, changed / nets);
+  }
+  return {total / steps, most};
+}
+
+// One step as the simulation tick runs it (step_once, which recomputes only what can
+// have switched) on the settled running board, ticking on so that the clocks cross their
+// period boundaries now and then as they do in the simulation.
+void BM_EventStep(benchmark::State& state) {
+  const Board& board = board_for(state);
+  SimState sim = running_sim(board);
+  ElectricalState& electrical = sim.electrical;
+  for (auto _ : state) {
+    electrical.step_once();
+    ++electrical.tick;
+  }
+  count_cells(state, board);
+  const auto [mean, most] = changed_net_shares(electrical, 256);
+  state.counters["changed_nets_%"] = 100 * mean;
+  state.counters["max_changed_nets_%"] = 100 * most;
 }
 
 // Compile and settle of a board never run before.
@@ -109,14 +154,39 @@ void BM_SettleFromAllLow(benchmark::State& state) {
   state.counters["steps"] = settle_steps(board);
 }
 
-SimState running_sim(const Board& board) {
-  SimState sim;
-  std::vector<sim_core::sim::Command> start;
-  start.emplace_back(commands::LoadBoard{board});
-  start.emplace_back(commands::SetPaused{false});
-  sim_core::sim::apply_commands(sim, std::move(start));
-  return sim;
+// The steps of a settle after a Reset, without the compile: from all-low levels and no
+// conduction to a fixed point or 512 steps. `full_pass` runs every step as the full pass
+// (evaluate_runtime_scratch + install_scratch) instead of the event-driven step.
+void settle_from_reset(benchmark::State& state, bool full_pass) {
+  const Board& board = board_for(state);
+  ElectricalState electrical;
+  electrical.ensure_compiled(board);
+  const std::vector<uint8_t> low_levels(electrical.compiled->net_count, 0);
+  const std::vector<uint8_t> no_conduction(electrical.compiled->devices.size(), 0);
+  int steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    electrical.set_runtime_state(low_levels, no_conduction);
+    state.ResumeTiming();
+    steps = 0;
+    while (steps < 512) {
+      bool changed = false;
+      if (full_pass) {
+        electrical.evaluate_runtime_scratch();
+        changed = electrical.install_scratch();
+      } else {
+        changed = electrical.evaluate_step();
+      }
+      if (!changed) break;
+      ++steps;
+    }
+  }
+  count_cells(state, board);
+  state.counters["steps"] = steps;
 }
+
+void BM_SettleFromReset(benchmark::State& state) { settle_from_reset(state, false); }
+void BM_SettleFromResetFullPass(benchmark::State& state) { settle_from_reset(state, true); }
 
 void BM_SimTick(benchmark::State& state) {
   const Board& board = board_for(state);
@@ -253,7 +323,10 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_MemoryPerCell)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullCompile)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluationStep)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventStep)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromAllLow)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettleFromReset)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettleFromResetFullPass)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimTick)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyOneCellEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPortSwitch)->Apply(sizes)->Unit(benchmark::kMillisecond);

@@ -59,7 +59,7 @@ void ElectricalState::index_ports() {
 
 bool ElectricalState::evaluate_step() {
   if (!compiled) sim_core::fatal("evaluation step without a compiled board");
-  if (!events.wants_full_step(*compiled)) return events.step(*compiled, tick, levels, conduction);
+  if (!events.full_step_pending()) return events.step(*compiled, tick, levels, conduction);
   evaluate_runtime_scratch();
   events.record_full_step(*compiled, tick, conduction, scratch_conduction);
   if (scratch_levels == levels && scratch_conduction == conduction) return false;

@@ -11,22 +11,17 @@ namespace {
 
 constexpr uint32_t kNoPort = std::numeric_limits<uint32_t>::max();
 
-uint64_t clock_period(const CompiledPort& port) {
-  return port.clock_period_ticks == 0 ? 1 : port.clock_period_ticks;
-}
+uint64_t clock_period(const CompiledPort& port) { return port.clock_period_ticks == 0 ? 1 : port.clock_period_ticks; }
 
 uint8_t drive_at(const CompiledPort& port, uint64_t tick) {
   return port_drives(port.kind, port.initial_state, port.clock_period_ticks, tick) ? 1 : 0;
 }
 
 bool cells_in_row_major_order(const std::vector<TrackedPort>& ports) {
-  return std::is_sorted(ports.begin(), ports.end(),
-                        [](const TrackedPort& a, const TrackedPort& b) { return cell::row_major_less(a.cell, b.cell); });
+  return std::is_sorted(ports.begin(), ports.end(), [](const TrackedPort& a, const TrackedPort& b) {
+    return cell::row_major_less(a.cell, b.cell);
+  });
 }
-
-// Beyond this share of switched devices per net, a full pass is cheaper than visiting
-// the groups one by one.
-constexpr size_t kFullPassDevicesPerNet = 4;
 
 }  // namespace
 
@@ -66,9 +61,10 @@ void EventDrivenStep::index_ports(const CompiledBoard& board) {
   size_t i = 0;
   size_t j = 0;
   while (i < previous_ports_.size() || j < ports_.size()) {
-    const bool removed =
-        j == ports_.size() || (i < previous_ports_.size() && cell::row_major_less(previous_ports_[i].cell, ports_[j].cell));
-    const bool added = !removed && (i == previous_ports_.size() || cell::row_major_less(ports_[j].cell, previous_ports_[i].cell));
+    const bool removed = j == ports_.size() ||
+                         (i < previous_ports_.size() && cell::row_major_less(previous_ports_[i].cell, ports_[j].cell));
+    const bool added =
+        !removed && (i == previous_ports_.size() || cell::row_major_less(ports_[j].cell, previous_ports_[i].cell));
     if (removed) {
       redrive(previous_ports_[i++].net);
     } else if (added) {
@@ -105,10 +101,6 @@ void EventDrivenStep::index_port_records(const CompiledBoard& board) {
     if (clock_buckets_.empty() || clock_buckets_.back().period != period) clock_buckets_.push_back({period, i, i});
     clock_buckets_.back().end = i + 1;
   }
-}
-
-bool EventDrivenStep::wants_full_step(const CompiledBoard& board) const {
-  return full_step_pending_ || switched_devices_.size() * kFullPassDevicesPerNet > board.net_count;
 }
 
 void EventDrivenStep::record_full_step(const CompiledBoard& board, uint64_t tick, const std::vector<uint8_t>& before,
@@ -204,9 +196,7 @@ bool EventDrivenStep::step(const CompiledBoard& board, uint64_t tick, std::vecto
   return !changed_nets_.empty();
 }
 
-void EventDrivenStep::clear() {
-  *this = EventDrivenStep{};
-}
+void EventDrivenStep::clear() { *this = EventDrivenStep{}; }
 
 size_t EventDrivenStep::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };

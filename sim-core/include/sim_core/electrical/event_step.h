@@ -40,10 +40,9 @@ class EventDrivenStep {
   // nets of every port whose drive changed, appeared or went away.
   void index_ports(const CompiledBoard& board);
   void require_full_step() { full_step_pending_ = true; }
-
-  // Whether the next step should be a full pass: the live state was replaced, or so much
-  // switched that visiting groups one by one costs more than recomputing everything.
-  bool wants_full_step(const CompiledBoard& board) const;
+  // Whether the next step must be a full pass. Visiting groups stays cheaper than the
+  // full pass even when a large share of the board switches, so nothing else asks for one.
+  bool full_step_pending() const { return full_step_pending_; }
   // Takes over after a full pass at `tick` that turned conduction `before` into `after`.
   void record_full_step(const CompiledBoard& board, uint64_t tick, const std::vector<uint8_t>& before,
                         const std::vector<uint8_t>& after);
