@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "allocation_counter.h"
 #include "sim_core/board/generate.h"
 #include "sim_core/electrical/electrical.h"
 #include "sim_core/sim/sim_state.h"
@@ -120,21 +121,47 @@ std::pair<double, double> changed_net_shares(ElectricalState& electrical, int st
   return {total / steps, most};
 }
 
-// One step as the simulation tick runs it (step_once, which recomputes only what can
-// have switched) on the settled running board, ticking on so that the clocks cross their
-// period boundaries now and then as they do in the simulation.
-void BM_EventStep(benchmark::State& state) {
-  const Board& board = board_for(state);
-  SimState sim = running_sim(board);
+// Steps as the simulation tick runs them (step_once, which recomputes only what can have
+// switched), ticking on so that the clocks cross their period boundaries as they do in
+// the simulation. Reports the share of nets that change per step and the allocations.
+void run_event_steps(benchmark::State& state, SimState& sim) {
   ElectricalState& electrical = sim.electrical;
+  const uint64_t allocations = bench::allocation_count();
   for (auto _ : state) {
     electrical.step_once();
     ++electrical.tick;
   }
-  count_cells(state, board);
-  const auto [mean, most] = changed_net_shares(electrical, 256);
+  state.counters["allocations"] = static_cast<double>(bench::allocation_count() - allocations);
+  const auto [mean, most] = changed_net_shares(electrical, 1024);
   state.counters["changed_nets_%"] = 100 * mean;
   state.counters["max_changed_nets_%"] = 100 * most;
+  count_cells(state, sim.board);
+}
+
+// On the settled running board as generated: its clocks (periods 4 to 32) keep a few
+// percent of the nets switching.
+void BM_EventStep(benchmark::State& state) {
+  SimState sim = running_sim(board_for(state));
+  run_event_steps(state, sim);
+}
+
+// On the settled running board with every clock slowed, by a click-like unrecorded
+// edit, to a period of 64 to 127 ticks spread over the clocks so that their edges rarely
+// coincide: each step switches a few chains and leaves the rest of the board alone.
+void BM_QuietEventStep(benchmark::State& state) {
+  SimState sim = running_sim(board_for(state));
+  commands::ApplyEditsUnrecorded slow;
+  uint32_t clocks = 0;
+  for (const auto& entry : sim.board.cells()) {
+    if (!entry.value.port || entry.value.port->kind != PortKind::Clock) continue;
+    Port port = *entry.value.port;
+    port.clock_period_ticks = 64 + (clocks++ * 37) % 64;
+    slow.edits.emplace_back(edits::SetPort{entry.cell, port});
+  }
+  std::vector<sim_core::sim::Command> list;
+  list.emplace_back(std::move(slow));
+  sim_core::sim::apply_commands(sim, std::move(list));
+  run_event_steps(state, sim);
 }
 
 // Compile and settle of a board never run before.
@@ -152,6 +179,28 @@ void BM_SettleFromAllLow(benchmark::State& state) {
   }
   count_cells(state, board);
   state.counters["steps"] = settle_steps(board);
+}
+
+// What a compile that changed only port records adds for the event-driven steps:
+// re-indexing the ports of the settled board and marking the nets whose drive changed
+// (here one input port switched, as a click does).
+void BM_IndexPorts(benchmark::State& state) {
+  const Board& board = board_for(state);
+  ElectricalState electrical;
+  electrical.settle_if_needed(board);
+  electrical.step_once();  // the event state takes over from the settle
+  auto& ports = electrical.compiled->ports;
+  const auto input = std::find_if(ports.begin(), ports.end(), [](const auto& p) { return p.kind == PortKind::Input; });
+  if (input == ports.end()) {
+    state.SkipWithError("no input port");
+    return;
+  }
+  for (auto _ : state) {
+    input->initial_state = !input->initial_state;
+    electrical.index_ports();
+  }
+  count_cells(state, board);
+  state.counters["ports"] = static_cast<double>(ports.size());
 }
 
 // The steps of a settle after a Reset, without the compile: from all-low levels and no
@@ -270,7 +319,7 @@ size_t compiled_bytes(const CompiledBoard& compiled) {
 size_t runtime_bytes(const ElectricalState& e) {
   return capacity_bytes(e.levels) + capacity_bytes(e.conduction) + capacity_bytes(e.scratch_levels) +
          capacity_bytes(e.scratch_conduction) + capacity_bytes(e.scratch_driven) +
-         size_t{e.scratch_union_find.size()} * sizeof(uint32_t);
+         size_t{e.scratch_union_find.size()} * sizeof(uint32_t) + e.events.memory_bytes();
 }
 
 size_t resident_bytes() {
@@ -324,6 +373,12 @@ BENCHMARK(BM_MemoryPerCell)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMilli
 BENCHMARK(BM_FullCompile)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluationStep)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventStep)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuietEventStep)
+    ->Args({100'000, 0})
+    ->Args({1'000'000, 0})
+    ->ArgNames({"cells", "oscillators"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexPorts)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromAllLow)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromReset)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromResetFullPass)->Apply(sizes)->Unit(benchmark::kMillisecond);

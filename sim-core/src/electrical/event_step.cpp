@@ -17,6 +17,11 @@ uint8_t drive_at(const CompiledPort& port, uint64_t tick) {
   return port_drives(port.kind, port.initial_state, port.clock_period_ticks, tick) ? 1 : 0;
 }
 
+TrackedPort tracked(const CompiledPort& port, uint64_t tick) {
+  const uint64_t period = port.kind == board::PortKind::Clock ? clock_period(port) : 0;
+  return TrackedPort{port.cell, port.net, period, drive_at(port, tick)};
+}
+
 bool cells_in_row_major_order(const std::vector<TrackedPort>& ports) {
   return std::is_sorted(ports.begin(), ports.end(), [](const TrackedPort& a, const TrackedPort& b) {
     return cell::row_major_less(a.cell, b.cell);
@@ -42,6 +47,7 @@ void EventDrivenStep::index_ports(const CompiledBoard& board) {
     index_circuit(board);
     return;
   }
+  if (update_ports_in_place(board)) return;
   previous_ports_.swap(ports_);
   for (const TrackedPort& old : previous_ports_) {
     if (old.net < first_port_on_net_.size()) first_port_on_net_[old.net] = kNoPort;
@@ -86,21 +92,55 @@ void EventDrivenStep::index_port_records(const CompiledBoard& board) {
   const auto& ports = board.ports;
   ports_.resize(ports.size());
   next_port_on_net_.resize(ports.size());
-  clocks_by_period_.clear();
   for (uint32_t i = 0; i < ports.size(); ++i) {
-    ports_[i] = TrackedPort{ports[i].cell, ports[i].net, drive_at(ports[i], drive_tick_)};
+    ports_[i] = tracked(ports[i], drive_tick_);
     next_port_on_net_[i] = first_port_on_net_[ports[i].net];
     first_port_on_net_[ports[i].net] = i;
-    if (ports[i].kind == board::PortKind::Clock) clocks_by_period_.push_back(i);
   }
-  std::stable_sort(clocks_by_period_.begin(), clocks_by_period_.end(),
-                   [&](uint32_t a, uint32_t b) { return clock_period(ports[a]) < clock_period(ports[b]); });
+  index_clocks();
+}
+
+void EventDrivenStep::index_clocks() {
+  clocks_by_period_.clear();
+  for (uint32_t i = 0; i < ports_.size(); ++i) {
+    if (ports_[i].clock_period != 0) clocks_by_period_.push_back(i);
+  }
+  std::sort(clocks_by_period_.begin(), clocks_by_period_.end(), [this](uint32_t a, uint32_t b) {
+    return ports_[a].clock_period != ports_[b].clock_period ? ports_[a].clock_period < ports_[b].clock_period : a < b;
+  });
   clock_buckets_.clear();
   for (uint32_t i = 0; i < clocks_by_period_.size(); ++i) {
-    const uint64_t period = clock_period(ports[clocks_by_period_[i]]);
+    const uint64_t period = ports_[clocks_by_period_[i]].clock_period;
     if (clock_buckets_.empty() || clock_buckets_.back().period != period) clock_buckets_.push_back({period, i, i});
     clock_buckets_.back().end = i + 1;
   }
+}
+
+// The usual ports-only change (a click) keeps every port on its cell and net: then the
+// records are updated where they stand and the per-net lists stay as they are.
+bool EventDrivenStep::update_ports_in_place(const CompiledBoard& board) {
+  const auto& ports = board.ports;
+  if (ports.size() != ports_.size()) return false;
+  for (uint32_t i = 0; i < ports.size(); ++i) {
+    if (!(ports[i].cell == ports_[i].cell) || ports[i].net != ports_[i].net) return false;
+  }
+  bool clocks_changed = false;
+  for (uint32_t i = 0; i < ports.size(); ++i) {
+    // Field by field: a whole temporary record here stalls on store forwarding.
+    TrackedPort& record = ports_[i];
+    const uint64_t period = ports[i].kind == board::PortKind::Clock ? clock_period(ports[i]) : 0;
+    const uint8_t drive = drive_at(ports[i], drive_tick_);
+    if (period != record.clock_period) {
+      record.clock_period = period;
+      clocks_changed = true;
+    }
+    if (drive != record.drive) {
+      record.drive = drive;
+      if (!full_step_pending_) redriven_nets_.push_back(record.net);
+    }
+  }
+  if (clocks_changed) index_clocks();
+  return true;
 }
 
 void EventDrivenStep::record_full_step(const CompiledBoard& board, uint64_t tick, const std::vector<uint8_t>& before,

@@ -55,9 +55,8 @@ class RandomBoardMaker {
 
   // A port of any kind; clocks get small periods (0 included) so that they tick often.
   Port port() {
-    static constexpr PortKind kKinds[] = {PortKind::PowerHigh, PortKind::PowerHigh, PortKind::Input,
-                                          PortKind::Input,     PortKind::Clock,     PortKind::Clock,
-                                          PortKind::Output};
+    static constexpr PortKind kKinds[] = {PortKind::PowerHigh, PortKind::PowerHigh, PortKind::Input, PortKind::Input,
+                                          PortKind::Clock,     PortKind::Clock,     PortKind::Output};
     static constexpr const char* kLabels[] = {"A", "B", "CLK", ""};
     const PortKind kind = kKinds[uniform(0, 6)];
     return Port{kind, kLabels[uniform(0, 3)], uniform(0, 1) == 1, static_cast<uint32_t>(uniform(0, 5))};

@@ -15,6 +15,7 @@ struct CompiledBoard;
 struct TrackedPort {
   cell::Cell cell;
   uint32_t net = 0;
+  uint64_t clock_period = 0;  // 0 for a port that is no clock
   uint8_t drive = 0;
 };
 
@@ -54,6 +55,8 @@ class EventDrivenStep {
 
  private:
   void index_port_records(const CompiledBoard& board);
+  void index_clocks();
+  bool update_ports_in_place(const CompiledBoard& board);
   void mark_clock_edges(const CompiledBoard& board, uint64_t tick);
   void mark_if_drive_changed(const CompiledBoard& board, uint32_t port, uint64_t tick);
   void visit_group(uint32_t seed, const std::vector<uint8_t>& conduction, std::vector<uint8_t>& levels);
