@@ -1,8 +1,10 @@
 // Simulation costs on generated boards of 100,000 and 1,000,000 cells, with and without
-// ring oscillators: a full compile, one evaluation step, a settle from all-low, one
-// simulation tick, one recorded one-cell edit applied through apply_commands on a
-// running board, and the memory per cell of the board, its compiled form and the live
-// state.
+// ring oscillators: a full compile, one evaluation step (the full pass, and the
+// event-driven step on the board as generated and with its clocks slowed), re-indexing
+// the ports after a click, a settle from all-low (with its compile, and its steps alone
+// both ways), one simulation tick, one recorded one-cell edit applied through
+// apply_commands on a running board, and the memory per cell of the board, its compiled
+// form and the live state.
 
 #include <benchmark/benchmark.h>
 

@@ -59,6 +59,8 @@ void ElectricalState::index_ports() {
 
 bool ElectricalState::evaluate_step() {
   if (!compiled) sim_core::fatal("evaluation step without a compiled board");
+  // A compiled board that no compile indexed (the hooks were bypassed) starts over.
+  if (!events.indexes(*compiled)) events.index_circuit(*compiled);
   if (!events.full_step_pending()) return events.step(*compiled, tick, levels, conduction);
   evaluate_runtime_scratch();
   events.record_full_step(*compiled, tick, conduction, scratch_conduction);

@@ -42,6 +42,11 @@ void EventDrivenStep::index_circuit(const CompiledBoard& board) {
   full_step_pending_ = true;
 }
 
+bool EventDrivenStep::indexes(const CompiledBoard& board) const {
+  return nets_.channel_begin.size() == size_t{board.net_count} + 1 && first_port_on_net_.size() == board.net_count &&
+         nets_.channel_ends.size() == 2 * board.devices.size() && ports_.size() == board.ports.size();
+}
+
 void EventDrivenStep::index_ports(const CompiledBoard& board) {
   if (nets_.channel_begin.size() != size_t{board.net_count} + 1 || first_port_on_net_.size() != board.net_count) {
     index_circuit(board);

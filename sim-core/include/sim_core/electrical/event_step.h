@@ -41,6 +41,8 @@ class EventDrivenStep {
   // nets of every port whose drive changed, appeared or went away.
   void index_ports(const CompiledBoard& board);
   void require_full_step() { full_step_pending_ = true; }
+  // Whether the index was built for a board of this many nets, devices and ports.
+  bool indexes(const CompiledBoard& board) const;
   // Whether the next step must be a full pass. Visiting groups stays cheaper than the
   // full pass even when a large share of the board switches, so nothing else asks for one.
   bool full_step_pending() const { return full_step_pending_; }
