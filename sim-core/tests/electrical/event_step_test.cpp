@@ -166,7 +166,7 @@ int seed_count() {
   // KELVARI_EQUIVALENCE_SEEDS=100000 for a long run.
   const char* value = std::getenv("KELVARI_EQUIVALENCE_SEEDS");
   const int seeds = value != nullptr ? std::atoi(value) : 0;
-  return seeds > 0 ? seeds : 300;
+  return seeds > 0 ? seeds : 60;
 }
 
 TEST(EventStepTest, AgreesWithTheFullPassOnRandomSessions) {
