@@ -1,10 +1,10 @@
 // Simulation costs on generated boards of 100,000 and 1,000,000 cells, with and without
-// ring oscillators: a full compile, one evaluation step (the full pass, and the
-// event-driven step on the board as generated and with its clocks slowed), re-indexing
-// the ports after a click, a settle from all-low (with its compile, and its steps alone
-// both ways), one simulation tick, one recorded one-cell edit applied through
-// apply_commands on a running board, and the memory per cell of the board, its compiled
-// form and the live state.
+// ring oscillators: a full compile, indexing it for event-driven steps, one evaluation
+// step (the full pass, and the event-driven step on the board as generated and with its
+// clocks slowed), re-indexing the ports after a click, a settle from all-low (with its
+// compile, and its steps alone both ways), one simulation tick, one recorded one-cell
+// edit applied through apply_commands on a running board, and the memory per cell of the
+// board, its compiled form and the live state.
 
 #include <benchmark/benchmark.h>
 
@@ -181,6 +181,16 @@ void BM_SettleFromAllLow(benchmark::State& state) {
   }
   count_cells(state, board);
   state.counters["steps"] = settle_steps(board);
+}
+
+// What a compile that changed the circuit adds for the event-driven steps: indexing
+// every net's channels and gated devices and every port.
+void BM_IndexCircuit(benchmark::State& state) {
+  const Board& board = board_for(state);
+  ElectricalState electrical;
+  electrical.ensure_compiled(board);
+  for (auto _ : state) electrical.index_circuit();
+  count_cells(state, board);
 }
 
 // What a compile that changed only port records adds for the event-driven steps:
@@ -380,6 +390,7 @@ BENCHMARK(BM_QuietEventStep)
     ->Args({1'000'000, 0})
     ->ArgNames({"cells", "oscillators"})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexCircuit)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexPorts)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromAllLow)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromReset)->Apply(sizes)->Unit(benchmark::kMillisecond);
