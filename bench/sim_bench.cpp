@@ -125,9 +125,15 @@ std::pair<double, double> changed_net_shares(ElectricalState& electrical, int st
 
 // Steps as the simulation tick runs them (step_once, which recomputes only what can have
 // switched), ticking on so that the clocks cross their period boundaries as they do in
-// the simulation. Reports the share of nets that change per step and the allocations.
+// the simulation. Reports the share of nets that change per step and the allocations
+// made while timing.
 void run_event_steps(benchmark::State& state, SimState& sim) {
   ElectricalState& electrical = sim.electrical;
+  // Work lists grow to their size over the first steps; after that nothing allocates.
+  for (int i = 0; i < 2048; ++i) {
+    electrical.step_once();
+    ++electrical.tick;
+  }
   const uint64_t allocations = bench::allocation_count();
   for (auto _ : state) {
     electrical.step_once();
