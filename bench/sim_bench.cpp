@@ -1,11 +1,14 @@
 // Simulation costs on generated boards of 100,000 and 1,000,000 cells, with and without
-// ring oscillators: a full compile, one evaluation step, a settle from all-low, one
-// simulation tick, one recorded one-cell edit applied through apply_commands on a
-// running board, and the memory per cell of the board, its compiled form and the live
-// state.
+// ring oscillators: a full compile, indexing it for event-driven steps, one evaluation
+// step (the full pass, and the event-driven step on the board as generated and with its
+// clocks slowed), re-indexing the ports after a click, a settle from all-low (with its
+// compile, and its steps alone both ways), one simulation tick, one recorded one-cell
+// edit applied through apply_commands on a running board, and the memory per cell of the
+// board, its compiled form and the live state.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -16,6 +19,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "allocation_counter.h"
 #include "sim_core/board/generate.h"
 #include "sim_core/electrical/electrical.h"
 #include "sim_core/sim/sim_state.h"
@@ -77,6 +81,15 @@ void BM_FullCompile(benchmark::State& state) {
   count_cells(state, board);
 }
 
+SimState running_sim(const Board& board) {
+  SimState sim;
+  std::vector<sim_core::sim::Command> start;
+  start.emplace_back(commands::LoadBoard{board});
+  start.emplace_back(commands::SetPaused{false});
+  sim_core::sim::apply_commands(sim, std::move(start));
+  return sim;
+}
+
 // One step as the tick runs it: evaluate into the scratch buffers, then install.
 void BM_EvaluationStep(benchmark::State& state) {
   const Board& board = board_for(state);
@@ -90,6 +103,73 @@ void BM_EvaluationStep(benchmark::State& state) {
   count_cells(state, board);
   state.counters["nets"] = electrical.compiled->net_count;
   state.counters["devices"] = static_cast<double>(electrical.compiled->devices.size());
+}
+
+// Share of nets whose level changes per step over the next `steps` ticks, and the
+// largest share seen in one step.
+std::pair<double, double> changed_net_shares(ElectricalState& electrical, int steps) {
+  const double nets = electrical.compiled->net_count;
+  double total = 0;
+  double most = 0;
+  for (int i = 0; i < steps; ++i) {
+    const std::vector<uint8_t> before = electrical.levels;
+    electrical.step_once();
+    ++electrical.tick;
+    double changed = 0;
+    for (size_t n = 0; n < before.size(); ++n) changed += before[n] != electrical.levels[n] ? 1 : 0;
+    total += changed / nets;
+    most = std::max(most, changed / nets);
+  }
+  return {total / steps, most};
+}
+
+// Steps as the simulation tick runs them (step_once, which recomputes only what can have
+// switched), ticking on so that the clocks cross their period boundaries as they do in
+// the simulation. Reports the share of nets that change per step and the allocations
+// made while timing.
+void run_event_steps(benchmark::State& state, SimState& sim) {
+  ElectricalState& electrical = sim.electrical;
+  // Work lists grow to their size over the first steps; after that nothing allocates.
+  for (int i = 0; i < 2048; ++i) {
+    electrical.step_once();
+    ++electrical.tick;
+  }
+  const uint64_t allocations = bench::allocation_count();
+  for (auto _ : state) {
+    electrical.step_once();
+    ++electrical.tick;
+  }
+  state.counters["allocations"] = static_cast<double>(bench::allocation_count() - allocations);
+  const auto [mean, most] = changed_net_shares(electrical, 1024);
+  state.counters["changed_nets_%"] = 100 * mean;
+  state.counters["max_changed_nets_%"] = 100 * most;
+  count_cells(state, sim.board);
+}
+
+// On the settled running board as generated: its clocks (periods 4 to 32) keep a few
+// percent of the nets switching.
+void BM_EventStep(benchmark::State& state) {
+  SimState sim = running_sim(board_for(state));
+  run_event_steps(state, sim);
+}
+
+// On the settled running board with every clock slowed, by a click-like unrecorded
+// edit, to a period of 64 to 127 ticks spread over the clocks so that their edges rarely
+// coincide: each step switches a few chains and leaves the rest of the board alone.
+void BM_QuietEventStep(benchmark::State& state) {
+  SimState sim = running_sim(board_for(state));
+  commands::ApplyEditsUnrecorded slow;
+  uint32_t clocks = 0;
+  for (const auto& entry : sim.board.cells()) {
+    if (!entry.value.port || entry.value.port->kind != PortKind::Clock) continue;
+    Port port = *entry.value.port;
+    port.clock_period_ticks = 64 + (clocks++ * 37) % 64;
+    slow.edits.emplace_back(edits::SetPort{entry.cell, port});
+  }
+  std::vector<sim_core::sim::Command> list;
+  list.emplace_back(std::move(slow));
+  sim_core::sim::apply_commands(sim, std::move(list));
+  run_event_steps(state, sim);
 }
 
 // Compile and settle of a board never run before.
@@ -109,14 +189,71 @@ void BM_SettleFromAllLow(benchmark::State& state) {
   state.counters["steps"] = settle_steps(board);
 }
 
-SimState running_sim(const Board& board) {
-  SimState sim;
-  std::vector<sim_core::sim::Command> start;
-  start.emplace_back(commands::LoadBoard{board});
-  start.emplace_back(commands::SetPaused{false});
-  sim_core::sim::apply_commands(sim, std::move(start));
-  return sim;
+// What a compile that changed the circuit adds for the event-driven steps: indexing
+// every net's channels and gated devices and every port.
+void BM_IndexCircuit(benchmark::State& state) {
+  const Board& board = board_for(state);
+  ElectricalState electrical;
+  electrical.ensure_compiled(board);
+  for (auto _ : state) electrical.index_circuit();
+  count_cells(state, board);
 }
+
+// What a compile that changed only port records adds for the event-driven steps:
+// re-indexing the ports of the settled board and marking the nets whose drive changed
+// (here one input port switched, as a click does).
+void BM_IndexPorts(benchmark::State& state) {
+  const Board& board = board_for(state);
+  ElectricalState electrical;
+  electrical.settle_if_needed(board);
+  electrical.step_once();  // the event state takes over from the settle
+  auto& ports = electrical.compiled->ports;
+  const auto input = std::find_if(ports.begin(), ports.end(), [](const auto& p) { return p.kind == PortKind::Input; });
+  if (input == ports.end()) {
+    state.SkipWithError("no input port");
+    return;
+  }
+  for (auto _ : state) {
+    input->initial_state = !input->initial_state;
+    electrical.index_ports();
+  }
+  count_cells(state, board);
+  state.counters["ports"] = static_cast<double>(ports.size());
+}
+
+// The steps of a settle after a Reset, without the compile: from all-low levels and no
+// conduction to a fixed point or 512 steps. `full_pass` runs every step as the full pass
+// (evaluate_runtime_scratch + install_scratch) instead of the event-driven step.
+void settle_from_reset(benchmark::State& state, bool full_pass) {
+  const Board& board = board_for(state);
+  ElectricalState electrical;
+  electrical.ensure_compiled(board);
+  const std::vector<uint8_t> low_levels(electrical.compiled->net_count, 0);
+  const std::vector<uint8_t> no_conduction(electrical.compiled->devices.size(), 0);
+  int steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    electrical.set_runtime_state(low_levels, no_conduction);
+    state.ResumeTiming();
+    steps = 0;
+    while (steps < 512) {
+      bool changed = false;
+      if (full_pass) {
+        electrical.evaluate_runtime_scratch();
+        changed = electrical.install_scratch();
+      } else {
+        changed = electrical.evaluate_step();
+      }
+      if (!changed) break;
+      ++steps;
+    }
+  }
+  count_cells(state, board);
+  state.counters["steps"] = steps;
+}
+
+void BM_SettleFromReset(benchmark::State& state) { settle_from_reset(state, false); }
+void BM_SettleFromResetFullPass(benchmark::State& state) { settle_from_reset(state, true); }
 
 void BM_SimTick(benchmark::State& state) {
   const Board& board = board_for(state);
@@ -200,7 +337,7 @@ size_t compiled_bytes(const CompiledBoard& compiled) {
 size_t runtime_bytes(const ElectricalState& e) {
   return capacity_bytes(e.levels) + capacity_bytes(e.conduction) + capacity_bytes(e.scratch_levels) +
          capacity_bytes(e.scratch_conduction) + capacity_bytes(e.scratch_driven) +
-         size_t{e.scratch_union_find.size()} * sizeof(uint32_t);
+         size_t{e.scratch_union_find.size()} * sizeof(uint32_t) + e.events.memory_bytes();
 }
 
 size_t resident_bytes() {
@@ -253,7 +390,17 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_MemoryPerCell)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullCompile)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluationStep)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventStep)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuietEventStep)
+    ->Args({100'000, 0})
+    ->Args({1'000'000, 0})
+    ->ArgNames({"cells", "oscillators"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexCircuit)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexPorts)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromAllLow)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettleFromReset)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettleFromResetFullPass)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimTick)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyOneCellEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPortSwitch)->Apply(sizes)->Unit(benchmark::kMillisecond);

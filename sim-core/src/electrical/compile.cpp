@@ -248,6 +248,12 @@ CompileOutcome ElectricalState::ensure_compiled(const Board& board) {
   scratch_driven.assign(next.net_count, 0);
   scratch_union_find.reset(next.net_count);
   compiled = std::move(next);
+  // The event-driven steps need the new board indexed.
+  if (outcome == CompileOutcome::Preserved) {
+    index_ports();
+  } else {
+    index_circuit();
+  }
   return outcome;
 }
 

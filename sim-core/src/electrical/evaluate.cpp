@@ -47,15 +47,41 @@ void ElectricalState::evaluate_runtime_scratch() {
   }
 }
 
+void ElectricalState::index_circuit() {
+  if (!compiled) sim_core::fatal("indexing without a compiled board");
+  events.index_circuit(*compiled);
+}
+
+void ElectricalState::index_ports() {
+  if (!compiled) sim_core::fatal("indexing without a compiled board");
+  events.index_ports(*compiled);
+}
+
+bool ElectricalState::evaluate_step() {
+  if (!compiled) sim_core::fatal("evaluation step without a compiled board");
+  // A compiled board that no compile indexed (the hooks were bypassed) starts over.
+  if (!events.indexes(*compiled)) events.index_circuit(*compiled);
+  if (!events.full_step_pending()) return events.step(*compiled, tick, levels, conduction);
+  evaluate_runtime_scratch();
+  events.record_full_step(*compiled, tick, conduction, scratch_conduction);
+  if (scratch_levels == levels && scratch_conduction == conduction) return false;
+  levels.swap(scratch_levels);
+  conduction.swap(scratch_conduction);
+  return true;
+}
+
 bool ElectricalState::set_runtime_state(const std::vector<uint8_t>& new_levels,
                                         const std::vector<uint8_t>& new_conduction) {
   if (new_levels == levels && new_conduction == conduction) return false;
   levels = new_levels;
   conduction = new_conduction;
+  events.require_full_step();
   return true;
 }
 
 bool ElectricalState::install_scratch() {
+  // Results of a pass the event state did not see: it cannot tell what switched.
+  events.require_full_step();
   if (scratch_levels == levels && scratch_conduction == conduction) return false;
   levels.swap(scratch_levels);
   conduction.swap(scratch_conduction);
@@ -72,8 +98,7 @@ void ElectricalState::settle_if_needed(const Board& board) {
   if (!compiled || compiled->net_count == 0) return;
   bool changed = false;
   for (int i = 0; i < kSettleStepLimit; ++i) {
-    evaluate_runtime_scratch();
-    if (!install_scratch()) break;
+    if (!evaluate_step()) break;
     changed = true;
   }
   // An oscillating circuit is left in the state of the last step.
@@ -82,8 +107,7 @@ void ElectricalState::settle_if_needed(const Board& board) {
 
 void ElectricalState::step_once() {
   if (!compiled || compiled->net_count == 0) return;
-  evaluate_runtime_scratch();
-  if (install_scratch()) advance_live_revision();
+  if (evaluate_step()) advance_live_revision();
 }
 
 void ElectricalState::reset() {
@@ -96,6 +120,7 @@ void ElectricalState::reset() {
     buffer->shrink_to_fit();
   }
   scratch_union_find.reset(0);
+  events.clear();
 }
 
 CellLiveState ElectricalState::cell_live_state(Cell c) const {

@@ -8,6 +8,7 @@
 
 #include "sim_core/board/board.h"
 #include "sim_core/board/large_array_allocator.h"
+#include "sim_core/electrical/event_step.h"
 #include "sim_core/electrical/union_find.h"
 
 namespace sim_core::electrical {
@@ -87,13 +88,25 @@ struct ElectricalState {
   std::vector<uint8_t> scratch_conduction;
   std::vector<uint8_t> scratch_driven;
   UnionFind scratch_union_find;
+  // What the event-driven steps of step_once and settle_if_needed keep between steps.
+  EventDrivenStep events;
 
   // Rebuilds the compiled board when the board's revision moved, keeping the live
   // state when the circuit is unchanged.
   CompileOutcome ensure_compiled(const Board& board);
 
-  // One evaluation step from levels/conduction into the scratch buffers.
+  // Called by the compile once the new board is stored: index_circuit after a compile
+  // that changed the circuit (the live state starts over), index_ports after one that
+  // changed only port records (the live state carries over).
+  void index_circuit();
+  void index_ports();
+
+  // One evaluation step from levels/conduction into the scratch buffers: the full pass,
+  // which recomputes every net.
   void evaluate_runtime_scratch();
+  // One evaluation step installed, recomputing only the groups that can have changed;
+  // the same levels, conduction and result as evaluate_runtime_scratch + install_scratch.
+  bool evaluate_step();
   // Replaces the live state unless it is equal; reports whether it changed.
   bool set_runtime_state(const std::vector<uint8_t>& new_levels, const std::vector<uint8_t>& new_conduction);
   // set_runtime_state with the scratch results, by swapping buffers.

@@ -1,0 +1,254 @@
+#include "sim_core/electrical/event_step.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "sim_core/electrical/electrical.h"
+
+namespace sim_core::electrical {
+
+namespace {
+
+constexpr uint32_t kNoPort = std::numeric_limits<uint32_t>::max();
+
+uint64_t clock_period(const CompiledPort& port) { return port.clock_period_ticks == 0 ? 1 : port.clock_period_ticks; }
+
+uint8_t drive_at(const CompiledPort& port, uint64_t tick) {
+  return port_drives(port.kind, port.initial_state, port.clock_period_ticks, tick) ? 1 : 0;
+}
+
+TrackedPort tracked(const CompiledPort& port, uint64_t tick) {
+  const uint64_t period = port.kind == board::PortKind::Clock ? clock_period(port) : 0;
+  return TrackedPort{port.cell, port.net, period, drive_at(port, tick)};
+}
+
+bool cells_in_row_major_order(const std::vector<TrackedPort>& ports) {
+  return std::is_sorted(ports.begin(), ports.end(), [](const TrackedPort& a, const TrackedPort& b) {
+    return cell::row_major_less(a.cell, b.cell);
+  });
+}
+
+}  // namespace
+
+void EventDrivenStep::index_circuit(const CompiledBoard& board) {
+  nets_.build(board);
+  first_port_on_net_.assign(board.net_count, kNoPort);
+  index_port_records(board);
+  visit_mark_.assign(board.net_count, 0);
+  visit_round_ = 0;
+  switched_devices_.clear();
+  next_switched_devices_.clear();
+  redriven_nets_.clear();
+  full_step_pending_ = true;
+}
+
+bool EventDrivenStep::indexes(const CompiledBoard& board) const {
+  return nets_.channel_begin.size() == size_t{board.net_count} + 1 && first_port_on_net_.size() == board.net_count &&
+         nets_.channel_ends.size() == 2 * board.devices.size() && ports_.size() == board.ports.size();
+}
+
+void EventDrivenStep::index_ports(const CompiledBoard& board) {
+  if (nets_.channel_begin.size() != size_t{board.net_count} + 1 || first_port_on_net_.size() != board.net_count) {
+    index_circuit(board);
+    return;
+  }
+  if (update_ports_in_place(board)) return;
+  previous_ports_.swap(ports_);
+  for (const TrackedPort& old : previous_ports_) {
+    if (old.net < first_port_on_net_.size()) first_port_on_net_[old.net] = kNoPort;
+  }
+  index_port_records(board);
+  if (full_step_pending_) return;  // the next step recomputes every net anyway
+
+  auto redrive = [this, &board](uint32_t net) {
+    if (net < board.net_count) redriven_nets_.push_back(net);
+  };
+  if (!cells_in_row_major_order(previous_ports_) || !cells_in_row_major_order(ports_)) {
+    for (const TrackedPort& old : previous_ports_) redrive(old.net);
+    for (const TrackedPort& now : ports_) redrive(now.net);
+    return;
+  }
+  // Both lists run in cell order: walk them side by side.
+  size_t i = 0;
+  size_t j = 0;
+  while (i < previous_ports_.size() || j < ports_.size()) {
+    const bool removed = j == ports_.size() ||
+                         (i < previous_ports_.size() && cell::row_major_less(previous_ports_[i].cell, ports_[j].cell));
+    const bool added =
+        !removed && (i == previous_ports_.size() || cell::row_major_less(ports_[j].cell, previous_ports_[i].cell));
+    if (removed) {
+      redrive(previous_ports_[i++].net);
+    } else if (added) {
+      redrive(ports_[j++].net);
+    } else {
+      const TrackedPort& old = previous_ports_[i++];
+      const TrackedPort& now = ports_[j++];
+      if (old.net != now.net) {
+        redrive(old.net);
+        redrive(now.net);
+      } else if (old.drive != now.drive) {
+        redrive(now.net);
+      }
+    }
+  }
+}
+
+void EventDrivenStep::index_port_records(const CompiledBoard& board) {
+  const auto& ports = board.ports;
+  ports_.resize(ports.size());
+  next_port_on_net_.resize(ports.size());
+  for (uint32_t i = 0; i < ports.size(); ++i) {
+    ports_[i] = tracked(ports[i], drive_tick_);
+    next_port_on_net_[i] = first_port_on_net_[ports[i].net];
+    first_port_on_net_[ports[i].net] = i;
+  }
+  index_clocks();
+}
+
+void EventDrivenStep::index_clocks() {
+  clocks_by_period_.clear();
+  for (uint32_t i = 0; i < ports_.size(); ++i) {
+    if (ports_[i].clock_period != 0) clocks_by_period_.push_back(i);
+  }
+  std::sort(clocks_by_period_.begin(), clocks_by_period_.end(), [this](uint32_t a, uint32_t b) {
+    return ports_[a].clock_period != ports_[b].clock_period ? ports_[a].clock_period < ports_[b].clock_period : a < b;
+  });
+  clock_buckets_.clear();
+  for (uint32_t i = 0; i < clocks_by_period_.size(); ++i) {
+    const uint64_t period = ports_[clocks_by_period_[i]].clock_period;
+    if (clock_buckets_.empty() || clock_buckets_.back().period != period) clock_buckets_.push_back({period, i, i});
+    clock_buckets_.back().end = i + 1;
+  }
+}
+
+// The usual ports-only change (a click) keeps every port on its cell and net: then the
+// records are updated where they stand and the per-net lists stay as they are.
+bool EventDrivenStep::update_ports_in_place(const CompiledBoard& board) {
+  const auto& ports = board.ports;
+  if (ports.size() != ports_.size()) return false;
+  for (uint32_t i = 0; i < ports.size(); ++i) {
+    if (!(ports[i].cell == ports_[i].cell) || ports[i].net != ports_[i].net) return false;
+  }
+  bool clocks_changed = false;
+  for (uint32_t i = 0; i < ports.size(); ++i) {
+    // Field by field: a whole temporary record here stalls on store forwarding.
+    TrackedPort& record = ports_[i];
+    const uint64_t period = ports[i].kind == board::PortKind::Clock ? clock_period(ports[i]) : 0;
+    const uint8_t drive = drive_at(ports[i], drive_tick_);
+    if (period != record.clock_period) {
+      record.clock_period = period;
+      clocks_changed = true;
+    }
+    if (drive != record.drive) {
+      record.drive = drive;
+      if (!full_step_pending_) redriven_nets_.push_back(record.net);
+    }
+  }
+  if (clocks_changed) index_clocks();
+  return true;
+}
+
+void EventDrivenStep::record_full_step(const CompiledBoard& board, uint64_t tick, const std::vector<uint8_t>& before,
+                                       const std::vector<uint8_t>& after) {
+  switched_devices_.clear();
+  for (uint32_t i = 0; i < after.size(); ++i) {
+    if (before[i] != after[i]) switched_devices_.push_back(i);
+  }
+  redriven_nets_.clear();
+  drive_tick_ = tick;
+  for (uint32_t i = 0; i < ports_.size(); ++i) ports_[i].drive = drive_at(board.ports[i], tick);
+  full_step_pending_ = false;
+}
+
+void EventDrivenStep::mark_if_drive_changed(const CompiledBoard& board, uint32_t port, uint64_t tick) {
+  const uint8_t drive = drive_at(board.ports[port], tick);
+  if (drive == ports_[port].drive) return;
+  ports_[port].drive = drive;
+  redriven_nets_.push_back(ports_[port].net);
+}
+
+void EventDrivenStep::mark_clock_edges(const CompiledBoard& board, uint64_t tick) {
+  if (tick == drive_tick_) return;
+  if (tick == drive_tick_ + 1) {
+    // One tick on: only clocks whose period divides the tick change phase.
+    for (const ClockBucket& bucket : clock_buckets_) {
+      if (tick % bucket.period != 0) continue;
+      for (uint32_t i = bucket.begin; i < bucket.end; ++i) mark_if_drive_changed(board, clocks_by_period_[i], tick);
+    }
+  } else {
+    for (uint32_t port : clocks_by_period_) mark_if_drive_changed(board, port, tick);
+  }
+  drive_tick_ = tick;
+}
+
+void EventDrivenStep::start_visit_round() {
+  if (++visit_round_ == 0) {
+    std::fill(visit_mark_.begin(), visit_mark_.end(), 0);
+    visit_round_ = 1;
+  }
+}
+
+void EventDrivenStep::visit_group(uint32_t seed, const std::vector<uint8_t>& conduction, std::vector<uint8_t>& levels) {
+  if (visit_mark_[seed] == visit_round_) return;
+  visit_mark_[seed] = visit_round_;
+  group_.clear();
+  group_.push_back(seed);
+  uint8_t driven = 0;
+  for (size_t k = 0; k < group_.size(); ++k) {
+    const uint32_t net = group_[k];
+    for (uint32_t p = first_port_on_net_[net]; p != kNoPort; p = next_port_on_net_[p]) driven |= ports_[p].drive;
+    for (uint32_t e = nets_.channel_begin[net]; e < nets_.channel_begin[net + 1]; ++e) {
+      const ChannelEnd& end = nets_.channel_ends[e];
+      if (conduction[end.device] && visit_mark_[end.other_net] != visit_round_) {
+        visit_mark_[end.other_net] = visit_round_;
+        group_.push_back(end.other_net);
+      }
+    }
+  }
+  for (uint32_t net : group_) {
+    if (levels[net] == driven) continue;
+    levels[net] = driven;
+    changed_nets_.push_back(net);
+  }
+}
+
+bool EventDrivenStep::step(const CompiledBoard& board, uint64_t tick, std::vector<uint8_t>& levels,
+                           std::vector<uint8_t>& conduction) {
+  mark_clock_edges(board, tick);
+  start_visit_round();
+  changed_nets_.clear();
+  // Groups are found with the conduction of the previous step, before any of it is
+  // updated below, as the full pass does.
+  for (uint32_t device : switched_devices_) {
+    visit_group(board.devices[device].a, conduction, levels);
+    visit_group(board.devices[device].b, conduction, levels);
+  }
+  for (uint32_t net : redriven_nets_) visit_group(net, conduction, levels);
+  redriven_nets_.clear();
+
+  // Conduction follows its gate's level, so only devices gated by a changed net switch.
+  next_switched_devices_.clear();
+  for (uint32_t net : changed_nets_) {
+    for (uint32_t e = nets_.gate_begin[net]; e < nets_.gate_begin[net + 1]; ++e) {
+      const GatedDevice& gated = nets_.gated[e];
+      const uint8_t conducts = levels[net] == gated.active ? 1 : 0;
+      if (conduction[gated.device] == conducts) continue;
+      conduction[gated.device] = conducts;
+      next_switched_devices_.push_back(gated.device);
+    }
+  }
+  switched_devices_.swap(next_switched_devices_);
+  return !changed_nets_.empty();
+}
+
+void EventDrivenStep::clear() { *this = EventDrivenStep{}; }
+
+size_t EventDrivenStep::memory_bytes() const {
+  auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+  return nets_.memory_bytes() + bytes(ports_) + bytes(previous_ports_) + bytes(first_port_on_net_) +
+         bytes(next_port_on_net_) + bytes(clocks_by_period_) + bytes(clock_buckets_) + bytes(switched_devices_) +
+         bytes(next_switched_devices_) + bytes(redriven_nets_) + bytes(group_) + bytes(changed_nets_) +
+         bytes(visit_mark_);
+}
+
+}  // namespace sim_core::electrical
