@@ -1,6 +1,6 @@
-// The desktop program: restores the user's board (or starts a lesson) and runs the window
-// until it is closed, serving the control socket through which a host posts lessons, a
-// return to the user's board and suspension.
+// The desktop program: restores the user's board (or starts a lesson, or opens a board
+// file as Import JSON does) and runs the window until it is closed, serving the control socket through which a host
+// posts lessons, a return to the user's board and suspension.
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "sim_shell/lessons/lesson.h"
 #include "sim_shell/runtime/app.h"
 #include "sim_shell/runtime/autosave.h"
+#include "sim_shell/runtime/board_io.h"
 #include "sim_shell/runtime/command_line.h"
 #include "sim_shell/runtime/core.h"
 #include "sim_shell/runtime/default_board.h"
@@ -161,7 +162,13 @@ int main(int argc, char** argv) {
       log::warn(control::kLogTarget, "control socket disabled: " + started.error());
     }
   }
-  // Queued now, handled once the loop runs.
+  // Queued now, handled once the loop runs. A board file goes the way of one chosen in the
+  // Import JSON dialog: App logs a file that cannot be read or is not a board, and keeps
+  // the board it has.
+  if (parsed->board_file) {
+    log::info(kEntryLogTarget, "board file requested", {{"path", *parsed->board_file}});
+    loop->proxy()->send_event(runtime::read_board_file(*parsed->board_file));
+  }
   if (lesson) {
     log::info(kEntryLogTarget, "lesson requested", {{"title", lesson->title}});
     loop->proxy()->send_event(user_events::LessonImported{std::move(lesson->board_text), std::move(lesson->script_text),
