@@ -22,6 +22,7 @@ Without arguments it opens your own board, as you left it.
       Open a board file: it replaces your board exactly as Import JSON does
       (undo and redo cleared, Interact mode, saved as your board). A file that
       cannot be read or is not a board changes nothing; the log says why.
+      When Kelvari is already running, the board opens there.
 
 Options:
   --lesson DIR_OR_NAME, --lesson=DIR_OR_NAME
@@ -41,7 +42,8 @@ suspend, resume).
 Exit status:
   0  success
   1  the lesson cannot be read, Kelvari is already running (without
-     --lesson), or the program failed
+     --lesson or FILE), the running Kelvari refused the lesson or board,
+     or the program failed
   2  usage error
 )";
 

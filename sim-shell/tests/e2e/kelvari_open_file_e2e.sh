@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `kelvari FILE`, as a double-click on a board file runs it, on a private X server: a good
 # board replaces the user's board on screen and in the autosave store, as Import JSON
-# does; a broken or missing file changes nothing and the log says why.
+# does; a broken or missing file changes nothing and the log says why. With Kelvari
+# already running, a second `kelvari FILE` hands the board to it and opens no window.
 # Usage: kelvari_open_file_e2e.sh KELVARI X11_CLOSE_WINDOW PROJECT_CELL KELVARI_CLI
 set -uo pipefail
 
@@ -57,6 +58,7 @@ log_has "$log_file" "board import failed" && fail "good: $(grep 'board import fa
 [ "$(squeezed "$store/board-autosave.json")" = "$(squeezed "$boards/row board.json")" ] ||
   fail "good: the autosave is not the opened board"
 echo "good board: ok"
+eval "board_$(declare -f cell_on_screen)"
 eval "$(declare -f builtin_cell_on_screen | sed 1s/builtin_//)"
 
 # 2. A broken board and a missing file: the user's own board (the built-in one, saved)
@@ -85,4 +87,44 @@ expect_unchanged() {
 }
 expect_unchanged broken "$boards/broken.json" ""
 expect_unchanged missing "$boards/no such board.json" "No such file or directory"
+
+# 3. Handed over: the running instance (on the built-in board) shows the second one's
+# board. It refuses a broken board with the reason and a warning; a missing file never
+# reaches it.
+use_private_runtime_dir
+store="$work/run-handed/data/kelvari"
+kelvari_args=()
+second_kelvari() {
+  mkdir -p "$work/second/data" "$work/second/logs"
+  XDG_DATA_HOME="$work/second/data" SIM_LOG_DIR="$work/second/logs" timeout 20 "$kelvari" "$@" \
+    >"$work/second/stdout" 2>"$work/second/stderr"
+}
+show_handed() {
+  window_geometry "$1"
+  park_pointer
+  wait_for 10 test -S "$XDG_RUNTIME_DIR/kelvari/control" || fail "handed: no control socket"
+  poll_shot handed-before 20 row_is_empty || fail "handed: the built-in board is not shown"
+  second_kelvari "$boards/no such board.json"
+  local status=$?
+  [ "$status" -eq 1 ] && grep -qx "kelvari: board import failed: No such file or directory" "$work/second/stderr" ||
+    fail "handed: a missing file gave status $status: $(cat "$work/second/stderr")"
+  second_kelvari "$boards/broken.json"
+  status=$?
+  [ "$status" -eq 1 ] &&
+    grep -q "^kelvari: the running Kelvari refused the board file: error: board import failed: " "$work/second/stderr" ||
+    fail "handed: a broken file gave status $status: $(cat "$work/second/stderr")"
+  poll_shot handed-refused 5 row_is_empty || fail "handed: the refused board changed the board on screen"
+  second_kelvari "$boards/row board.json"
+  status=$?
+  [ "$status" -eq 0 ] || fail "handed: second kelvari FILE: status $status: $(cat "$work/second/stderr")"
+  [ -z "$(xdotool search --onlyvisible --name '^Kelvari$' | sed 1d)" ] || fail "handed: a second window opened"
+  eval "$(declare -f board_cell_on_screen | sed 1s/board_//)"
+  poll_shot handed 20 row_is_metal || { keep_shot "$shot"; fail "handed: the handed board's row is not drawn"; }
+  wait_for 20 autosave_has_row || fail "handed: the autosave does not hold the handed board"
+}
+run_kelvari handed show_handed
+expect_line " INFO sim_shell::control: control request accepted request=open"
+expect_line " WARN sim_shell::control: control request refused: board import failed: "
+[ "$(grep -c 'control request' "$log_file")" -eq 2 ] || fail "handed: the missing file reached the running instance"
+echo "handed over: ok"
 echo "PASS"
