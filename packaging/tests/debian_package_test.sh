@@ -31,7 +31,7 @@ dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x"
   fail "the packaged kelvari-cli does not read back its own board"
 [ "$(env -u DISPLAY "$work/root/usr/bin/kelvari" --version)" = "kelvari $version" ] || fail "the packaged kelvari --version"
 
-lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 status=$?
 cat "$work/lintian.log"
 [ "$status" -eq 0 ] || fail "lintian reports errors"
