@@ -47,6 +47,10 @@ APT_PACKAGES=(
   dpkg-dev=1.21.23
   file=1:5.44-3
   lintian=2.116.3+deb12u1
+  # The installation tests read the man pages and ask GIO for a file's type.
+  man-db=2.11.2-2
+  bsdextrautils=2.38.1-5+deb12u4
+  libglib2.0-bin=2.74.6-2+deb12u9
 )
 
 as_root() {
