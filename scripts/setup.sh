@@ -32,11 +32,25 @@ APT_PACKAGES=(
   libdbus-1-dev=1.14.10-1~deb12u2
   dbus-daemon=1.14.10-1~deb12u2
   zenity=3.44.0-1
-  imagemagick=8:6.9.11.60+dfsg-1.6+deb12u16
+  imagemagick=8:6.9.11.60+dfsg-1.6+deb12u17
   libegl1=1.6.0-1
   libgles2=1.6.0-1
   libegl-mesa0=22.3.6-1+deb12u2
   libgl1-mesa-dri=22.3.6-1+deb12u2
+  # Installing and packaging: icon renderings, man pages, the checks of the desktop entry,
+  # metainfo and MIME type, and the Debian package with its dependencies and lint.
+  librsvg2-bin=2.54.7+dfsg-1~deb12u2
+  scdoc=1.11.2-1
+  desktop-file-utils=0.26-1
+  appstream=0.16.1-2+b1
+  shared-mime-info=2.2-1
+  dpkg-dev=1.21.23
+  file=1:5.44-3
+  lintian=2.116.3+deb12u1
+  # The installation tests read the man pages and ask GIO for a file's type.
+  man-db=2.11.2-2
+  bsdextrautils=2.38.1-5+deb12u4
+  libglib2.0-bin=2.74.6-2+deb12u9
 )
 
 as_root() {

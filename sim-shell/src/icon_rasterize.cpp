@@ -18,19 +18,12 @@
 #include "sim_core/fatal.h"
 #include "sim_core/log.h"
 #include "sim_render/labels/embedded_fonts.h"
+#include "window_icon_svg.h"
 
 namespace sim_shell::icon_rasterize {
 namespace {
 
 constexpr std::string_view kLogTarget = "sim_shell::icon_rasterize";
-
-// No whitespace between the spans: it would become a space between the letters.
-constexpr std::string_view kWindowIconSvg =
-    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 64 64" role="img" aria-label="Kelvari">
-  <rect width="64" height="64" rx="12" fill="#0a0d12"/>
-  <text x="32" y="44" text-anchor="middle" font-family="ui-monospace, monospace" font-size="34" font-weight="700"><tspan fill="#ff6bcb">K</tspan><tspan fill="#3dd6d0">V</tspan></text>
-</svg>
-)svg";
 
 // The only font of the icon's configuration, so every family ends on it; the alias makes
 // the choice explicit for "monospace" ("ui-monospace" is unknown to fontconfig and falls
@@ -158,7 +151,12 @@ void document_size(RsvgHandle* handle, double& width, double& height) {
 
 }  // namespace
 
-std::string_view window_icon_svg() noexcept { return kWindowIconSvg; }
+// window_icon.svg keeps its two spans without white space between them: any would become a
+// space between the letters.
+std::string_view window_icon_svg() noexcept {
+  const std::span<const std::byte> bytes = window_icon_svg_file();
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 void unpremultiply_rgba(std::span<uint8_t> rgba) noexcept {
   for (std::size_t i = 0; i + 4 <= rgba.size(); i += 4) {
@@ -170,7 +168,7 @@ void unpremultiply_rgba(std::span<uint8_t> rgba) noexcept {
   }
 }
 
-WindowIcon rasterize_window_icon() { return rasterize_icon_document(kWindowIconSvg); }
+WindowIcon rasterize_window_icon() { return rasterize_icon_document(window_icon_svg()); }
 
 WindowIcon rasterize_icon_document(std::string_view svg) {
   // One render at a time: the current fontconfig configuration is swapped for its duration.

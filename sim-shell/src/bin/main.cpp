@@ -1,6 +1,6 @@
-// The desktop program: restores the user's board (or starts a lesson) and runs the window
-// until it is closed, serving the control socket through which a host posts lessons, a
-// return to the user's board and suspension.
+// The desktop program: restores the user's board (or starts a lesson, or opens a board
+// file as Import JSON does) and runs the window until it is closed, serving the control socket through which a host
+// posts lessons, a return to the user's board and suspension.
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "sim_shell/lessons/lesson.h"
 #include "sim_shell/runtime/app.h"
 #include "sim_shell/runtime/autosave.h"
+#include "sim_shell/runtime/board_io.h"
 #include "sim_shell/runtime/command_line.h"
 #include "sim_shell/runtime/core.h"
 #include "sim_shell/runtime/default_board.h"
@@ -52,6 +53,10 @@ runtime::UserEvent to_user_event(control::ControlRequest request) {
     runtime::UserEvent operator()(control::request::Restore&) const { return user_events::RestoreBoard{}; }
     runtime::UserEvent operator()(control::request::Suspend&) const { return user_events::SetSuspended{true}; }
     runtime::UserEvent operator()(control::request::Resume&) const { return user_events::SetSuspended{false}; }
+    runtime::UserEvent operator()(control::request::Open& open) const {
+      return user_events::BoardImported{user_events::BoardImported::Outcome::Loaded, std::move(open.board_text),
+                                        std::nullopt};
+    }
   };
   return std::visit(Convert{}, request);
 }
@@ -62,26 +67,44 @@ sim_core::Expected<sim_shell::lessons::Lesson, std::string> load_lesson_argument
   return sim_shell::lessons::load_lesson(*directory);
 }
 
-// Another instance owns the socket: it gets the lesson, if there is one, and keeps the
-// only window.
-int hand_over(const std::optional<sim_shell::lessons::Lesson>& lesson, const std::filesystem::path& socket_path) {
-  if (!lesson) {
+// Another instance owns the socket: it gets the lesson or the board file, if there is one,
+// and keeps the only window. A board file is read here, as the Import JSON dialog's choice
+// is read; one that cannot be read never reaches the running instance.
+int hand_over(const std::optional<sim_shell::lessons::Lesson>& lesson, const std::optional<std::string>& board_file,
+              const std::filesystem::path& socket_path) {
+  std::optional<control::ControlRequest> request;
+  std::string what;
+  if (lesson) {
+    request = control::request::Lesson{lesson->title, lesson->board_text, lesson->script_text, lesson->start_running};
+    what = "the lesson";
+  } else if (board_file) {
+    runtime::user_events::BoardImported read = runtime::read_board_file(*board_file);
+    if (read.outcome != runtime::user_events::BoardImported::Outcome::Loaded) {
+      std::cerr << "kelvari: board import failed: " << read.text << '\n';
+      log::warn(kEntryLogTarget, "board import failed: " + read.text);
+      return 1;
+    }
+    request = control::request::Open{std::move(read.text)};
+    what = "the board file";
+  } else {
     std::cerr << "Kelvari is already running\n";
     log::info(kEntryLogTarget, "kelvari is already running", {{"socket", socket_path.string()}});
     return 1;
   }
-  const control::ControlRequest request =
-      control::request::Lesson{lesson->title, lesson->board_text, lesson->script_text, lesson->start_running};
-  auto answer = control::send_control_request(socket_path, control::encode_control_request(request));
+  auto answer = control::send_control_request(socket_path, control::encode_control_request(*request));
   if (!answer) {
-    std::cerr << "kelvari: cannot hand the lesson to the running Kelvari: " << answer.error().message << '\n';
+    std::cerr << "kelvari: cannot hand " << what << " to the running Kelvari: " << answer.error().message << '\n';
     return 1;
   }
   if (*answer != "ok") {
-    std::cerr << "kelvari: the running Kelvari refused the lesson: " << *answer << '\n';
+    std::cerr << "kelvari: the running Kelvari refused " << what << ": " << *answer << '\n';
     return 1;
   }
-  log::info(kEntryLogTarget, "lesson handed to the running kelvari", {{"title", lesson->title}});
+  if (lesson) {
+    log::info(kEntryLogTarget, "lesson handed to the running kelvari", {{"title", lesson->title}});
+  } else {
+    log::info(kEntryLogTarget, "board file handed to the running kelvari", {{"path", *board_file}});
+  }
   return 0;
 }
 
@@ -121,7 +144,8 @@ int main(int argc, char** argv) {
   // leaves without opening a display.
   std::optional<control::ControlListener> listener;
   if (auto claimed = control::open_control_socket(sim_shell::platform::process_environment())) {
-    if (const auto* running = std::get_if<control::AlreadyRunning>(&*claimed)) return hand_over(lesson, running->path);
+    if (const auto* running = std::get_if<control::AlreadyRunning>(&*claimed))
+      return hand_over(lesson, parsed->board_file, running->path);
     listener.emplace(std::get<control::ControlListener>(std::move(*claimed)));
   }
 
@@ -161,7 +185,13 @@ int main(int argc, char** argv) {
       log::warn(control::kLogTarget, "control socket disabled: " + started.error());
     }
   }
-  // Queued now, handled once the loop runs.
+  // Queued now, handled once the loop runs. A board file goes the way of one chosen in the
+  // Import JSON dialog: App logs a file that cannot be read or is not a board, and keeps
+  // the board it has.
+  if (parsed->board_file) {
+    log::info(kEntryLogTarget, "board file requested", {{"path", *parsed->board_file}});
+    loop->proxy()->send_event(runtime::read_board_file(*parsed->board_file));
+  }
   if (lesson) {
     log::info(kEntryLogTarget, "lesson requested", {{"title", lesson->title}});
     loop->proxy()->send_event(user_events::LessonImported{std::move(lesson->board_text), std::move(lesson->script_text),

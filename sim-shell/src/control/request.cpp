@@ -128,7 +128,7 @@ sim_core::Expected<ControlRequest, std::string> parse_lesson(Fields& fields) {
 }  // namespace
 
 std::string_view request_name(const ControlRequest& request) {
-  constexpr std::string_view kNames[] = {"lesson", "restore", "suspend", "resume"};
+  constexpr std::string_view kNames[] = {"lesson", "restore", "suspend", "resume", "open"};
   return kNames[request.index()];
 }
 
@@ -151,9 +151,13 @@ sim_core::Expected<ControlRequest, std::string> parse_control_request(std::strin
     parsed = ControlRequest{request::Suspend{}};
   } else if (*kind == "resume") {
     parsed = ControlRequest{request::Resume{}};
+  } else if (*kind == "open") {
+    auto board = fields.text("board");
+    if (!board) return Unexpected{board.error()};
+    parsed = ControlRequest{request::Open{std::move(*board)}};
   } else {
     return Unexpected{"unknown request " + json_quoted(*kind) +
-                      " (expected \"lesson\", \"restore\", \"suspend\" or \"resume\")"};
+                      " (expected \"lesson\", \"restore\", \"suspend\", \"resume\" or \"open\")"};
   }
   if (!parsed) return parsed;
   if (auto unknown = fields.unknown_key()) return Unexpected{*unknown};
@@ -168,11 +172,18 @@ std::string encode_control_request(const ControlRequest& request) {
     document["board"] = lesson->board_text;
     document["script"] = lesson->script_text;
     document["start_running"] = lesson->start_running;
+  } else if (const auto* open = std::get_if<request::Open>(&request)) {
+    document["board"] = open->board_text;
   }
   return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::optional<std::string> check_control_request(const ControlRequest& request) {
+  if (const auto* open = std::get_if<request::Open>(&request)) {
+    auto board = sim_core::board::from_json(open->board_text);
+    if (!board) return "board import failed: " + board.error().message();
+    return std::nullopt;
+  }
   const auto* lesson = std::get_if<request::Lesson>(&request);
   if (lesson == nullptr) return std::nullopt;
   auto board = sim_core::board::from_json(lesson->board_text);

@@ -56,7 +56,7 @@ sim_core::Expected<std::vector<std::string>, std::string> read_course(const std:
 }
 
 std::filesystem::path course_directory_for(const std::filesystem::path& executable) {
-  return (executable.parent_path() / ".." / "share" / "kelvari" / "lessons").lexically_normal();
+  return (executable.parent_path() / KELVARI_COURSEDIR_FROM_BINDIR).lexically_normal();
 }
 
 std::optional<std::filesystem::path> installed_course_directory() {

@@ -18,7 +18,11 @@ dialogs::DialogRequest board_file_request() {
 ue::BoardImported import_board_file(dialogs::FileDialog& dialog) {
   const dialogs::DialogChoice chosen = dialog.open(board_file_request());
   if (!chosen) return ue::BoardImported{ue::BoardImported::Outcome::Cancelled, {}, std::nullopt};
-  auto text = platform::posix::read_text_file(*chosen);
+  return read_board_file(*chosen);
+}
+
+ue::BoardImported read_board_file(const std::filesystem::path& path) {
+  auto text = platform::posix::read_text_file(path);
   if (!text)
     return ue::BoardImported{ue::BoardImported::Outcome::Failed, std::move(text).error().message, std::nullopt};
   return ue::BoardImported{ue::BoardImported::Outcome::Loaded, std::move(*text), std::nullopt};

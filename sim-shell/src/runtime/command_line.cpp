@@ -12,11 +12,17 @@ using sim_core::Unexpected;
 
 constexpr std::string_view kLessonOption = "--lesson";
 
-constexpr std::string_view kHelp = R"(Usage: kelvari [--lesson DIR_OR_NAME]
+constexpr std::string_view kHelp = R"(Usage: kelvari [FILE | --lesson DIR_OR_NAME]
        kelvari --list-lessons | --help | --version
 
 Kelvari is a sandbox for designing and simulating logic at the transistor level.
 Without arguments it opens your own board, as you left it.
+
+  FILE
+      Open a board file: it replaces your board exactly as Import JSON does
+      (undo and redo cleared, Interact mode, saved as your board). A file that
+      cannot be read or is not a board changes nothing; the log says why.
+      When Kelvari is already running, the board opens there.
 
 Options:
   --lesson DIR_OR_NAME, --lesson=DIR_OR_NAME
@@ -36,7 +42,8 @@ suspend, resume).
 Exit status:
   0  success
   1  the lesson cannot be read, Kelvari is already running (without
-     --lesson), or the program failed
+     --lesson or FILE), the running Kelvari refused the lesson or board,
+     or the program failed
   2  usage error
 )";
 
@@ -74,16 +81,21 @@ sim_core::Expected<CommandLine, std::string> parse_command_line(const std::vecto
       problem = take_lesson(arg.substr(kLessonOption.size() + 1));
     } else if (arg.starts_with("-")) {
       problem = "unknown option \"" + arg + "\"";
+    } else if (parsed.board_file) {
+      problem = "unexpected argument \"" + arg + "\" (only one board file can be opened)";
     } else {
-      problem = "unexpected argument \"" + arg + "\"";
+      parsed.board_file = arg;
     }
     if (problem) return Unexpected{*problem};
   }
-  if (flags.help) return CommandLine{CommandLine::Action::Help, std::nullopt};
-  const int chosen = int{flags.version} + int{flags.list_lessons} + int{parsed.lesson.has_value()};
-  if (chosen > 1) return Unexpected{std::string("--lesson, --list-lessons and --version cannot be combined")};
-  if (flags.version) return CommandLine{CommandLine::Action::Version, std::nullopt};
-  if (flags.list_lessons) return CommandLine{CommandLine::Action::ListLessons, std::nullopt};
+  if (flags.help) return CommandLine{CommandLine::Action::Help, std::nullopt, std::nullopt};
+  const int chosen = int{flags.version} + int{flags.list_lessons} + int{parsed.lesson.has_value()} +
+                     int{parsed.board_file.has_value()};
+  if (chosen > 1) {
+    return Unexpected{std::string("a board file, --lesson, --list-lessons and --version cannot be combined")};
+  }
+  if (flags.version) return CommandLine{CommandLine::Action::Version, std::nullopt, std::nullopt};
+  if (flags.list_lessons) return CommandLine{CommandLine::Action::ListLessons, std::nullopt, std::nullopt};
   return parsed;
 }
 

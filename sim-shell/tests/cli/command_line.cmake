@@ -18,13 +18,16 @@ function(expect_run name status out_regex err_regex)
   endif()
 endfunction()
 
-expect_run(help 0 "^Usage: kelvari \\[--lesson DIR_OR_NAME\\]\n.*--list-lessons.*--version" "^$" ${KELVARI} --help)
+expect_run(help 0 "^Usage: kelvari \\[FILE \\| --lesson DIR_OR_NAME\\]\n.*--list-lessons.*--version" "^$" ${KELVARI} --help)
 expect_run(help-short 0 "^Usage: kelvari" "^$" ${KELVARI} -h)
 expect_run(version 0 "^kelvari 0\\.1\\.0\n$" "^$" ${KELVARI} --version)
 # Whatever the course holds: lines of a name and a title.
 expect_run(list-lessons 0 "^([^ \n]+  +[^\n]+\n)*$" "^$" ${KELVARI} --list-lessons)
 expect_run(unknown-option 2 "^$" "^kelvari: unknown option \"--frobnicate\"\nTry 'kelvari --help'" ${KELVARI} --frobnicate)
-expect_run(stray-argument 2 "^$" "^kelvari: unexpected argument \"board.json\"\n" ${KELVARI} board.json)
+expect_run(second-board-file 2 "^$"
+  "^kelvari: unexpected argument \"b.json\" \\(only one board file can be opened\\)\n" ${KELVARI} a.json b.json)
+expect_run(board-file-and-lesson 2 "^$" "^kelvari: a board file, --lesson, --list-lessons and --version cannot be combined\n"
+  ${KELVARI} --lesson wires board.json)
 expect_run(lesson-missing-value 2 "^$" "^kelvari: --lesson needs a lesson directory or name\n" ${KELVARI} --lesson)
 expect_run(combined 2 "^$" "cannot be combined" ${KELVARI} --version --list-lessons)
 # An unreadable lesson fails before any window opens (there is no display to open one).

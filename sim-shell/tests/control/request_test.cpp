@@ -21,6 +21,7 @@ TEST(ParseControlRequest, GoodRequests) {
       {R"({"request":"restore"})", request::Restore{}},
       {R"({"request":"suspend"})", request::Suspend{}},
       {R"( { "request" : "resume" } )", request::Resume{}},
+      {R"({"request":"open","board":"{}"})", request::Open{"{}"}},
       {R"({"request":"lesson","title":"Wires","board":"{}","script":"s","start_running":true})",
        request::Lesson{"Wires", "{}", "s", true}},
       // Key order is free.
@@ -37,7 +38,7 @@ TEST(ParseControlRequest, GoodRequests) {
 TEST(ParseControlRequest, EncodedRequestsReadBack) {
   const std::vector<ControlRequest> requests = {
       request::Lesson{"Ünïcode \"quoted\"", kEmptyBoard, std::string(kScript) + "\t\x01 tab", false},
-      request::Restore{}, request::Suspend{}, request::Resume{}};
+      request::Restore{}, request::Suspend{}, request::Resume{}, request::Open{kEmptyBoard}};
   for (const ControlRequest& sent : requests) {
     const std::string line = encode_control_request(sent);
     EXPECT_EQ(line.find('\n'), std::string::npos) << "one line: " << line;
@@ -58,7 +59,9 @@ TEST(ParseControlRequest, Refusals) {
       {R"({})", "missing key \"request\""},
       {R"({"request":3})", "\"request\" must be a string, got a number"},
       {R"({"request":"reboot"})",
-       "unknown request \"reboot\" (expected \"lesson\", \"restore\", \"suspend\" or \"resume\")"},
+       "unknown request \"reboot\" (expected \"lesson\", \"restore\", \"suspend\", \"resume\" or \"open\")"},
+      {R"({"request":"open"})", "missing key \"board\""},
+      {R"({"request":"open","board":"b","start_running":true})", "unknown key \"start_running\""},
       {R"({"request":"suspend","force":true})", "unknown key \"force\""},
       {R"({"request":"suspend","request":"resume"})", "key \"request\" is given twice"},
       {R"({"request":"lesson","title":"T","board":"b","script":"s"})", "missing key \"start_running\""},
@@ -91,6 +94,13 @@ TEST(ParseControlRequest, DeepAndLargeInputIsRefusedCheaply) {
   auto too_large = parse_control_request(large);
   ASSERT_FALSE(too_large);
   EXPECT_EQ(too_large.error(), "request too large");
+}
+
+TEST(CheckControlRequest, AnOpenedBoardMustRead) {
+  EXPECT_EQ(check_control_request(request::Open{kEmptyBoard}), std::nullopt);
+  const auto broken = check_control_request(request::Open{"{\"version\": 1, \"cells\": ["});
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(broken->rfind("board import failed: ", 0), 0u) << *broken;
 }
 
 TEST(CheckControlRequest, ALessonMustReadAndStart) {

@@ -224,6 +224,28 @@ TEST_F(BoardIoTest, AFileThatCannotBeReadLogsTheImportFailure) {
   }
 }
 
+// kelvari FILE reads the file as the open dialog's choice is read, so the event it posts
+// is handled as Import JSON's: a good board replaces the user's board, anything else only
+// logs.
+TEST_F(BoardIoTest, ABoardFileGivenWithoutTheDialogIsReadAsTheDialogsChoice) {
+  write_file(dir / "line.json", sim_core::board::to_json(three_cell_line()));
+  write_file(dir / "broken.json", R"({"version": 1, "cells": [)");
+  for (const char* name : {"line.json", "broken.json", "missing.json"}) {
+    dialog->choice = dir / name;
+    const ue::BoardImported by_dialog = import_board_file(*dialog);
+    const ue::BoardImported by_path = read_board_file(dir / name);
+    EXPECT_EQ(by_path.outcome, by_dialog.outcome) << name;
+    EXPECT_EQ(by_path.text, by_dialog.text) << name;
+    EXPECT_EQ(by_path.start_running, std::nullopt) << name;
+  }
+
+  proxy->send_event(read_board_file(dir / "line.json"));
+  deliver_next();
+  EXPECT_EQ(board_text(), sim_core::board::to_json(three_cell_line()));
+  EXPECT_EQ(app->core.input.toolbox.mode, toolbox::EditorMode::Interact);
+  EXPECT_TRUE(app->core.sim.running);
+}
+
 TEST_F(BoardIoTest, AnImportedBoardIsShownInInteractModeRunningAndSavedAtOnce) {
   edit_and_save(30);
   input::InputState& input = app->core.input;

@@ -19,6 +19,7 @@ struct Case {
   std::vector<std::string> args;
   Action action;
   std::optional<std::string> lesson;
+  std::optional<std::string> board_file = std::nullopt;
 };
 
 TEST(ParseCommandLine, EveryOptionForm) {
@@ -28,6 +29,9 @@ TEST(ParseCommandLine, EveryOptionForm) {
       {{"--lesson=wires"}, Action::Run, "wires"},
       {{"--lesson", "./my lesson"}, Action::Run, "./my lesson"},
       {{"--lesson=a=b"}, Action::Run, "a=b"},
+      {{"board.json"}, Action::Run, std::nullopt, "board.json"},
+      {{"/home/me/My Boards/latch.json"}, Action::Run, std::nullopt, "/home/me/My Boards/latch.json"},
+      {{"board.json", "-h"}, Action::Help, std::nullopt},
       {{"--list-lessons"}, Action::ListLessons, std::nullopt},
       {{"--version"}, Action::Version, std::nullopt},
       {{"--help"}, Action::Help, std::nullopt},
@@ -39,7 +43,7 @@ TEST(ParseCommandLine, EveryOptionForm) {
   for (const Case& c : cases) {
     auto parsed = parse_command_line(c.args);
     ASSERT_TRUE(parsed) << ::testing::PrintToString(c.args) << ": " << parsed.error();
-    EXPECT_EQ(*parsed, (CommandLine{c.action, c.lesson})) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(*parsed, (CommandLine{c.action, c.lesson, c.board_file})) << ::testing::PrintToString(c.args);
   }
 }
 
@@ -52,10 +56,12 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"--frobnicate"}, "unknown option \"--frobnicate\""},
       {{"-x"}, "unknown option \"-x\""},
       {{"--lessons=wires"}, "unknown option \"--lessons=wires\""},
-      {{"board.json"}, "unexpected argument \"board.json\""},
+      {{"a.json", "b.json"}, "unexpected argument \"b.json\" (only one board file can be opened)"},
       {{"--help", "--bogus"}, "unknown option \"--bogus\""},
-      {{"--version", "--list-lessons"}, "--lesson, --list-lessons and --version cannot be combined"},
-      {{"--lesson", "wires", "--version"}, "--lesson, --list-lessons and --version cannot be combined"},
+      {{"--version", "--list-lessons"}, "a board file, --lesson, --list-lessons and --version cannot be combined"},
+      {{"--lesson", "wires", "--version"}, "a board file, --lesson, --list-lessons and --version cannot be combined"},
+      {{"board.json", "--lesson", "wires"}, "a board file, --lesson, --list-lessons and --version cannot be combined"},
+      {{"--list-lessons", "board.json"}, "a board file, --lesson, --list-lessons and --version cannot be combined"},
   };
   for (const auto& [args, error] : cases) {
     auto parsed = parse_command_line(args);
@@ -69,8 +75,8 @@ TEST(ParseCommandLine, UsageErrors) {
 
 TEST(CommandLineTexts, HelpListsEveryOptionAndVersionNamesTheProgram) {
   const std::string help(sim_shell::runtime::command_line::help_text());
-  for (const char* option :
-       {"--lesson DIR_OR_NAME", "--lesson=DIR_OR_NAME", "--list-lessons", "-h, --help", "--version", "Exit status"}) {
+  for (const char* option : {"FILE", "--lesson DIR_OR_NAME", "--lesson=DIR_OR_NAME", "--list-lessons", "-h, --help",
+                             "--version", "Exit status"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(sim_shell::runtime::command_line::version_text(), "kelvari 0.1.0");

@@ -10,8 +10,8 @@
 
 // What a host asks of a running Kelvari through its control socket: one JSON object per
 // connection, e.g. {"request":"lesson","title":"...","board":"...","script":"...",
-// "start_running":true} or {"request":"suspend"}. The requests know nothing of the event
-// loop; the program turns each accepted one into the event it stands for.
+// "start_running":true}, {"request":"open","board":"..."} or {"request":"suspend"}. The requests know nothing of the
+// event loop; the program turns each accepted one into the event it stands for.
 namespace sim_shell::control {
 
 // The largest request, its terminating newline excluded.
@@ -37,11 +37,20 @@ struct Suspend {
 struct Resume {
   bool operator==(const Resume&) const = default;
 };
+// Open a board file's text as Import JSON opens a chosen file (kelvari FILE while Kelvari
+// is already running).
+struct Open {
+  std::string board_text;
+
+  bool operator==(const Open&) const = default;
+};
 }  // namespace request
 
-using ControlRequest = std::variant<request::Lesson, request::Restore, request::Suspend, request::Resume>;
+using ControlRequest =
+    std::variant<request::Lesson, request::Restore, request::Suspend, request::Resume, request::Open>;
 
-// The request's name as the protocol spells it: "lesson", "restore", "suspend", "resume".
+// The request's name as the protocol spells it: "lesson", "restore", "suspend", "resume",
+// "open".
 std::string_view request_name(const ControlRequest& request);
 
 // One request's text (without its newline). Only a flat object is accepted: the known
@@ -54,8 +63,9 @@ sim_core::Expected<ControlRequest, std::string> parse_control_request(std::strin
 std::string encode_control_request(const ControlRequest& request);
 
 // Checks a lesson request as the program will start it: the board file reads and the
-// script compiles and starts at "Start". The failure is the reason for the answer, e.g.
-// "script start failed: unknown node 'Start'". Other requests always pass.
+// script compiles and starts at "Start"; an open request's board must read. The failure
+// is the reason for the answer, e.g. "script start failed: unknown node 'Start'". Other
+// requests always pass.
 std::optional<std::string> check_control_request(const ControlRequest& request);
 
 }  // namespace sim_shell::control

@@ -11,7 +11,8 @@
 
 // The shipped course: a directory of lesson directories and course.json, which names them
 // in order ({"lessons": ["wires", ...]}). It sits at share/kelvari/lessons beside the
-// directory of the executables, in the build tree as in an installation.
+// directory of the executables (as the build configures it), in the build tree as in an
+// installation.
 namespace sim_shell::lessons {
 
 inline constexpr std::string_view kCourseFile = "course.json";
@@ -24,7 +25,8 @@ sim_core::Expected<std::vector<std::string>, std::string> parse_course(std::stri
 // Reads `course_directory`/course.json; the failure names the file.
 sim_core::Expected<std::vector<std::string>, std::string> read_course(const std::filesystem::path& course_directory);
 
-// `executable`'s directory, then ../share/kelvari/lessons.
+// `executable`'s directory, then the course's place relative to it (by default
+// ../share/kelvari/lessons).
 std::filesystem::path course_directory_for(const std::filesystem::path& executable);
 
 // The course of the running executable; absent when the executable's path is unknown.

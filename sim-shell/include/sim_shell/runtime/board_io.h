@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ platform::file_dialog::DialogRequest board_file_request();
 
 // The open dialog, then the chosen file's text (or the reason it could not be read).
 user_events::BoardImported import_board_file(platform::file_dialog::FileDialog& dialog);
+// A board file chosen without the dialog (kelvari FILE): its text, or the reason it could
+// not be read, for the same BoardImported handling.
+user_events::BoardImported read_board_file(const std::filesystem::path& path);
 // The save dialog suggesting `default_name`, then `text` written to the chosen path.
 user_events::BoardExported export_board_file(platform::file_dialog::FileDialog& dialog, std::string default_name,
                                              std::string_view text);

@@ -10,8 +10,9 @@
 
 #include "sim_core/expected.h"
 
-// The kelvari program's command line. Without arguments it opens the user's board; the
-// options start a lesson or print something and exit.
+// The kelvari program's command line. Without arguments it opens the user's board; a board
+// file argument is imported as Import JSON imports it; the options start a lesson or print
+// something and exit.
 namespace sim_shell::runtime::command_line {
 
 // Exit status of a command line the program does not understand.
@@ -22,13 +23,16 @@ struct CommandLine {
   Action action = Action::Run;
   // Run: the --lesson argument, a lesson directory or the name of a lesson of the course.
   std::optional<std::string> lesson;
+  // Run: the board file to open, as given.
+  std::optional<std::string> board_file;
 
   bool operator==(const CommandLine&) const = default;
 };
 
-// The arguments after the program name. --help (or -h) wins over everything else that is
-// valid; --version, --list-lessons and --lesson exclude one another. The failure is the
-// problem, for "kelvari: <problem>".
+// The arguments after the program name: options and at most one board file (any argument
+// that does not start with "-"). --help (or -h) wins over everything else that is valid;
+// --version, --list-lessons, --lesson and a board file exclude one another. The failure is
+// the problem, for "kelvari: <problem>".
 sim_core::Expected<CommandLine, std::string> parse_command_line(const std::vector<std::string>& args);
 
 // "kelvari 0.1.0".
