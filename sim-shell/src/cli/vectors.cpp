@@ -74,7 +74,8 @@ std::string quoted(std::string_view text) {
 }
 
 // The header's words after "tick", split at "|".
-sim_core::Expected<VectorTable, TableError> parse_header(uint32_t line_number, const std::vector<std::string_view>& words) {
+sim_core::Expected<VectorTable, TableError> parse_header(uint32_t line_number,
+                                                         const std::vector<std::string_view>& words) {
   using Failure = sim_core::Unexpected<TableError>;
   VectorTable table;
   table.header_line = line_number;
@@ -230,8 +231,8 @@ sim_core::Expected<TestArgs, std::string> parse_test_args(const std::vector<std:
   return result;
 }
 
-int run_vectors_test(const TestArgs& args, Board board, const VectorTable& table, std::ostream& out,
-                     std::ostream& err, const platform::EnvLookup& env) {
+int run_vectors_test(const TestArgs& args, Board board, const VectorTable& table, std::ostream& out, std::ostream& err,
+                     const platform::EnvLookup& env) {
   const auto table_error = [&](const std::string& message) {
     err << "vectors line " << table.header_line << ": " << message << '\n';
     return code(ExitCode::Usage);
@@ -283,8 +284,8 @@ int run_vectors_test(const TestArgs& args, Board board, const VectorTable& table
       const uint8_t actual = run.port_levels()[output_columns[i]];
       const uint8_t expected = row.outputs[i] == ExpectedLevel::High ? 1 : 0;
       if (actual == expected) continue;
-      out << "tick " << row.tick << ": " << table.outputs[i] << " expected " << int{expected} << ", got "
-          << int{actual} << " (vectors line " << row.line << ")\n";
+      out << "tick " << row.tick << ": " << table.outputs[i] << " expected " << int{expected} << ", got " << int{actual}
+          << " (vectors line " << row.line << ")\n";
       out.flush();
       if (!finish_dump()) return code(ExitCode::Usage);
       return code(ExitCode::Refused);
