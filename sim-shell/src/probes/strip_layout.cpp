@@ -57,8 +57,8 @@ std::optional<StripLayout> strip_layout_with_density(float width, float height, 
     const float top = result.panel.y0 + pad + static_cast<float>(i) * (row + row_gap);
     const float label_x0 = x0 + pad;
     const float wave_x0 = label_x0 + label_width + label_gap;
-    result.rows[i] = StripRow{Rect{label_x0, top, label_x0 + label_width, top + row},
-                              Rect{wave_x0, top, wave_x0 + wave, top + row}};
+    result.rows[i] =
+        StripRow{Rect{label_x0, top, label_x0 + label_width, top + row}, Rect{wave_x0, top, wave_x0 + wave, top + row}};
   }
   result.font_size = std::max(0.6f * row, 8.0f);
   result.tick_width = wave / static_cast<float>(kHistoryTicks);
