@@ -90,8 +90,8 @@ TEST(ProbeSet, ShiftClicksAddInOrderRemoveAndStopAtEight) {
 TEST(ProbeSet, SetProbesKeepsPortsInOrderWithoutRepeatsUpToEight) {
   const Board board = port_row(10);
   ProbeSet set;
-  const std::vector<Cell> stored = {{4, 0}, {1, 0}, {0, 0}, {4, 0}, {2, 0}, {6, 0}, {8, 0},
-                                    {10, 0}, {12, 0}, {14, 0}, {16, 0}, {18, 0}};
+  const std::vector<Cell> stored = {{4, 0}, {1, 0},  {0, 0},  {4, 0},  {2, 0},  {6, 0},
+                                    {8, 0}, {10, 0}, {12, 0}, {14, 0}, {16, 0}, {18, 0}};
   set_probes(set, board, stored);
   EXPECT_EQ(cells_of(set), (std::vector<Cell>{{4, 0}, {0, 0}, {2, 0}, {6, 0}, {8, 0}, {10, 0}, {12, 0}, {14, 0}}));
 }

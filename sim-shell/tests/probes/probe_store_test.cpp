@@ -91,9 +91,8 @@ TEST(ProbeStore, RestoreIsSilentWithoutAFileAndWarnsOnceForADamagedOne) {
     write_file(path, c.text);
     LogCapture log;
     EXPECT_TRUE(restore_probe_cells(path).empty());
-    EXPECT_EQ(log.lines,
-              std::vector<std::string>{"WARN sim_shell::probes::store probes file ignored: " + path.string() + ": " +
-                                       c.reason});
+    EXPECT_EQ(log.lines, std::vector<std::string>{
+                             "WARN sim_shell::probes::store probes file ignored: " + path.string() + ": " + c.reason});
   }
   // A directory where the file should be cannot be read either.
   std::filesystem::remove(path);

@@ -54,10 +54,24 @@ TEST(StripLayout, GeometryFollowsTheDensity) {
   // band (bar top 613, band 29 tall). The same logical window at density 2 doubles every
   // size, each rounded after scaling (rows of 49: 2 x 24.48).
   const Case cases[] = {
-      {1280, 720, 1.0f, {390, 504, 890, 572}, {{398, 512, 474, 536}, {482, 512, 882, 536}},
-       {{398, 540, 474, 564}, {482, 540, 882, 564}}, 14.4f, 2.0f, 2.0f},
-      {2560, 1440, 2.0f, {780, 1014, 1780, 1152}, {{796, 1030, 948, 1079}, {964, 1030, 1764, 1079}},
-       {{796, 1087, 948, 1136}, {964, 1087, 1764, 1136}}, 29.4f, 4.0f, 3.0f},
+      {1280,
+       720,
+       1.0f,
+       {390, 504, 890, 572},
+       {{398, 512, 474, 536}, {482, 512, 882, 536}},
+       {{398, 540, 474, 564}, {482, 540, 882, 564}},
+       14.4f,
+       2.0f,
+       2.0f},
+      {2560,
+       1440,
+       2.0f,
+       {780, 1014, 1780, 1152},
+       {{796, 1030, 948, 1079}, {964, 1030, 1764, 1079}},
+       {{796, 1087, 948, 1136}, {964, 1087, 1764, 1136}},
+       29.4f,
+       4.0f,
+       3.0f},
   };
   for (const Case& c : cases) {
     const std::optional<StripLayout> strip = strip_layout_with_density(c.width, c.height, c.density, 2, std::nullopt);
