@@ -32,7 +32,9 @@ Board port_row(int count) {
   for (int i = 0; i < count; ++i) {
     const Cell cell{2 * i, 0};
     board.paint_metal_trace(TraceStep{cell, sim_core::cell::kEast});
-    board.set_port(cell, port(PortKind::Input, "P" + std::to_string(i)));
+    std::string label = "P";
+    label += std::to_string(i);
+    board.set_port(cell, port(PortKind::Input, std::move(label)));
   }
   return board;
 }

@@ -26,7 +26,9 @@ void expect_keeps_clear(const StripLayout& strip, float width, float height, flo
   EXPECT_GE(strip.panel.x0, 0.0f);
   EXPECT_LE(strip.panel.x1, width);
   EXPECT_LT(strip.panel.y1, tooltip_band_top(width, height, density));
-  if (lesson_panel) EXPECT_GT(strip.panel.y0, lesson_panel->y1);
+  if (lesson_panel) {
+    EXPECT_GT(strip.panel.y0, lesson_panel->y1);
+  }
   for (size_t i = 0; i < strip.row_count; ++i) {
     const StripRow& row = strip.rows[i];
     EXPECT_GE(row.label.x0, strip.panel.x0);
@@ -36,7 +38,9 @@ void expect_keeps_clear(const StripLayout& strip, float width, float height, flo
     EXPECT_LT(row.label.x1, row.wave.x0);
     EXPECT_EQ(row.label.y0, row.wave.y0);
     EXPECT_EQ(row.label.y1, row.wave.y1);
-    if (i > 0) EXPECT_GT(row.label.y0, strip.rows[i - 1].label.y1);
+    if (i > 0) {
+      EXPECT_GT(row.label.y0, strip.rows[i - 1].label.y1);
+    }
   }
   EXPECT_FLOAT_EQ(strip.tick_width * static_cast<float>(kHistoryTicks), strip.rows[0].wave.width());
 }

@@ -126,8 +126,7 @@ TEST_F(ProbesCoreTest, TheStripShowsEachProbeAndItsTicksAboveTheToolbox) {
   EXPECT_EQ(frame.text_blocks[2].ordering_id, probes::kLabelTextId + 2);
   // OUT is high all along: one line at the high level, right-aligned, 30 ticks long, in
   // the output port's colour.
-  const sim_render::toolbox::Rgba out_colour =
-      sim_render::toolbox::port_kind_color(sim_core::board::PortKind::Output);
+  const sim_render::toolbox::Rgba out_colour = sim_render::toolbox::port_kind_color(sim_core::board::PortKind::Output);
   const sim_core::Rect wave = strip->rows[2].wave;
   const auto line = std::find_if(frame.quads.begin(), frame.quads.end(), [&](const auto& q) {
     return q.a == 1.0f && q.r == out_colour.r && q.g == out_colour.g && q.rect.y1 < wave.center_y();
@@ -226,7 +225,8 @@ TEST(SingleTick, ASteppedTickIsTheTickTheClockRuns) {
       ASSERT_EQ(h1.size(), h2.size());
       EXPECT_EQ(h1.at(h1.size() - 1), h2.at(h2.size() - 1)) << "tick " << tick << " probe " << p;
     }
-    out_changed = out_changed || clocked.probes.probes[1].history.at(0) != clocked.probes.probes[1].history.at(tick - 1);
+    out_changed =
+        out_changed || clocked.probes.probes[1].history.at(0) != clocked.probes.probes[1].history.at(tick - 1);
   }
   // The run was not trivially still.
   EXPECT_TRUE(out_changed);
@@ -251,8 +251,7 @@ class ProbesAppTest : public ::testing::Test {
     deps.now = clock.source();
     // No window is created, so no GPU start-up runs: frames come from redraw events alone.
     deps.window_icon = [] { return icon_rasterize::WindowIcon{1, 1, {1, 2, 3, 4}}; };
-    return std::make_unique<App>(AppCore::start(std::move(board), clock.now), proxy, autosave_path(),
-                                 std::move(deps));
+    return std::make_unique<App>(AppCore::start(std::move(board), clock.now), proxy, autosave_path(), std::move(deps));
   }
 
   std::filesystem::path autosave_path() const { return dir / "kelvari" / "board-autosave.json"; }
@@ -265,8 +264,7 @@ class ProbesAppTest : public ::testing::Test {
 
   // A Shift+click on `cell` through the app, then a frame.
   void shift_click(App& app, Cell cell) {
-    const sim_core::camera::Vec2 p =
-        screen_of(app.core.sim, cell, kFallbackViewportWidth, kFallbackViewportHeight);
+    const sim_core::camera::Vec2 p = screen_of(app.core.sim, cell, kFallbackViewportWidth, kFallbackViewportHeight);
     // The cursor first: it makes the mouse the input source that modifier events go to.
     send(app, we::CursorMoved{p.x, p.y});
     send(app, we::ModifiersChanged{input::modifiers::kShift});
