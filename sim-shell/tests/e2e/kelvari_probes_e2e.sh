@@ -119,6 +119,10 @@ restart_session() {
   poll_shot restarted 20 restored || fail "the restored probes show no strip"
   keep_shot "$shot" probes-restarted.png
   echo "restart: ok"
+  # A close within a second of start-up, while the GPU thread may still load the fonts,
+  # once crashed the sanitizer build's exit-time leak check: close as late as the other
+  # window tests do.
+  sleep 2
 }
 
 xdotool mousemove 0 0
