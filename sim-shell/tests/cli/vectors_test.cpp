@@ -61,7 +61,7 @@ class VectorsTest : public ::testing::Test {
   std::map<std::string, std::string> env_;
 };
 
-// The rows of the issue that made the command: B switched on after tick 10 pulls OUT
+// The NAND rows of the help text: B switched on after tick 10 pulls OUT
 // low on tick 13, two ticks of don't-care between.
 constexpr const char* kNandRows =
     "# tick  A B | OUT\n"
