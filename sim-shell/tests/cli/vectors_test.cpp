@@ -61,8 +61,8 @@ class VectorsTest : public ::testing::Test {
   std::map<std::string, std::string> env_;
 };
 
-// The NAND rows of the help text: B switched on after tick 10 pulls OUT
-// low on tick 13, two ticks of don't-care between.
+// The NAND rows of the help text and a don't-care at tick 12: B switched on after tick 10
+// pulls OUT low on tick 13.
 constexpr const char* kNandRows =
     "# tick  A B | OUT\n"
     "0       1 0 | 1\n"
