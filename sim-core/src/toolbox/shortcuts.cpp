@@ -34,6 +34,7 @@ constexpr Shortcut kShortcuts[] = {
     entry(Action::Duplicate, "Ctrl+D", character('d', Mods::Ctrl)),
     entry(Action::Delete, "Del", named(Kind::Delete), named(Kind::Backspace)),
     entry(Action::Cancel, "", named(Kind::Escape)),
+    entry(Action::StepTick, ".", character('.')),
 };
 
 constexpr bool in_action_order() {

@@ -41,6 +41,9 @@ TEST(ShortcutsTest, KeysAndTheirModifierRules) {
       {Kind::Delete, 0, false, false, ShortcutAction::Delete},
       {Kind::Backspace, 0, false, true, ShortcutAction::Delete},
       {Kind::Escape, 0, true, true, ShortcutAction::Cancel},
+      {Kind::Character, '.', false, false, ShortcutAction::StepTick},
+      {Kind::Character, '.', true, true, ShortcutAction::StepTick},
+      {Kind::Character, ',', false, false, std::nullopt},
       // Keys are lower case: the handler folds the key's text before asking.
       {Kind::Character, 'B', false, false, std::nullopt},
       {Kind::Character, 'x', false, false, std::nullopt},
@@ -74,7 +77,7 @@ std::string spelled(const ShortcutKey& key) {
 // A caption must name one of its own entry's keys, and every key must lead back to its
 // own entry, so no key is claimed by two actions.
 TEST(ShortcutsTest, EachCaptionNamesAKeyOfItsOwnEntry) {
-  ASSERT_EQ(shortcuts().size(), static_cast<size_t>(ShortcutAction::Cancel) + 1);
+  ASSERT_EQ(shortcuts().size(), static_cast<size_t>(ShortcutAction::StepTick) + 1);
   for (size_t i = 0; i < shortcuts().size(); ++i) {
     const Shortcut& entry = shortcuts()[i];
     const auto action = static_cast<ShortcutAction>(i);

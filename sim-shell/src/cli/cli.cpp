@@ -13,6 +13,7 @@
 #include "sim_shell/cli/lesson.h"
 #include "sim_shell/cli/read_input.h"
 #include "sim_shell/cli/simulate.h"
+#include "sim_shell/cli/vectors.h"
 #include "sim_shell/lessons/course.h"
 #include "sim_shell/runtime/default_board.h"
 
@@ -32,6 +33,7 @@ constexpr std::string_view kUsage = R"(Usage:
   kelvari-cli generate --cells N [--oscillators]
   kelvari-cli simulate BOARD [--ticks N] [--toggle X,Y@T]... [--probe X,Y]...
                        [--format text|json] [--vcd FILE]
+  kelvari-cli test BOARD VECTORS [--vcd FILE]
   kelvari-cli lesson check FILE
   kelvari-cli lesson run FILE [--input STEPS]
   kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume
@@ -90,6 +92,26 @@ Usage:
         1-bit wire per port, named as in the text records; time in ms, 50 ms
         per tick). Its $date is the current UTC time, or SOURCE_DATE_EPOCH
         (seconds since 1970) when that is set.
+  kelvari-cli test BOARD VECTORS [--vcd FILE]
+      Check a board against a table of ticks (VECTORS, at most 4 MiB):
+          # tick  A B | OUT
+          0       1 0 | 1
+          10      1 1 | 1
+          13      1 1 | 0
+      The header is the first line whose first word is tick (after an
+      optional #): the labels of input ports, |, the labels of the ports to
+      check. A label must name exactly one port of the board. Each row, in
+      increasing tick order: tick T, a level (0 or 1) for each input, |, and
+      for each output 0, 1 or X (any level). The board runs as simulate runs
+      it; at each row's tick T the outputs must show the levels simulate's
+      record of tick T shows, then the inputs take the row's levels as
+      --toggle X,Y@T would set them (a port is clicked only when its level
+      must change), acting from tick T+1. Blank lines and lines starting
+      with # are skipped; # also ends a row early.
+      Prints "ok: N rows hold, ticks 0 to T", or at the first mismatch
+        tick 13: OUT expected 0, got 1 (vectors line 4)
+      --vcd FILE writes the port levels as simulate --vcd does, up to the
+        last row or to the failing tick.
   kelvari-cli lesson check FILE
       Compile a lesson script as the program does and check that it can
       start (it has a node titled "Start"). Prints every node title, one per
@@ -181,6 +203,12 @@ Exit status:
      names the element and key, e.g. edits[1].steps[0].x), a --toggle of a
      cell without an input or clock port, an unwritable --vcd FILE, or a
      SOURCE_DATE_EPOCH that is not a whole number
+  test:
+  0  every row holds
+  1  a row does not hold (its tick, port, expected and actual level)
+  2  usage error, an unreadable or invalid board, a malformed table (with
+     its line number), a label that names no port or several, an input
+     column that names no input port, or an unwritable --vcd FILE
   lesson check and lesson run:
   0  the script compiles and can start; run: the lesson finished (its
      dialogue ended, or it stopped)
@@ -313,6 +341,38 @@ int run_simulate_command(const std::vector<std::string>& args, std::istream& in,
   return run_simulate(*parsed, std::move(*board), out, err, env);
 }
 
+int run_test_command(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+                     const platform::EnvLookup& env) {
+  auto parsed = parse_test_args(args);
+  if (!parsed) return usage_error(err, parsed.error());
+  auto board_text = read_input(parsed->board_path, in);
+  if (!board_text) {
+    err << board_text.error() << '\n';
+    return code(ExitCode::Usage);
+  }
+  // One byte more than the limit shows that a table is too large.
+  auto vectors_text = read_input(parsed->vectors_path, in, kMaxVectorsBytes + 1);
+  if (!vectors_text) {
+    err << vectors_text.error() << '\n';
+    return code(ExitCode::Usage);
+  }
+  if (vectors_text->size() > kMaxVectorsBytes) {
+    err << parsed->vectors_path << ": a vectors table may hold at most " << kMaxVectorsBytes << " bytes\n";
+    return code(ExitCode::Usage);
+  }
+  auto board = sim_core::board::from_json(*board_text);
+  if (!board) {
+    err << one_line(board.error().message()) << '\n';
+    return code(ExitCode::Usage);
+  }
+  auto table = parse_vectors(*vectors_text);
+  if (!table) {
+    err << "vectors line " << table.error().line << ": " << table.error().message << '\n';
+    return code(ExitCode::Usage);
+  }
+  return run_vectors_test(*parsed, std::move(*board), *table, out, err, env);
+}
+
 }  // namespace
 
 std::string one_line(std::string text) {
@@ -345,6 +405,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
   if (command == "apply") return run_apply(rest, in, out, err);
   if (command == "generate") return run_generate(rest, out, err);
   if (command == "simulate") return run_simulate_command(rest, in, out, err, env);
+  if (command == "test") return run_test_command(rest, in, out, err, env);
   if (command == "lesson") return run_lesson(rest, in, out, err);
   if (command == "host") return run_host(rest, out, err, env, lessons::installed_course_directory());
   return usage_error(err, "unknown command \"" + command + "\"");

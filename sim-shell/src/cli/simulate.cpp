@@ -1,35 +1,23 @@
 #include "sim_shell/cli/simulate.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <ctime>
-#include <fstream>
 #include <limits>
-#include <map>
+#include <memory>
 #include <numeric>
-#include <set>
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
-#include "sim_core/board/names.h"
 #include "sim_core/sim/port_click.h"
-#include "sim_core/sim/sim_state.h"
+#include "sim_shell/cli/board_run.h"
 #include "sim_shell/cli/cli.h"
-#include "sim_shell/cli/vcd.h"
 
 namespace sim_shell::cli {
 namespace {
 
 using sim_core::board::Board;
-using sim_core::board::Port;
-using sim_core::board::port_kind_name;
 using sim_core::cell::Cell;
 using sim_core::electrical::CellLiveState;
-namespace commands = sim_core::sim::commands;
 
 constexpr std::string_view kVcdVersion = "kelvari-cli simulate";
 
@@ -71,59 +59,6 @@ std::optional<PortToggle> parse_toggle(const std::string& text) {
 }
 
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
-
-std::string coordinate_name(Cell c) { return std::to_string(c.x) + "," + std::to_string(c.y); }
-
-// A label as one word of a text record: white space and control characters would split
-// the record or its line.
-std::string one_word(const std::string& label) {
-  std::string word = label;
-  for (char& c : word) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7F) c = '_';
-  }
-  return word;
-}
-
-// One port of the board as it appears in every record.
-struct PortColumn {
-  Cell cell;
-  std::string name;       // label, or x,y when the label cannot name the port alone
-  std::string json_head;  // the port's JSON object up to the level
-};
-
-// Every port of the board in (y, x) order. Names are unique: a port goes by its label
-// unless the label is empty, shared with another port, or spells another port's x,y.
-std::vector<PortColumn> port_columns(const Board& board) {
-  std::vector<std::pair<Cell, const Port*>> ports;
-  for (const auto& entry : board.cells()) {
-    if (entry.value.port) ports.emplace_back(entry.cell, &*entry.value.port);
-  }
-  std::sort(ports.begin(), ports.end(),
-            [](const auto& a, const auto& b) { return sim_core::cell::row_major_less(a.first, b.first); });
-
-  std::map<std::string, size_t> label_uses;
-  std::set<std::string> coordinate_names;
-  for (const auto& [cell, port] : ports) {
-    ++label_uses[one_word(port->label)];
-    coordinate_names.insert(coordinate_name(cell));
-  }
-
-  std::vector<PortColumn> columns;
-  columns.reserve(ports.size());
-  for (const auto& [cell, port] : ports) {
-    const std::string word = one_word(port->label);
-    const std::string own = coordinate_name(cell);
-    const bool by_label = !word.empty() && label_uses[word] == 1 && (word == own || coordinate_names.count(word) == 0);
-    const std::string label_json =
-        nlohmann::json(port->label).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    columns.push_back(PortColumn{cell, by_label ? word : own,
-                                 "{\"x\": " + std::to_string(cell.x) + ", \"y\": " + std::to_string(cell.y) +
-                                     ", \"label\": " + label_json + ", \"kind\": \"" +
-                                     std::string(port_kind_name(port->kind)) + "\", \"level\": "});
-  }
-  return columns;
-}
 
 char digit(uint8_t flag) { return flag ? '1' : '0'; }
 
@@ -186,26 +121,6 @@ void append_json_record(std::string& line, uint64_t tick, const std::vector<Port
     line += '}';
   }
   line += "]}\n";
-}
-
-// The dump's date: SOURCE_DATE_EPOCH when set, so repeated runs write the same file.
-sim_core::Expected<std::string, std::string> dump_date(const platform::EnvLookup& env) {
-  const std::optional<std::string> fixed = env("SOURCE_DATE_EPOCH");
-  if (!fixed) return vcd_date_text(static_cast<int64_t>(std::time(nullptr)));
-  const auto seconds = parse_whole(*fixed);
-  if (!seconds) {
-    return sim_core::Unexpected{"SOURCE_DATE_EPOCH must be a whole number of seconds, not " + in_quotes(*fixed)};
-  }
-  return vcd_date_text(*seconds);
-}
-
-// Clicks the port at `cell` the way Interact mode does.
-void click(sim_core::sim::SimState& sim, Cell cell) {
-  std::optional<commands::ApplyEditsUnrecorded> command = sim_core::sim::port_click_command(sim.board, cell);
-  if (!command) return;
-  std::vector<sim_core::sim::Command> list;
-  list.emplace_back(std::move(*command));
-  sim_core::sim::apply_commands(sim, std::move(list));
 }
 
 }  // namespace
@@ -287,33 +202,15 @@ int run_simulate(const SimulateArgs& args, Board board, std::ostream& out, std::
     }
   }
 
-  std::ofstream vcd_file;
-  std::optional<VcdWriter> vcd;
-  const std::vector<PortColumn> ports = port_columns(board);
+  BoardRun run(std::move(board));
+  std::unique_ptr<RunDump> vcd;
   if (args.vcd_path) {
-    auto date = dump_date(env);
-    if (!date) {
-      err << date.error() << '\n';
+    auto opened = RunDump::open(*args.vcd_path, env, run.ports(), std::string(kVcdVersion));
+    if (!opened) {
+      err << opened.error() << '\n';
       return code(ExitCode::Usage);
     }
-    errno = 0;
-    vcd_file.open(*args.vcd_path, std::ios::binary | std::ios::trunc);
-    if (!vcd_file) {
-      err << "cannot write " << *args.vcd_path << ": " << (errno != 0 ? std::strerror(errno) : "cannot open") << '\n';
-      return code(ExitCode::Usage);
-    }
-    std::vector<std::string> names;
-    for (const PortColumn& port : ports) names.push_back(port.name);
-    vcd.emplace(vcd_file, std::move(names), std::move(*date), std::string(kVcdVersion));
-  }
-
-  // Started exactly as the program starts a loaded board: compiled and settled.
-  sim_core::sim::SimState sim;
-  {
-    std::vector<sim_core::sim::Command> start;
-    start.emplace_back(commands::LoadBoard{std::move(board)});
-    start.emplace_back(commands::SetPaused{false});
-    sim_core::sim::apply_commands(sim, std::move(start));
+    vcd = std::move(*opened);
   }
 
   // Toggles by time, keeping the command-line order among those of the same time.
@@ -322,31 +219,29 @@ int run_simulate(const SimulateArgs& args, Board board, std::ostream& out, std::
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return args.toggles[a].before_tick < args.toggles[b].before_tick; });
 
-  std::vector<uint8_t> levels(ports.size());
   std::vector<CellLiveState> probed(args.probes.size());
   std::string line;
-  auto record = [&](uint64_t tick) {
-    for (size_t i = 0; i < ports.size(); ++i) levels[i] = sim.cell_live_state(ports[i].cell).port;
-    for (size_t i = 0; i < args.probes.size(); ++i) probed[i] = sim.cell_live_state(args.probes[i]);
+  auto record = [&] {
+    for (size_t i = 0; i < args.probes.size(); ++i) probed[i] = run.live_state(args.probes[i]);
     if (args.format == RecordFormat::Text) {
-      append_text_record(line, tick, ports, levels, args.probes, probed);
+      append_text_record(line, run.tick(), run.ports(), run.port_levels(), args.probes, probed);
     } else {
-      append_json_record(line, tick, ports, levels, args.probes, probed);
+      append_json_record(line, run.tick(), run.ports(), run.port_levels(), args.probes, probed);
     }
     out << line;
   };
 
-  record(0);
-  if (vcd) vcd->start(levels);
+  record();
+  if (vcd) vcd->start(run.port_levels());
   size_t next_toggle = 0;
   for (uint32_t tick = 1; tick <= args.ticks && out; ++tick) {
     while (next_toggle < order.size() && args.toggles[order[next_toggle]].before_tick == tick - 1) {
-      click(sim, args.toggles[order[next_toggle]].cell);
+      run.click(args.toggles[order[next_toggle]].cell);
       ++next_toggle;
     }
-    sim.tick();
-    record(tick);
-    if (vcd) vcd->sample(tick, levels);
+    run.advance();
+    record();
+    if (vcd) vcd->sample(tick, run.port_levels());
   }
 
   out.flush();
@@ -355,10 +250,9 @@ int run_simulate(const SimulateArgs& args, Board board, std::ostream& out, std::
     return code(ExitCode::Usage);
   }
   if (vcd) {
-    vcd->finish(args.ticks);
-    vcd_file.close();
-    if (!vcd_file) {
-      err << "cannot write " << *args.vcd_path << ": write error\n";
+    auto finished = vcd->finish(args.ticks);
+    if (!finished) {
+      err << finished.error() << '\n';
       return code(ExitCode::Usage);
     }
   }

@@ -182,8 +182,14 @@ void interact_pointer(InputState& input, const we::CursorMoved* moved, const we:
     } else {
       const InteractPressState was = press.state;
       press.state = InteractPressState::Idle;
-      // A press that never became a drag is a click.
-      if (was == InteractPressState::Pressed) handle_board_release(input, cursor.x, cursor.y, context);
+      // A press that never became a drag is a click; with Shift it probes the port.
+      if (was == InteractPressState::Pressed) {
+        if ((input.modifiers & modifiers::kShift) != 0) {
+          request_probe_toggle(input, cursor.x, cursor.y, context);
+        } else {
+          handle_board_release(input, cursor.x, cursor.y, context);
+        }
+      }
     }
     return;
   }

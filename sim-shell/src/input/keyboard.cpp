@@ -102,6 +102,10 @@ void perform(InputState& input, ShortcutAction action, const InputContext& conte
       if (state.mode != EditorMode::Select) return;
       apply_delete_selection(input, context.board);
       return;
+    case ShortcutAction::StepTick:
+      // A stopped simulation has nothing to step: "." acts only on a paused run.
+      if (context.sim_running && context.sim_paused) ++input.step_ticks;
+      return;
     case ShortcutAction::Cancel:
       if (state.settings_open) {
         state.close_settings_menu();

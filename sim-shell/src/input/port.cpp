@@ -59,6 +59,15 @@ bool placement_refused(const InputState& input, Cell cell, const InputContext& c
 
 }  // namespace
 
+bool request_probe_toggle(InputState& input, float x, float y, const InputContext& context) {
+  const Cell cell = screen_to_cell(context, x, y);
+  if (port_at(context.board, cell) == nullptr) return false;
+  input.probe_toggles.push_back(cell);
+  // The hover restarts on the probed port, as after a click that switches it.
+  input.hover = GridHover{cell, 0.0f, true};
+  return true;
+}
+
 std::optional<Cell> retappable_port_cell_at_screen(EditorMode mode, float x, float y, const InputContext& context) {
   if (mode != EditorMode::Interact) return std::nullopt;
   const Cell cell = screen_to_cell(context, x, y);

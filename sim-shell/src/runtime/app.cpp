@@ -10,6 +10,7 @@
 #include "sim_render/labels/icons.h"
 #include "sim_shell/input/touch.h"
 #include "sim_shell/platform/autosave_store.h"
+#include "sim_shell/probes/probe_store.h"
 #include "sim_shell/runtime/autosave.h"
 #include "sim_shell/runtime/background_task.h"
 #include "sim_shell/runtime/board_io.h"
@@ -37,7 +38,9 @@ App::App(AppCore core_state, std::shared_ptr<EventProxy> event_proxy, std::files
     : core(std::move(core_state)),
       proxy(std::move(event_proxy)),
       autosave_path(std::move(primary_path)),
-      dependencies(std::move(deps)) {}
+      dependencies(std::move(deps)) {
+  restore_probes();
+}
 
 void App::resumed(WindowShell& shell) {
   if (window) return;
@@ -151,6 +154,8 @@ void App::user_event(WindowShell& /*shell*/, UserEvent event) {
           board_imported(std::move(payload));
         } else if constexpr (std::is_same_v<Payload, ue::BoardExported>) {
           board_exported(payload);
+        } else if constexpr (std::is_same_v<Payload, ue::ProbesSaved>) {
+          probes_saved(payload);
         } else {
           static_assert(std::is_same_v<Payload, ue::LessonImported>);
           std::optional<std::string_view> script;
@@ -271,6 +276,7 @@ void App::request_redraw() {
 }
 
 void App::flush_board_autosave() {
+  flush_probes_save();
   if (autosave_in_flight) return;
   std::optional<PendingAutosave> job = core.take_pending_autosave();
   if (!job) return;
@@ -291,9 +297,44 @@ void App::autosave_finished(const ue::AutosaveFinished& finished) {
   flush_board_autosave();
 }
 
+void App::flush_probes_save() {
+  if (!core.autosave_enabled || probes_save_in_flight || core.probes.revision == probes_saved_revision) return;
+  probes_save_in_flight = true;
+  const uint64_t revision = core.probes.revision;
+  spawn_background_task(
+      proxy,
+      [path = probes::probes_path(autosave_path), text = probes::probes_to_json(core.probes.cells())] {
+        return probes::save_probes(path, text);
+      },
+      [revision](platform::WriteResult result) {
+        return UserEvent{ue::ProbesSaved{revision, std::move(result)}};
+      });
+}
+
+void App::probes_saved(const ue::ProbesSaved& saved) {
+  probes_save_in_flight = false;
+  if (saved.result) {
+    log::trace(kAppLogTarget, "probes saved", {{"revision", std::to_string(saved.revision)}});
+  } else {
+    // Tried again when the probes next change, not in a loop of warnings.
+    log::warn(kAppLogTarget, "probes save failed: " + saved.result.error());
+  }
+  probes_saved_revision = saved.revision;
+  // Writes what changed while this save ran.
+  flush_probes_save();
+}
+
+void App::restore_probes() {
+  const std::vector<sim_core::cell::Cell> cells = probes::restore_probe_cells(probes::probes_path(autosave_path));
+  probes::set_probes(core.probes, core.sim.board, cells);
+  probes_saved_revision = core.probes.revision;
+}
+
 void App::restore_board() {
   std::optional<sim_core::board::Board> board = restore_board_from_store(autosave_path);
   load_user_board(board ? std::move(*board) : default_board(), true);
+  // A lesson's probes go with its board; the user's come back from their file.
+  restore_probes();
   core.pending_autosave_revision.reset();
   // The restored board came from the store: it is saved as it is.
   core.last_saved_revision = core.sim.board.revision();

@@ -10,6 +10,8 @@
 #include "sim_core/log.h"
 #include "sim_shell/input/preview.h"
 #include "sim_shell/input/toolbox_bridge.h"
+#include "sim_shell/probes/strip_layout.h"
+#include "sim_shell/probes/strip_overlay.h"
 #include "sim_shell/runtime/tutorial/host.h"
 #include "sim_shell/toolbox/toolbox_view_fill.h"
 
@@ -50,6 +52,9 @@ AppCore AppCore::start(Board board, Instant now) {
 void AppCore::replace_board(Board board, bool start_running) {
   load_board_into_sim(sim, std::move(board), start_running);
   input.selection.sync_revision(&sim.board);
+  // Probes stay on the cells that still hold ports; the new run starts their history.
+  probes::drop_probes_without_port(probes, sim.board);
+  probes::clear_histories(probes);
 }
 
 Viewport AppCore::viewport() const {
@@ -168,17 +173,23 @@ FrameInput AppCore::frame_input() {
 
   const Viewport view = viewport();
   bool panel_captures = false;
+  frame_overlay_quads.clear();
+  frame_overlay_text_blocks.clear();
+  frame_overlay_elements.clear();
+  std::optional<sim_core::Rect> lesson_panel;
   if (tutorial) {
     core::tutorial::build_overlay(*tutorial, view.width, view.height, density, frame_overlay_quads,
                                   frame_overlay_text_blocks, frame_overlay_elements);
-    frame.overlay = sim_render::frame::Overlay{.quads = frame_overlay_quads,
-                                               .texts = {},
-                                               .text_blocks = frame_overlay_text_blocks,
-                                               .elements = frame_overlay_elements};
     frame.tutorial_highlights = {tutorial->highlighted_cells, tutorial->highlight_pulse};
     const std::optional<sim_core::camera::Vec2> pointer = pointer_position();
     panel_captures = pointer && tutorial->captures_pointer(pointer->x, pointer->y, view.width, view.height);
+    if (tutorial->prompt.is_shown()) lesson_panel = tutorial->compute_layout(view.width, view.height).panel;
   }
+  append_probe_strip(view, lesson_panel);
+  frame.overlay = sim_render::frame::Overlay{.quads = frame_overlay_quads,
+                                             .texts = {},
+                                             .text_blocks = frame_overlay_text_blocks,
+                                             .elements = frame_overlay_elements};
   // No cell glows under the lesson panel.
   frame.hover = panel_captures ? std::nullopt : hover_view(input);
 
@@ -199,6 +210,15 @@ FrameInput AppCore::frame_input() {
                                                .touch_input = input.input_source == input::InputSource::Touch,
                                            });
   return frame;
+}
+
+void AppCore::append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel) {
+  // The pickers and the settings menu open over the band the strip sits in; they win.
+  const toolbox::ToolboxState& state = input.toolbox;
+  if (state.mode_picker_open || state.metal_picker_open || state.port_picker_open || state.settings_open) return;
+  const std::optional<probes::StripLayout> strip =
+      probes::strip_layout_with_density(view.width, view.height, density, probes.probes.size(), lesson_panel);
+  if (strip) probes::append_strip_overlay(*strip, probes, sim.board, frame_overlay_quads, frame_overlay_text_blocks);
 }
 
 void AppCore::present(std::optional<PhysicalSize> window_size) {

@@ -64,13 +64,28 @@ bool AppCore::step_simulation(float raw_dt) {
   }
   // Time saved up by the previous run must not flow into the next one.
   if (stops) tick_accumulator = 0.0f;
+  const probes::FollowPlan follow = probes::plan_follow(probes, sim.board, commands);
   sim_core::sim::apply_commands(sim, std::move(commands));
-  // The board changes only here and in replace_board: the selection follows it at once.
+  // The board changes only here and in replace_board: the selection and the probes follow
+  // it at once.
   input.selection.sync_revision(&sim.board);
+  probes::finish_follow(probes, follow, sim.board);
+  for (const sim_core::cell::Cell cell : std::exchange(input.probe_toggles, {})) {
+    probes::toggle_probe(probes, sim.board, cell);
+  }
+  // A stopped simulation has no levels to remember.
+  if (!sim.running) probes::clear_histories(probes);
 
   ticks_this_frame = 0;
+  const uint32_t step_ticks = std::exchange(input.step_ticks, 0);
   if (sim.paused) {
     tick_accumulator = 0.0f;
+    // "." while paused: the very tick the clock would run, once per press.
+    for (uint32_t step = 0; step < step_ticks && sim.running; ++step) {
+      sim.tick();
+      probes::sample_levels(probes, sim);
+      ++ticks_this_frame;
+    }
     return edits;
   }
   // Wall time, capped, so a stall runs at most a few ticks rather than snowballing.
@@ -80,6 +95,7 @@ bool AppCore::step_simulation(float raw_dt) {
     tick_accumulator -= kTickStep;
     ticks_this_frame = tick;
     sim.tick();
+    probes::sample_levels(probes, sim);
   }
   return edits;
 }

@@ -102,6 +102,9 @@ select_session() {
   local window=$1
   window_geometry "$window"
   park_pointer
+  # The window may have opened under the pointer: the hover must leave the row before the
+  # reference shot of its background is taken.
+  sleep 1
   local toolbox_line
   toolbox_line=$("$project_cell" toolbox "$win_w" "$win_h" | grep '^mode ') || fail "no mode slot"
   read -r _ tool_sx tool_sy <<<"$toolbox_line"

@@ -5,7 +5,10 @@
 //     "x y screen_x screen_y" per cell;
 //   project_cell toolbox WIDTH HEIGHT
 //     "NAME centre_x centre_y" per toolbox element (density 1): the bar slots, the mode
-//     picker's items and the settings menu's panel and items.
+//     picker's items and the settings menu's panel and items;
+//   project_cell strip WIDTH HEIGHT PROBES
+//     the waveform strip for that many probes (density 1, no lesson): "panel x0 y0 x1 y1",
+//     then "wave I x0 y0 x1 y1" per row, from the first probe down.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include "sim_core/board/json.h"
 #include "sim_core/camera/perspective.h"
 #include "sim_render/toolbox/layout.h"
+#include "sim_shell/probes/strip_layout.h"
 #include "sim_shell/runtime/core.h"
 #include "sim_shell/runtime/default_board.h"
 
@@ -45,6 +49,24 @@ int print_toolbox(float width, float height) {
   print_rect("settings-menu", menu.panel);
   static constexpr const char* kMenuNames[3] = {"settings-import", "settings-export", "settings-reset"};
   for (size_t i = 0; i < menu.items.size(); ++i) print_rect(kMenuNames[i], menu.items[i]);
+  return 0;
+}
+
+long px(float v) { return std::lround(v); }
+
+int print_strip(float width, float height, size_t probes) {
+  const std::optional<sim_shell::probes::StripLayout> strip =
+      sim_shell::probes::strip_layout_with_density(width, height, 1.0f, probes, std::nullopt);
+  if (!strip) {
+    std::fprintf(stderr, "no strip for %zu probes in %g x %g\n", probes, width, height);
+    return 1;
+  }
+  const sim_core::Rect& panel = strip->panel;
+  std::printf("panel %ld %ld %ld %ld\n", px(panel.x0), px(panel.y0), px(panel.x1), px(panel.y1));
+  for (size_t i = 0; i < strip->row_count; ++i) {
+    const sim_core::Rect& wave = strip->rows[i].wave;
+    std::printf("wave %zu %ld %ld %ld %ld\n", i, px(wave.x0), px(wave.y0), px(wave.x1), px(wave.y1));
+  }
   return 0;
 }
 
@@ -77,11 +99,16 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "toolbox") == 0) {
     return print_toolbox(std::strtof(argv[2], nullptr), std::strtof(argv[3], nullptr));
   }
+  if (argc == 5 && std::strcmp(argv[1], "strip") == 0) {
+    return print_strip(std::strtof(argv[2], nullptr), std::strtof(argv[3], nullptr),
+                       static_cast<size_t>(std::strtoul(argv[4], nullptr, 10)));
+  }
   if (argc < 5 || (argc - 3) % 2 != 0) {
     std::fprintf(stderr,
                  "usage: %s [--board FILE] WIDTH HEIGHT CELL_X CELL_Y [CELL_X CELL_Y]...\n"
-                 "       %s toolbox WIDTH HEIGHT\n",
-                 argv[0], argv[0]);
+                 "       %s toolbox WIDTH HEIGHT\n"
+                 "       %s strip WIDTH HEIGHT PROBES\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
   }
   const float width = std::strtof(argv[1], nullptr);

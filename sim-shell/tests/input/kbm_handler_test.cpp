@@ -206,6 +206,36 @@ TEST_F(KbmHandlerTest, RunStopAndPauseKeys) {
   }
 }
 
+// "." asks the next frame for one tick, only while a run is paused; a held key (auto-repeat)
+// steps nothing more.
+TEST_F(KbmHandlerTest, PeriodAsksForOneTickOnlyWhilePaused) {
+  struct Case {
+    bool running;
+    bool paused;
+    uint32_t expected;
+  };
+  const Case cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}};
+  for (const Case& c : cases) {
+    input_.step_ticks = 0;
+    sim_.running = c.running;
+    sim_.paused = c.paused;
+    key(character("."));
+    key(character("."), true, true);
+    EXPECT_EQ(input_.step_ticks, c.expected) << c.running << c.paused;
+    EXPECT_TRUE(input_.commands.empty());
+  }
+  sim_.running = true;
+  sim_.paused = true;
+  input_.step_ticks = 0;
+  tap_key(character("."));
+  tap_key(character("."));
+  EXPECT_EQ(input_.step_ticks, 2u);
+  // With the settings menu open the key does nothing.
+  input_.toolbox.settings_open = true;
+  tap_key(character("."));
+  EXPECT_EQ(input_.step_ticks, 2u);
+}
+
 TEST_F(KbmHandlerTest, EscapeDropsTheStrokeAndTheSelection) {
   paint_mode(ToolKind::Metal);
   move_to_cell({0, 0});
@@ -244,6 +274,7 @@ TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
       ctx.sim_running = true;
       ctx.sim_paused = false;
       if (entry.action == ShortcutAction::Cancel) input_.toolbox.settings_open = true;
+      if (entry.action == ShortcutAction::StepTick) ctx.sim_paused = true;
 
       uint32_t modifiers = 0;
       if (shortcut_key.modifiers != ShortcutModifiers::Any) modifiers |= mods::kControl;
@@ -295,6 +326,10 @@ TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
           break;
         }
         case ShortcutAction::Cancel: EXPECT_FALSE(state.settings_open) << what; break;
+        case ShortcutAction::StepTick:
+          EXPECT_EQ(input_.step_ticks, 1u) << what;
+          EXPECT_TRUE(input_.commands.empty()) << what;
+          break;
       }
       // Every action but the tool and mode keys leaves tool and mode as they were.
       if (!sim_core::toolbox::shortcut_tool(entry.action) && !sim_core::toolbox::shortcut_mode(entry.action)) {

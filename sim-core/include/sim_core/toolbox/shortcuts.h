@@ -30,7 +30,8 @@ enum class ShortcutAction : uint8_t {
   Redo = 11,
   Duplicate = 12,
   Delete = 13,
-  Cancel = 14,  // close the settings menu, or drop previews and the selection
+  Cancel = 14,    // close the settings menu, or drop previews and the selection
+  StepTick = 15,  // while paused: advance the simulation by exactly one tick
 };
 
 // A key a shortcut names: a character, or one of a few keys without text.

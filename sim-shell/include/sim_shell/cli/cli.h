@@ -13,7 +13,8 @@ namespace sim_shell::cli {
 // Exit statuses of kelvari-cli.
 enum class ExitCode : int {
   Success = 0,
-  // The board could not be read as a board, or the edit batch was refused.
+  // The board could not be read as a board, the edit batch was refused, or (test) a row
+  // of the vectors does not hold.
   Refused = 1,
   // Bad arguments, an unreadable file, malformed edit objects, a toggle of a cell
   // without an input or clock port, or an output file that cannot be written.

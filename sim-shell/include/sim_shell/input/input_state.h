@@ -128,6 +128,9 @@ struct InputState {
   std::vector<sim_core::sim::Command> commands;
   std::vector<CameraAction> camera_actions;
   std::vector<BoardIoAction> board_io_actions;
+  // Cells whose port a Shift+click in Interact mode adds to or removes from the probe
+  // strip, in click order.
+  std::vector<Cell> probe_toggles;
 
   // Editors. The toolbox also carries the settings menu, its hover, the history and
   // selection-button hovers and the Reset Board hold.
@@ -159,6 +162,9 @@ struct InputState {
   // A left press with the Port tool in Paint mode is down; the port is placed on release.
   bool port_press = false;
   InteractPress interact_press;
+  // Single ticks asked for with "." while the simulation is paused; the next frame runs
+  // them.
+  uint32_t step_ticks = 0;
 
   // Feedback.
   GridHover hover;

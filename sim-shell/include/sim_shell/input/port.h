@@ -24,6 +24,11 @@ std::optional<Cell> retappable_port_cell_at_screen(EditorMode mode, float x, flo
 // port or steps a clock's period (unrecorded, so toggling never fills the undo history).
 bool handle_board_release(InputState& input, float x, float y, const InputContext& context);
 
+// Shift+click in Interact mode: asks for the port under the point to be added to, or
+// removed from, the probe strip (`probe_toggles`). The port itself is not switched.
+// Returns whether the cell holds a port.
+bool request_probe_toggle(InputState& input, float x, float y, const InputContext& context);
+
 // Recomputes the invalid-placement marker for the point.
 void sync_invalid_place_overlay(InputState& input, float x, float y, const InputContext& context);
 

@@ -43,6 +43,10 @@ struct App final : EventHandler {
   std::shared_ptr<Window> window;
   bool gpu_init_started = false;
   bool autosave_in_flight = false;
+  // The probes file beside the autosave: the probes' revision it holds, and whether a
+  // save of it runs.
+  uint64_t probes_saved_revision = 0;
+  bool probes_save_in_flight = false;
   AppDependencies dependencies;
 
   App(AppCore core, std::shared_ptr<EventProxy> proxy, std::filesystem::path autosave_path,
@@ -61,8 +65,14 @@ struct App final : EventHandler {
   // Chooses the pointer shape and sets it on the window.
   void sync_ui_cursor();
   void request_redraw();
-  // Starts a background save of the board when one is due and none is running.
+  // Starts a background save of the board when one is due and none is running, and of
+  // the probes file likewise.
   void flush_board_autosave();
+  // The probes file is written, like the board, only while the board is the user's own.
+  void flush_probes_save();
+  // The probes of the probes file that still find a port on the board; they count as
+  // saved.
+  void restore_probes();
   // Takes the board import, export and reset requests input queued and performs each in
   // order, with a redraw request after each.
   void perform_board_io_actions();
@@ -81,6 +91,7 @@ struct App final : EventHandler {
  private:
   void route_input(const WindowEvent& event, Instant now);
   void autosave_finished(const user_events::AutosaveFinished& finished);
+  void probes_saved(const user_events::ProbesSaved& saved);
   // Import, Reset Board and RestoreBoard: `board` becomes the user's own board.
   void load_user_board(sim_core::board::Board board, bool start_running);
   void restore_board();

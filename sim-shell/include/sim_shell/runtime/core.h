@@ -12,6 +12,7 @@
 #include "sim_render/frame/overlay.h"
 #include "sim_render/grid/views.h"
 #include "sim_shell/input/input_state.h"
+#include "sim_shell/probes/probe_set.h"
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/user_events.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
@@ -80,6 +81,8 @@ struct AppCore {
   std::optional<uint64_t> pending_autosave_revision;
   std::unique_ptr<RenderContext> render;
   sim_core::sim::SimState sim;
+  // The ports of the waveform strip with their recent levels.
+  probes::ProbeSet probes;
   // The running lesson, from its LessonImported event until it ends or is replaced.
   std::optional<sim_tutorial::runtime::TutorialRuntime> tutorial;
   // The lesson prompt last written to the log.
@@ -121,8 +124,9 @@ struct AppCore {
   // inertia, simulation stepping and the running lesson's duties.
   // `now` times the toolbox tooltip, the Reset Board hold and the lesson's pulse.
   void update_frame(const FrameTimes& times, Instant now);
-  // Drains the queued commands into the simulation and runs the fixed-step ticks. Returns
-  // whether the commands held an ApplyEdits.
+  // Drains the queued commands into the simulation and runs the fixed-step ticks (or,
+  // while paused, the single ticks "." asked for); the probes follow the board and record
+  // every tick. Returns whether the commands held an ApplyEdits.
   bool step_simulation(float raw_dt);
   // Puts `board` in place of the current one: the simulation starts over on it (running
   // when asked), the camera frames it, and the selection, which belonged to the old
@@ -133,6 +137,9 @@ struct AppCore {
   // editor's preview, selection, hover and toolbox and the lesson's panel and highlights.
   // Borrows from the core.
   FrameInput frame_input();
+  // Adds the waveform strip of the probes to the frame's overlay lists, below
+  // `lesson_panel` when a lesson shows one, unless a picker or the settings menu is open.
+  void append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel);
   // Submits one frame. `window_size` is the window's inner size read at the start of the
   // frame (absent without a window); a lost or suboptimal surface is reconfigured to it.
   void present(std::optional<PhysicalSize> window_size);

@@ -38,6 +38,11 @@ struct LessonImported {
 struct SetSuspended {
   bool suspended = false;
 };
+// A background save of the probes file, written for the probes' `revision`, finished.
+struct ProbesSaved {
+  uint64_t revision = 0;
+  platform::WriteResult result;
+};
 struct BoardExported {
   enum class Outcome : uint8_t { Saved = 0, Cancelled = 1, Failed = 2 };
   Outcome outcome = Outcome::Saved;
@@ -47,6 +52,6 @@ struct BoardExported {
 
 using UserEvent = std::variant<user_events::GpuReady, user_events::AutosaveFinished, user_events::RestoreBoard,
                                user_events::BoardImported, user_events::LessonImported, user_events::SetSuspended,
-                               user_events::BoardExported>;
+                               user_events::BoardExported, user_events::ProbesSaved>;
 
 }  // namespace sim_shell::runtime
