@@ -26,6 +26,11 @@ struct DenseCell {
   const board::Port* port = nullptr;
 };
 
+inline DenseCell dense_cell(cell::Cell at, const board::BoardCell& c) {
+  return DenseCell{
+      at, c.metal, c.metal_overlay, c.silicon_primary, c.silicon_overlay, c.via, c.port ? &*c.port : nullptr};
+}
+
 // The board's cells in (y, x) order in one array. Compiling walks it front to back and
 // finds neighbours by walking the rows instead of hashing: the visiting order depends
 // only on the circuit, and memory is read in order.
