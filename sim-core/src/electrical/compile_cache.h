@@ -30,8 +30,8 @@ struct CachedTile {
 };
 
 struct CompileCache {
-  board::Board board;  // the board the compiled board describes
-  bool tiled = false;  // the tiles below are built (they are built at the first structural change)
+  board::Board board;            // the board the compiled board describes
+  bool tiled = false;            // the tiles below are built (they are built at the first structural change)
   bool numbered_in_full = true;  // the nets are numbered as the full compile numbers them
   board::CellMap<uint32_t> tile_index;
   std::vector<CachedTile> tiles;

@@ -127,7 +127,8 @@ CompileOutcome compile_whole(ElectricalState& state, const Board& board, bool bu
         }
       }
       auto level = [&](uint32_t mine) -> uint8_t { return mine < state.levels.size() ? state.levels[mine] : 0; };
-      for (uint32_t net = 0; net < next.net_count; ++net) next_levels[net] = net < our_net.size() ? level(our_net[net]) : 0;
+      for (uint32_t net = 0; net < next.net_count; ++net)
+        next_levels[net] = net < our_net.size() ? level(our_net[net]) : 0;
       for (size_t d = 0; d < next_conduction.size(); ++d) {
         const uint32_t mine = our_device[d];
         next_conduction[d] = mine < state.conduction.size() ? state.conduction[mine] : 0;
@@ -286,8 +287,8 @@ class TileUpdate {
         const uint32_t group =
             cache_.tiles[tile.index].component_group[tile.after.component_of_node[tile.after.first_node[j] + offset]];
         if (!pair_up(old_to_new, new_to_old, old_net, group)) same = false;
-        const bool lone_half =
-            !layout.has_device() && (static_cast<int>(offset) == layout.side_a || static_cast<int>(offset) == layout.side_b);
+        const bool lone_half = !layout.has_device() &&
+                               (static_cast<int>(offset) == layout.side_a || static_cast<int>(offset) == layout.side_b);
         if (!lone_half && !pair_up(shown_old_to_new, shown_new_to_old, old_net, group)) shown_same = false;
       }
     }
@@ -309,7 +310,8 @@ class TileUpdate {
     const uint32_t j = tile.after.node_cell[node];
     const uint32_t i = tile.before.cell_index(tile.after.cells[j].cell);
     if (i == TileCompile::kNoCell) return kNoNet;
-    return tile.nets_before[tile.before.component_of_node[tile.before.first_node[i] + (node - tile.after.first_node[j])]];
+    return tile
+        .nets_before[tile.before.component_of_node[tile.before.first_node[i] + (node - tile.after.first_node[j])]];
   }
 
   // Gives every group a net number: the groups keep numbers of the nets they replace
@@ -515,44 +517,34 @@ class TileUpdate {
     }
   }
 
-  // Replaces each segment [lo, hi) of the compiled cells by its new entries, moving the
-  // cells between segments once.
+  // Replaces each segment [lo, hi) of the compiled cells by its new entries: the span
+  // between the first and the last segment is rebuilt, the cells after it move once.
   template <typename Segments>
   void splice(const Segments& segments, const std::vector<CompiledCell>& entries) {
     auto& cells = compiled_.cells;
-    int64_t delta = 0;
-    for (const auto& s : segments) delta += static_cast<int64_t>(s.end - s.begin) - static_cast<int64_t>(s.hi - s.lo);
-    if (delta >= 0) {
-      const size_t old_size = cells.size();
-      cells.resize(old_size + static_cast<size_t>(delta));
-      size_t read_end = old_size;
-      size_t write_end = cells.size();
-      for (auto s = segments.rbegin(); s != segments.rend(); ++s) {
-        std::move_backward(cells.begin() + static_cast<std::ptrdiff_t>(s->hi),
-                           cells.begin() + static_cast<std::ptrdiff_t>(read_end),
-                           cells.begin() + static_cast<std::ptrdiff_t>(write_end));
-        write_end -= read_end - s->hi;
-        write_end -= s->end - s->begin;
-        std::copy(entries.begin() + static_cast<std::ptrdiff_t>(s->begin),
-                  entries.begin() + static_cast<std::ptrdiff_t>(s->end),
-                  cells.begin() + static_cast<std::ptrdiff_t>(write_end));
-        read_end = s->lo;
-      }
-    } else {
-      size_t write = segments.front().lo;
-      for (size_t k = 0; k < segments.size(); ++k) {
-        const auto& s = segments[k];
-        const size_t next_lo = k + 1 < segments.size() ? segments[k + 1].lo : cells.size();
-        std::copy(entries.begin() + static_cast<std::ptrdiff_t>(s.begin),
-                  entries.begin() + static_cast<std::ptrdiff_t>(s.end),
-                  cells.begin() + static_cast<std::ptrdiff_t>(write));
-        write += s.end - s.begin;
-        std::move(cells.begin() + static_cast<std::ptrdiff_t>(s.hi), cells.begin() + static_cast<std::ptrdiff_t>(next_lo),
-                  cells.begin() + static_cast<std::ptrdiff_t>(write));
-        write += next_lo - s.hi;
-      }
-      cells.resize(write);
+    const size_t lo = segments.front().lo;
+    const size_t hi = segments.back().hi;
+    std::vector<CompiledCell> middle;
+    size_t pos = lo;
+    for (const auto& s : segments) {
+      middle.insert(middle.end(), cells.begin() + static_cast<std::ptrdiff_t>(pos),
+                    cells.begin() + static_cast<std::ptrdiff_t>(s.lo));
+      middle.insert(middle.end(), entries.begin() + static_cast<std::ptrdiff_t>(s.begin),
+                    entries.begin() + static_cast<std::ptrdiff_t>(s.end));
+      pos = s.hi;
     }
+    const size_t old_size = cells.size();
+    const size_t new_size = old_size - (hi - lo) + middle.size();
+    if (new_size > old_size) {
+      cells.resize(new_size);
+      std::move_backward(cells.begin() + static_cast<std::ptrdiff_t>(hi),
+                         cells.begin() + static_cast<std::ptrdiff_t>(old_size), cells.end());
+    } else if (new_size < old_size) {
+      std::move(cells.begin() + static_cast<std::ptrdiff_t>(hi), cells.end(),
+                cells.begin() + static_cast<std::ptrdiff_t>(lo + middle.size()));
+      cells.resize(new_size);
+    }
+    std::copy(middle.begin(), middle.end(), cells.begin() + static_cast<std::ptrdiff_t>(lo));
   }
 
   bool in_region_key(Cell c) const {
@@ -613,7 +605,9 @@ class TileUpdate {
           if (local) {
             const uint32_t i = local->cell_index(entry.cell);
             const NodeLayout& layout = local->layouts[i];
-            auto net = [&](int8_t offset) { return offset < 0 ? kNoNet : tile.component_net[local->component(i, offset)]; };
+            auto net = [&](int8_t offset) {
+              return offset < 0 ? kNoNet : tile.component_net[local->component(i, offset)];
+            };
             entry.metal_net = net(layout.metal);
             entry.bridge_net = net(layout.bridge);
             entry.silicon_net = net(layout.silicon);
@@ -647,10 +641,10 @@ class TileUpdate {
   const Board& board_;
   const std::vector<Cell>& changed_;
 
-  std::vector<RegionTile> region_;            // by tile key
-  std::vector<uint32_t> region_of_tile_;      // cache tile index -> region index
-  std::vector<uint32_t> pool_;                // nets of the region before, sorted
-  std::vector<ComponentRef> members_;         // the groups' components, group after group
+  std::vector<RegionTile> region_;        // by tile key
+  std::vector<uint32_t> region_of_tile_;  // cache tile index -> region index
+  std::vector<uint32_t> pool_;            // nets of the region before, sorted
+  std::vector<ComponentRef> members_;     // the groups' components, group after group
   std::vector<size_t> group_begin_;
   std::vector<uint32_t> group_net_;
   std::vector<std::pair<uint32_t, uint32_t>> moved_nets_;

@@ -46,8 +46,8 @@ TileCompile compile_tile(Cell tile, std::vector<DenseCell> cells) {
     node_count += t.layouts[i].count;
     t.node_cell.insert(t.node_cell.end(), t.layouts[i].count, static_cast<uint16_t>(i));
     const Cell c = t.cells[i].cell;
-    t.cell_at[(static_cast<uint32_t>(c.y) & (kTileSize - 1)) * kTileSize + (static_cast<uint32_t>(c.x) & (kTileSize - 1))] =
-        static_cast<uint16_t>(i);
+    t.cell_at[(static_cast<uint32_t>(c.y) & (kTileSize - 1)) * kTileSize +
+              (static_cast<uint32_t>(c.x) & (kTileSize - 1))] = static_cast<uint16_t>(i);
   }
 
   UnionFind union_find;

@@ -59,7 +59,8 @@ struct TileCompile {
   std::array<uint16_t, kTileSize * kTileSize> cell_at;  // local cell index by position in the tile
 
   uint32_t cell_index(cell::Cell c) const {
-    return cell_at[(static_cast<uint32_t>(c.y) & (kTileSize - 1)) * kTileSize + (static_cast<uint32_t>(c.x) & (kTileSize - 1))];
+    return cell_at[(static_cast<uint32_t>(c.y) & (kTileSize - 1)) * kTileSize +
+                   (static_cast<uint32_t>(c.x) & (kTileSize - 1))];
   }
   // The component of a piece of cell i (-1 offset: none).
   uint32_t component(uint32_t i, int8_t offset) const {
