@@ -1,11 +1,13 @@
 // Simulation costs on generated boards of 100,000 and 1,000,000 cells, with and without
 // ring oscillators: a full compile, one evaluation step, a settle from all-low, one
 // simulation tick, one recorded one-cell edit applied through apply_commands on a
-// running board, and the memory per cell of the board, its compiled form and the live
+// running board, the compile part of a one-cell edit and of an input switch, and the
+// memory per cell of the board, its compiled form and the live
 // state.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -16,6 +18,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "sim_core/board/board_diff.h"
 #include "sim_core/board/generate.h"
 #include "sim_core/electrical/electrical.h"
 #include "sim_core/sim/sim_state.h"
@@ -183,6 +186,85 @@ void BM_ApplyPortSwitch(benchmark::State& state) {
   count_cells(state, board);
 }
 
+// What a recompile spends in the board's own operations: finding the changed cells and
+// keeping a copy of the board. Reported beside the compile benchmarks, which include
+// it, so that the compile's own part can be told apart.
+double board_part_seconds(const Board& before, const Board& after) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto changed = sim_core::board::changed_cells(before, after);
+  benchmark::DoNotOptimize(changed.data());
+  Board kept = after;
+  benchmark::DoNotOptimize(kept.size());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The compile part of a one-cell edit: ensure_compiled on the running board after a
+// lone metal dot is painted or erased (the board edit itself is not timed). The first
+// structural change builds the compile tiles, so it happens before timing starts.
+void BM_CompileAfterOneCellEdit(benchmark::State& state) {
+  const Board& board = board_for(state);
+  SimState sim = running_sim(board);
+  Board painted = sim.board;
+  if (!painted.paint_metal_trace(TraceStep{kHarmlessCell, 0})) state.SkipWithError("paint refused");
+  Board erased = painted;
+  if (!erased.erase_layer(kHarmlessCell, EraseTarget::Metal, 0)) state.SkipWithError("erase refused");
+  uint64_t revision = sim.board.revision();
+  bool paint = true;
+  auto next_board = [&]() -> const Board& {
+    Board& next = paint ? painted : erased;
+    paint = !paint;
+    next.set_revision(++revision);
+    return next;
+  };
+  sim.electrical.ensure_compiled(next_board());
+  double board_seconds = 0;
+  for (auto _ : state) {
+    const auto outcome = sim.electrical.ensure_compiled(next_board());
+    benchmark::DoNotOptimize(outcome);
+    state.PauseTiming();
+    board_seconds += board_part_seconds(painted, erased);
+    state.ResumeTiming();
+  }
+  count_cells(state, board);
+  state.counters["board_part_ms"] = board_seconds * 1e3 / static_cast<double>(state.iterations());
+}
+
+// The compile part of an input switch: the port record is patched in place.
+void BM_CompileAfterPortSwitch(benchmark::State& state) {
+  const Board& board = board_for(state);
+  SimState sim = running_sim(board);
+  std::optional<std::pair<Cell, Port>> input;
+  for (const auto& entry : board.cells()) {
+    if (entry.value.port && entry.value.port->kind == PortKind::Input) {
+      input.emplace(entry.cell, *entry.value.port);
+      break;
+    }
+  }
+  if (!input) {
+    state.SkipWithError("no input port");
+    return;
+  }
+  Board on = sim.board;
+  input->second.initial_state = !input->second.initial_state;
+  if (!on.set_port(input->first, input->second)) state.SkipWithError("port refused");
+  Board off = sim.board;
+  uint64_t revision = sim.board.revision();
+  bool switch_on = true;
+  double board_seconds = 0;
+  for (auto _ : state) {
+    Board& next = switch_on ? on : off;
+    switch_on = !switch_on;
+    next.set_revision(++revision);
+    const auto outcome = sim.electrical.ensure_compiled(next);
+    benchmark::DoNotOptimize(outcome);
+    state.PauseTiming();
+    board_seconds += board_part_seconds(on, off);
+    state.ResumeTiming();
+  }
+  count_cells(state, board);
+  state.counters["board_part_ms"] = board_seconds * 1e3 / static_cast<double>(state.iterations());
+}
+
 template <typename T, typename A>
 size_t capacity_bytes(const std::vector<T, A>& v) {
   return v.capacity() * sizeof(T);
@@ -257,3 +339,5 @@ BENCHMARK(BM_SettleFromAllLow)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimTick)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyOneCellEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPortSwitch)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileAfterOneCellEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileAfterPortSwitch)->Apply(sizes)->Unit(benchmark::kMillisecond);

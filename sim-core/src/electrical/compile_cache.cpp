@@ -69,32 +69,19 @@ const CompiledCell* compiled_entry(const CompiledBoard& compiled, cell::Cell c, 
 
 }  // namespace
 
-std::unique_ptr<CompileCache> build_compile_cache(const board::Board& board, const CompiledBoard& compiled) {
-  auto cache = std::make_unique<CompileCache>();
-  cache->board = board;
-
-  board::CellMap<uint32_t> bucket_of;
-  std::vector<std::vector<DenseCell>> buckets;
-  std::vector<cell::Cell> keys;
-  for (const auto& entry : board.cells()) {
-    const cell::Cell key = tile_of(entry.cell);
-    auto [bucket, inserted] = bucket_of.find_or_insert(key);
-    if (inserted) {
-      *bucket = static_cast<uint32_t>(buckets.size());
-      buckets.emplace_back();
-      keys.push_back(key);
-    }
-    buckets[*bucket].push_back(dense_cell(entry.cell, entry.value));
-  }
+void build_tiles(CompileCache& cache_ref, const CompiledBoard& compiled) {
+  CompileCache* cache = &cache_ref;
+  cache->tiles.clear();
+  cache->free_tiles.clear();
+  cache->tile_index.clear();
+  const RowMajorCells cells(cache->board);
 
   // Components take the nets of their pieces as the compiled board numbered them.
   std::vector<uint8_t> net_used(compiled.net_count, 0);
-  for (size_t b = 0; b < buckets.size(); ++b) {
-    std::sort(buckets[b].begin(), buckets[b].end(),
-              [](const DenseCell& x, const DenseCell& y) { return cell::row_major_less(x.cell, y.cell); });
-    TileCompile local = compile_tile(keys[b], std::move(buckets[b]));
-    if (local.component_count == 0) continue;
-    const uint32_t index = cache->add_tile(keys[b]);
+  cells.for_each_square(kTileShift, [&](cell::Cell key, const std::vector<DenseCell>& square) {
+    TileCompile local = compile_tile(key, square);
+    if (local.component_count == 0) return;
+    const uint32_t index = cache->add_tile(key);
     CachedTile& tile = cache->tiles[index];
     tile.faces = local.faces;
     tile.component_net.assign(local.component_count, kNoNet);
@@ -120,7 +107,7 @@ std::unique_ptr<CompileCache> build_compile_cache(const board::Board& board, con
         take(layout.side_b, compiled.devices[entry->device].b);
       }
     }
-  }
+  });
 
   // Components of lone channel halves appear in no table: they take the net of what
   // they are joined to, or one of the numbers no other net uses.
@@ -152,7 +139,7 @@ std::unique_ptr<CompileCache> build_compile_cache(const board::Board& board, con
       if (net < compiled.net_count && cache->net_component[net].tile == kNoTile) cache->net_component[net] = {t, k};
     }
   }
-  return cache;
+  cache->tiled = true;
 }
 
 }  // namespace sim_core::electrical

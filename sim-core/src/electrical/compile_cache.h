@@ -54,9 +54,9 @@ struct CompileCache {
   void collect_net(ComponentRef start, uint32_t mark, std::vector<ComponentRef>& out);
 };
 
-// The cache of a board whose compiled form is `compiled`, with the nets numbered as
-// there.
-std::unique_ptr<CompileCache> build_compile_cache(const board::Board& board, const CompiledBoard& compiled);
+// Builds the tiles of cache.board, whose compiled form is `compiled`, with the nets
+// numbered as there.
+void build_tiles(CompileCache& cache, const CompiledBoard& compiled);
 
 template <typename Visit>
 void CompileCache::for_each_neighbor(ComponentRef c, Visit&& visit) const {

@@ -86,9 +86,9 @@ void patch_ports(CompiledBoard& compiled, const Board& board, const std::vector<
   reindex_ports(compiled, moved_from);
 }
 
-// The whole board compiled again, for the first compile, the first structural change
-// (which also builds the tiles) and the rare change only a full comparison can judge.
-CompileOutcome compile_whole(ElectricalState& state, const Board& board, bool build_tiles) {
+// The whole board compiled again, for the first compile and for the rare change only a
+// full comparison can judge.
+CompileOutcome compile_whole(ElectricalState& state, const Board& board, bool with_tiles) {
   CompileCache* cache = state.compiled ? state.compiled->cache.get() : nullptr;
   CompiledBoard next = compile_board(board);
   CompileOutcome outcome = CompileOutcome::FirstCompile;
@@ -135,13 +135,9 @@ CompileOutcome compile_whole(ElectricalState& state, const Board& board, bool bu
       }
     }
   }
-  std::unique_ptr<CompileCache> fresh = build_tiles ? build_compile_cache(board, next) : nullptr;
-  if (!fresh) {
-    fresh = std::make_unique<CompileCache>();
-    fresh->board = board;
-  }
-  fresh->tiled = build_tiles;
-  fresh->numbered_in_full = true;
+  auto fresh = std::make_unique<CompileCache>();
+  fresh->board = board;
+  if (with_tiles) build_tiles(*fresh, next);
   next.cache.reset(std::move(fresh));
   state.levels = std::move(next_levels);
   state.conduction = std::move(next_conduction);
@@ -665,7 +661,8 @@ CompileOutcome recompile(ElectricalState& state, const Board& board) {
     cache->board = board;
     return CompileOutcome::Preserved;
   }
-  if (!cache->tiled) return compile_whole(state, board, true);
+  // The tiles are built at the first structural change, from the board compiled last.
+  if (!cache->tiled) build_tiles(*cache, *state.compiled);
   if (std::optional<CompileOutcome> outcome = TileUpdate(state, *cache, board, changed).run()) return *outcome;
   return compile_whole(state, board, true);
 }

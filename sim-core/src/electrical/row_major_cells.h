@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "sim_core/board/board.h"
@@ -46,6 +47,11 @@ class RowMajorCells {
   template <typename Visit>
   void for_each_with_neighbors(Visit&& visit) const;
 
+  // Visits every square of `1 << shift` cells that holds cells, with its key (the cell
+  // coordinates shifted right) and its cells in (y, x) order.
+  template <typename Visit>
+  void for_each_square(int shift, Visit&& visit) const;
+
  private:
   struct Row {
     int32_t y;
@@ -87,6 +93,40 @@ void RowMajorCells::for_each_with_neighbors(Visit&& visit) const {
           x == kMin ? find_in_row(&row, kMax) : (i > row.begin && cells_[i - 1].cell.x == x - 1 ? i - 1 : kNoIndex);
       neighbors[3] = advance(down, down_cursor, x);
       visit(i, neighbors);
+    }
+  }
+}
+
+template <typename Visit>
+void RowMajorCells::for_each_square(int shift, Visit&& visit) const {
+  std::vector<DenseCell> square;
+  std::vector<uint32_t> cursor;
+  std::vector<uint32_t> end;
+  for (size_t r = 0; r < rows_.size();) {
+    // The rows of one band of squares.
+    const int32_t band = rows_[r].y >> shift;
+    cursor.clear();
+    end.clear();
+    for (; r < rows_.size() && (rows_[r].y >> shift) == band; ++r) {
+      cursor.push_back(rows_[r].begin);
+      end.push_back(rows_[r].end);
+    }
+    while (true) {
+      bool any = false;
+      int32_t column = 0;
+      for (size_t k = 0; k < cursor.size(); ++k) {
+        if (cursor[k] == end[k]) continue;
+        const int32_t c = cells_[cursor[k]].cell.x >> shift;
+        if (!any || c < column) column = c;
+        any = true;
+      }
+      if (!any) break;
+      square.clear();
+      for (size_t k = 0; k < cursor.size(); ++k) {
+        while (cursor[k] < end[k] && (cells_[cursor[k]].cell.x >> shift) == column)
+          square.push_back(cells_[cursor[k]++]);
+      }
+      visit(cell::Cell{column, band}, square);
     }
   }
 }

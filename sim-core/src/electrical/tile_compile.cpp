@@ -31,10 +31,10 @@ std::vector<DenseCell> tile_cells(const board::Board& board, Cell tile) {
   return cells;
 }
 
-TileCompile compile_tile(Cell tile, std::vector<DenseCell> cells) {
+TileCompile compile_tile(Cell tile, const std::vector<DenseCell>& cells) {
   TileCompile t;
   t.tile = tile;
-  t.cells = std::move(cells);
+  t.cells = cells;
   t.cell_at.fill(TileCompile::kNoCell);
   const size_t count = t.cells.size();
   t.first_node.resize(count);

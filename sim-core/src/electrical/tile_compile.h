@@ -73,6 +73,6 @@ std::vector<DenseCell> tile_cells(const board::Board& board, cell::Cell tile);
 
 // Joins the pieces of `cells` (all inside `tile`, in (y, x) order) that touch inside the
 // tile and records what runs out of it.
-TileCompile compile_tile(cell::Cell tile, std::vector<DenseCell> cells);
+TileCompile compile_tile(cell::Cell tile, const std::vector<DenseCell>& cells);
 
 }  // namespace sim_core::electrical

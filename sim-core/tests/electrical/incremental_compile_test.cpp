@@ -77,7 +77,9 @@ void expect_same_compiled(const CompiledBoard& full, const CompiledBoard& ours, 
       EXPECT_TRUE(nets.pair(fd.gate, od.gate)) << at;
     }
     ASSERT_EQ(f.port == kNoNet, o.port == kNoNet) << at;
-    if (f.port != kNoNet) EXPECT_EQ(o.port, f.port) << at;  // both list ports in (y, x) order
+    if (f.port != kNoNet) {
+      EXPECT_EQ(o.port, f.port) << at;  // both list ports in (y, x) order
+    }
   }
   for (size_t p = 0; p < full.ports.size(); ++p) {
     const auto& f = full.ports[p];
@@ -218,12 +220,14 @@ TEST(IncrementalCompileTest, JudgesTheCircuitAsTheFullCompileDoes) {
   metal_path(base, {inv.input, at(inv.input.x, inv.input.y + 1)});
   port(base, inv.input.x, inv.input.y + 1, PortKind::Input, "A");
   const std::vector<Case> cases = {
-      {"input switched", {edits::SetPort{at(inv.input.x, inv.input.y + 1), Port{PortKind::Input, "A", true}}},
+      {"input switched",
+       {edits::SetPort{at(inv.input.x, inv.input.y + 1), Port{PortKind::Input, "A", true}}},
        CompileOutcome::Preserved},
       {"port relabelled", {edits::SetPort{at(2, 0), Port{PortKind::Output, "R"}}}, CompileOutcome::Preserved},
       {"port added on metal", {edits::SetPort{at(1, 0), Port{PortKind::Output, "S"}}}, CompileOutcome::Preserved},
       {"port removed", {edits::RemovePort{at(2, 0)}}, CompileOutcome::Preserved},
-      {"one-sided bit that joins nothing", {edits::PaintMetalTrace{{TraceStep{at(2, 0), kNorth}}}},
+      {"one-sided bit that joins nothing",
+       {edits::PaintMetalTrace{{TraceStep{at(2, 0), kNorth}}}},
        CompileOutcome::Preserved},
       {"wire cut at the tile border", {edits::EraseLayer{at(0, 0), EraseTarget::Metal, 0}}, CompileOutcome::Reset},
       {"lone dot far away", {edits::PaintMetalTrace{{TraceStep{at(40, 40), 0}}}}, CompileOutcome::Reset},
@@ -293,9 +297,9 @@ TEST(BoardDiffTest, ListsEveryDifferingCellInRowOrder) {
   metal(before, 0, 0, 0);
   metal(before, 5, -2, 0);
   Board after = before;
-  metal(after, 3, 1, kEast);                   // changed
+  metal(after, 3, 1, kEast);                                // changed
   ASSERT_TRUE(after.delete_cells({at(0, 0)}).has_value());  // removed
-  metal(after, -1, 4, 0);                      // added
+  metal(after, -1, 4, 0);                                   // added
   EXPECT_EQ(changed_cells(before, after), (std::vector<Cell>{at(0, 0), at(3, 1), at(-1, 4)}));
   EXPECT_TRUE(changed_cells(after, after).empty());
 }

@@ -17,9 +17,7 @@ class RandomEdits {
  public:
   RandomEdits(uint32_t seed, cell::Cell origin, int32_t size) : rng_(seed), origin_(origin), size_(size) {}
 
-  cell::Cell random_cell() {
-    return cell::offset(origin_, uniform(0, size_ - 1), uniform(0, size_ - 1));
-  }
+  cell::Cell random_cell() { return cell::offset(origin_, uniform(0, size_ - 1), uniform(0, size_ - 1)); }
 
   // A short stroke: a random walk whose cells carry bits toward both neighbours on the
   // path, and now and then a lone step with random (possibly one-sided) bits.
