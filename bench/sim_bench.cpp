@@ -139,6 +139,13 @@ void BM_ApplyOneCellEdit(benchmark::State& state) {
   SimState sim = running_sim(board);
   const BoardEdit paint = edits::PaintMetalTrace{{TraceStep{kHarmlessCell, 0}}};
   const BoardEdit erase = edits::EraseLayer{kHarmlessCell, EraseTarget::Metal, 0};
+  // The first structural change after a full compile builds the compile tiles once.
+  for (const BoardEdit& edit : {paint, erase}) {
+    std::vector<sim_core::sim::Command> warm;
+    warm.emplace_back(commands::ApplyEdits{{edit}});
+    sim_core::sim::apply_commands(sim, std::move(warm));
+  }
+  sim.undo_stack.clear();
   bool painted = false;
   for (auto _ : state) {
     commands::ApplyEdits batch;

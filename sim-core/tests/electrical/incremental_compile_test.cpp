@@ -139,6 +139,10 @@ void run_session(uint32_t seed, Cell origin) {
       list.emplace_back(commands::Undo{});
     } else if (action == 8) {
       list.emplace_back(commands::Redo{});
+    } else if (random.chance(0.5)) {
+      // Stopped and started again: the next compile starts afresh.
+      full.reset();
+      ours.reset();
     }
     sim::apply_commands(sim, std::move(list));
 
@@ -161,7 +165,7 @@ void run_session(uint32_t seed, Cell origin) {
 
 int seed_count() {
   const char* value = std::getenv("KELVARI_EQUIVALENCE_SEEDS");
-  return value ? std::atoi(value) : 24;
+  return value ? std::atoi(value) : 100;
 }
 
 TEST(IncrementalCompileTest, EqualsTheFullCompileOnRandomSessions) {
