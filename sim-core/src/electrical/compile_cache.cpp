@@ -1,6 +1,7 @@
 #include "compile_cache.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace sim_core::electrical {
 
@@ -54,7 +55,7 @@ void CompileCache::collect_net(ComponentRef start, uint32_t mark, std::vector<Co
 namespace {
 
 // Walks the compiled cells of one tile row by row alongside the tile's own cells.
-const CompiledCell* compiled_entry(const CompiledBoard& compiled, cell::Cell c, size_t& cursor, int32_t& row) {
+const CompiledCell* compiled_entry(const CompiledBoard& compiled, cell::Cell c, size_t& cursor, int64_t& row) {
   const auto& cells = compiled.cells;
   if (row != c.y) {
     cursor = static_cast<size_t>(
@@ -87,7 +88,7 @@ void build_tiles(CompileCache& cache_ref, const CompiledBoard& compiled) {
     tile.component_net.assign(local.component_count, kNoNet);
     tile.component_group.assign(local.component_count, kNoGroup);
     size_t cursor = 0;
-    int32_t row = local.cells.front().cell.y + 1;  // no row yet
+    int64_t row = std::numeric_limits<int64_t>::min();  // no row yet
     for (uint32_t i = 0; i < local.cells.size(); ++i) {
       const NodeLayout& layout = local.layouts[i];
       if (layout.count == 0) continue;
