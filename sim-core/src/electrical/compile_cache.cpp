@@ -70,20 +70,19 @@ const CompiledCell* compiled_entry(const CompiledBoard& compiled, cell::Cell c, 
 
 }  // namespace
 
-void build_tiles(CompileCache& cache_ref, const CompiledBoard& compiled) {
-  CompileCache* cache = &cache_ref;
-  cache->tiles.clear();
-  cache->free_tiles.clear();
-  cache->tile_index.clear();
-  const RowMajorCells cells(cache->board);
+void build_tiles(CompileCache& cache, const CompiledBoard& compiled) {
+  cache.tiles.clear();
+  cache.free_tiles.clear();
+  cache.tile_index.clear();
+  const RowMajorCells cells(cache.board);
 
   // Components take the nets of their pieces as the compiled board numbered them.
   std::vector<uint8_t> net_used(compiled.net_count, 0);
   cells.for_each_square(kTileShift, [&](cell::Cell key, const std::vector<DenseCell>& square) {
     TileCompile local = compile_tile(key, square);
     if (local.component_count == 0) return;
-    const uint32_t index = cache->add_tile(key);
-    CachedTile& tile = cache->tiles[index];
+    const uint32_t index = cache.add_tile(key);
+    CachedTile& tile = cache.tiles[index];
     tile.faces = local.faces;
     tile.component_net.assign(local.component_count, kNoNet);
     tile.component_group.assign(local.component_count, kNoGroup);
@@ -118,29 +117,29 @@ void build_tiles(CompileCache& cache_ref, const CompiledBoard& compiled) {
   }
   size_t next_unused = 0;
   std::vector<ComponentRef> members;
-  for (uint32_t t = 0; t < cache->tiles.size(); ++t) {
-    for (uint32_t k = 0; k < cache->tiles[t].component_net.size(); ++k) {
-      if (cache->tiles[t].component_net[k] != kNoNet) continue;
+  for (uint32_t t = 0; t < cache.tiles.size(); ++t) {
+    for (uint32_t k = 0; k < cache.tiles[t].component_net.size(); ++k) {
+      if (cache.tiles[t].component_net[k] != kNoNet) continue;
       members.clear();
-      cache->collect_net({t, k}, 0, members);
+      cache.collect_net({t, k}, 0, members);
       uint32_t net = kNoNet;
-      for (const ComponentRef& m : members) net = std::min(net, cache->tiles[m.tile].component_net[m.component]);
+      for (const ComponentRef& m : members) net = std::min(net, cache.tiles[m.tile].component_net[m.component]);
       if (net == kNoNet && next_unused < unused.size()) net = unused[next_unused++];
       for (const ComponentRef& m : members) {
-        cache->tiles[m.tile].component_net[m.component] = net;
-        cache->tiles[m.tile].component_group[m.component] = kNoGroup;
+        cache.tiles[m.tile].component_net[m.component] = net;
+        cache.tiles[m.tile].component_group[m.component] = kNoGroup;
       }
     }
   }
 
-  cache->net_component.assign(compiled.net_count, ComponentRef{});
-  for (uint32_t t = 0; t < cache->tiles.size(); ++t) {
-    for (uint32_t k = 0; k < cache->tiles[t].component_net.size(); ++k) {
-      const uint32_t net = cache->tiles[t].component_net[k];
-      if (net < compiled.net_count && cache->net_component[net].tile == kNoTile) cache->net_component[net] = {t, k};
+  cache.net_component.assign(compiled.net_count, ComponentRef{});
+  for (uint32_t t = 0; t < cache.tiles.size(); ++t) {
+    for (uint32_t k = 0; k < cache.tiles[t].component_net.size(); ++k) {
+      const uint32_t net = cache.tiles[t].component_net[k];
+      if (net < compiled.net_count && cache.net_component[net].tile == kNoTile) cache.net_component[net] = {t, k};
     }
   }
-  cache->tiled = true;
+  cache.tiled = true;
 }
 
 }  // namespace sim_core::electrical

@@ -544,13 +544,10 @@ class TileUpdate {
   }
 
   bool in_region_key(Cell c) const {
-    return std::binary_search(region_.begin(), region_.end(), tile_of(c), [](const auto& a, const auto& b) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(a)>, RegionTile>) {
-        return cell::row_major_less(a.key, b);
-      } else {
-        return cell::row_major_less(a, b.key);
-      }
-    });
+    const Cell key = tile_of(c);
+    auto it = std::lower_bound(region_.begin(), region_.end(), key,
+                               [](const RegionTile& t, Cell k) { return cell::row_major_less(t.key, k); });
+    return it != region_.end() && it->key == key;
   }
 
   // The ports of the region are replaced by its new ones; the index of every port from
