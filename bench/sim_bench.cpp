@@ -3,12 +3,14 @@
 // step (the full pass, and the event-driven step on the board as generated and with its
 // clocks slowed), re-indexing the ports after a click, a settle from all-low (with its
 // compile, and its steps alone both ways), one simulation tick, one recorded one-cell
-// edit applied through apply_commands on a running board, and the memory per cell of the
-// board, its compiled form and the live state.
+// edit applied through apply_commands on a running board, the compile part of a one-cell
+// edit and of an input switch, and the memory per cell of the board, its compiled form
+// and the live state.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include "allocation_counter.h"
+#include "sim_core/board/board_diff.h"
 #include "sim_core/board/generate.h"
 #include "sim_core/electrical/electrical.h"
 #include "sim_core/sim/sim_state.h"
@@ -273,6 +276,13 @@ void BM_ApplyOneCellEdit(benchmark::State& state) {
   SimState sim = running_sim(board);
   const BoardEdit paint = edits::PaintMetalTrace{{TraceStep{kHarmlessCell, 0}}};
   const BoardEdit erase = edits::EraseLayer{kHarmlessCell, EraseTarget::Metal, 0};
+  // The first structural change after a full compile builds the compile tiles once.
+  for (const BoardEdit& edit : {paint, erase}) {
+    std::vector<sim_core::sim::Command> warm;
+    warm.emplace_back(commands::ApplyEdits{{edit}});
+    sim_core::sim::apply_commands(sim, std::move(warm));
+  }
+  sim.undo_stack.clear();
   bool painted = false;
   for (auto _ : state) {
     commands::ApplyEdits batch;
@@ -318,6 +328,85 @@ void BM_ApplyPortSwitch(benchmark::State& state) {
     state.ResumeTiming();
   }
   count_cells(state, board);
+}
+
+// What a recompile spends in the board's own operations: finding the changed cells and
+// keeping a copy of the board. Reported beside the compile benchmarks, which include
+// it, so that the compile's own part can be told apart.
+double board_part_seconds(const Board& before, const Board& after) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto changed = sim_core::board::changed_cells(before, after);
+  benchmark::DoNotOptimize(changed.data());
+  Board kept = after;
+  benchmark::DoNotOptimize(kept.size());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The compile part of a one-cell edit: ensure_compiled on the running board after a
+// lone metal dot is painted or erased (the board edit itself is not timed). The first
+// structural change builds the compile tiles, so it happens before timing starts.
+void BM_CompileAfterOneCellEdit(benchmark::State& state) {
+  const Board& board = board_for(state);
+  SimState sim = running_sim(board);
+  Board painted = sim.board;
+  if (!painted.paint_metal_trace(TraceStep{kHarmlessCell, 0})) state.SkipWithError("paint refused");
+  Board erased = painted;
+  if (!erased.erase_layer(kHarmlessCell, EraseTarget::Metal, 0)) state.SkipWithError("erase refused");
+  uint64_t revision = sim.board.revision();
+  bool paint = true;
+  auto next_board = [&]() -> const Board& {
+    Board& next = paint ? painted : erased;
+    paint = !paint;
+    next.set_revision(++revision);
+    return next;
+  };
+  sim.electrical.ensure_compiled(next_board());
+  double board_seconds = 0;
+  for (auto _ : state) {
+    const auto outcome = sim.electrical.ensure_compiled(next_board());
+    benchmark::DoNotOptimize(outcome);
+    state.PauseTiming();
+    board_seconds += board_part_seconds(painted, erased);
+    state.ResumeTiming();
+  }
+  count_cells(state, board);
+  state.counters["board_part_ms"] = board_seconds * 1e3 / static_cast<double>(state.iterations());
+}
+
+// The compile part of an input switch: the port record is patched in place.
+void BM_CompileAfterPortSwitch(benchmark::State& state) {
+  const Board& board = board_for(state);
+  SimState sim = running_sim(board);
+  std::optional<std::pair<Cell, Port>> input;
+  for (const auto& entry : board.cells()) {
+    if (entry.value.port && entry.value.port->kind == PortKind::Input) {
+      input.emplace(entry.cell, *entry.value.port);
+      break;
+    }
+  }
+  if (!input) {
+    state.SkipWithError("no input port");
+    return;
+  }
+  Board on = sim.board;
+  input->second.initial_state = !input->second.initial_state;
+  if (!on.set_port(input->first, input->second)) state.SkipWithError("port refused");
+  Board off = sim.board;
+  uint64_t revision = sim.board.revision();
+  bool switch_on = true;
+  double board_seconds = 0;
+  for (auto _ : state) {
+    Board& next = switch_on ? on : off;
+    switch_on = !switch_on;
+    next.set_revision(++revision);
+    const auto outcome = sim.electrical.ensure_compiled(next);
+    benchmark::DoNotOptimize(outcome);
+    state.PauseTiming();
+    board_seconds += board_part_seconds(on, off);
+    state.ResumeTiming();
+  }
+  count_cells(state, board);
+  state.counters["board_part_ms"] = board_seconds * 1e3 / static_cast<double>(state.iterations());
 }
 
 template <typename T, typename A>
@@ -404,3 +493,5 @@ BENCHMARK(BM_SettleFromResetFullPass)->Apply(sizes)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_SimTick)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyOneCellEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPortSwitch)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileAfterOneCellEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileAfterPortSwitch)->Apply(sizes)->Unit(benchmark::kMillisecond);

@@ -3,64 +3,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "incremental_compile.h"
+#include "node_layout.h"
 #include "row_major_cells.h"
 #include "sim_core/electrical/electrical.h"
 
 namespace sim_core::electrical {
 
 using board::SiliconKind;
-using cell::Axis;
 using cell::Direction;
 
 namespace {
-
-constexpr uint32_t kNoNode = std::numeric_limits<uint32_t>::max();
-
-// Where a cell's nodes sit relative to its first node (-1: no such node). Within a cell
-// nodes are numbered metal, bridge, then the silicon node or side A, side B, gate.
-struct NodeLayout {
-  int8_t metal = -1;
-  int8_t bridge = -1;
-  int8_t silicon = -1;
-  int8_t side_a = -1;
-  int8_t side_b = -1;
-  int8_t gate = -1;
-  uint8_t count = 0;
-  Direction side_a_direction = Direction::West;
-  Direction side_b_direction = Direction::East;
-
-  // The channel half keyed (cell, d), or -1.
-  int8_t side(Direction d) const {
-    if (side_a >= 0 && d == side_a_direction) return side_a;
-    if (side_b >= 0 && d == side_b_direction) return side_b;
-    return -1;
-  }
-};
-
-NodeLayout node_layout(const DenseCell& c) {
-  NodeLayout layout;
-  auto next = [&layout] { return static_cast<int8_t>(layout.count++); };
-  if (c.metal) layout.metal = next();
-  if (c.metal_overlay) layout.bridge = next();
-  if (c.silicon_primary && !c.silicon_overlay) {
-    layout.silicon = next();
-  } else if (c.silicon_primary && c.silicon_overlay) {
-    // The gate splits the primary into two halves; a bent or empty primary gets no nodes.
-    const cell::Connections primary = c.silicon_primary->connections;
-    if (primary != 0 && cell::axis_of(primary) != Axis::Mixed) {
-      if (cell::axis_of(primary) == Axis::Vertical) {
-        layout.side_a_direction = Direction::South;
-        layout.side_b_direction = Direction::North;
-      }
-      if (cell::contains(primary, layout.side_a_direction)) layout.side_a = next();
-      if (cell::contains(primary, layout.side_b_direction)) layout.side_b = next();
-      layout.gate = next();
-    }
-  }
-  return layout;
-}
-
-uint32_t node_at(uint32_t first, int8_t offset) { return offset < 0 ? kNoNode : first + static_cast<uint32_t>(offset); }
 
 // A cell's first node and where its other nodes sit, worked out once per compile.
 struct CellNodes {
@@ -105,11 +58,10 @@ class Compiler {
       out.bridge_net = net(node_at(first, layout.bridge));
       out.silicon_net = net(node_at(first, layout.silicon));
       out.gate_net = net(node_at(first, layout.gate));
-      if (layout.gate >= 0 && layout.side_a >= 0 && layout.side_b >= 0) {
+      if (layout.has_device()) {
         out.device = static_cast<uint32_t>(compiled.devices.size());
         compiled.devices.push_back(Device{net(node_at(first, layout.side_a)), net(node_at(first, layout.side_b)),
-                                          out.gate_net, c.cell.x, c.cell.y,
-                                          static_cast<uint8_t>(c.silicon_primary->kind == SiliconKind::N ? 1 : 0)});
+                                          out.gate_net, c.cell.x, c.cell.y, active_level(c)});
       }
       if (c.port != nullptr && out.metal_net != kNoNet) {
         out.port = static_cast<uint32_t>(compiled.ports.size());
@@ -126,25 +78,13 @@ class Compiler {
  private:
   // The bridge node when the bridge runs toward d, else the metal node when the metal does.
   uint32_t metal_segment_for_direction(uint32_t i, Direction d) const {
-    const DenseCell& c = cells_[i];
-    const auto& [first, layout] = nodes_[i];
-    if (c.metal_overlay && cell::contains(c.metal_overlay->connections, d)) return node_at(first, layout.bridge);
-    if (c.metal && cell::contains(c.metal->connections, d)) return node_at(first, layout.metal);
-    return kNoNode;
+    return metal_face(cells_[i], nodes_[i].first, nodes_[i].layout, d);
   }
 
   // The node of silicon of `kind` in cell i running toward d, if any.
   uint32_t silicon_segment_for_direction(uint32_t i, Direction d, SiliconKind kind) const {
     if (i == kNoIndex) return kNoNode;
-    const DenseCell& c = cells_[i];
-    const auto& [first, layout] = nodes_[i];
-    if (c.silicon_overlay && c.silicon_overlay->kind == kind && cell::contains(c.silicon_overlay->connections, d)) {
-      return node_at(first, layout.gate);
-    }
-    if (c.silicon_primary && c.silicon_primary->kind == kind && cell::contains(c.silicon_primary->connections, d)) {
-      return node_at(first, c.silicon_overlay ? layout.side(d) : layout.silicon);
-    }
-    return kNoNode;
+    return silicon_face(cells_[i], nodes_[i].first, nodes_[i].layout, d, kind);
   }
 
   static bool has_metal_connection(const DenseCell& c, Direction d) {
@@ -199,7 +139,8 @@ class Compiler {
   UnionFind union_find_;
 };
 
-// The live state carries over only when every net and every device is the same.
+}  // namespace
+
 bool same_circuit(const CompiledBoard& previous, const CompiledBoard& next) {
   if (previous.net_count != next.net_count || previous.devices.size() != next.devices.size() ||
       previous.cells.size() != next.cells.size()) {
@@ -217,7 +158,7 @@ bool same_circuit(const CompiledBoard& previous, const CompiledBoard& next) {
   return true;
 }
 
-}  // namespace
+CompiledBoard compile_board(const Board& board) { return Compiler(board).compile(); }
 
 const CompiledCell* CompiledBoard::find(Cell c) const {
   auto it = std::lower_bound(cells.begin(), cells.end(), c,
@@ -227,8 +168,27 @@ const CompiledCell* CompiledBoard::find(Cell c) const {
 
 CompileOutcome ElectricalState::ensure_compiled(const Board& board) {
   if (compiled && board.revision() == compiled_revision) return CompileOutcome::UpToDate;
+  bool ports_only = false;
+  const CompileOutcome outcome = recompile(*this, board, ports_only);
+  compiled_revision = board.revision();
+  scratch_levels.assign(compiled->net_count, 0);
+  scratch_conduction.assign(compiled->devices.size(), 0);
+  scratch_driven.assign(compiled->net_count, 0);
+  scratch_union_find.reset(compiled->net_count);
+  // The event-driven steps need the new board indexed; a structural recompile may renumber
+  // devices even when the circuit is the same.
+  if (ports_only) {
+    index_ports();
+  } else {
+    index_circuit();
+  }
+  return outcome;
+}
 
-  CompiledBoard next = Compiler(board).compile();
+CompileOutcome ElectricalState::ensure_compiled_full(const Board& board) {
+  if (compiled && board.revision() == compiled_revision) return CompileOutcome::UpToDate;
+
+  CompiledBoard next = compile_board(board);
   CompileOutcome outcome = CompileOutcome::FirstCompile;
   if (compiled) outcome = same_circuit(*compiled, next) ? CompileOutcome::Preserved : CompileOutcome::Reset;
 

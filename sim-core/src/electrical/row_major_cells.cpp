@@ -20,9 +20,7 @@ RowMajorCells::RowMajorCells(const board::Board& board) {
     const uint64_t y = static_cast<uint32_t>(entry.cell.y) ^ 0x80000000u;
     const uint64_t x = static_cast<uint32_t>(entry.cell.x) ^ 0x80000000u;
     keys.push_back({(y << 32) | x, static_cast<uint32_t>(unsorted.size())});
-    const board::BoardCell& c = entry.value;
-    unsorted.push_back(DenseCell{entry.cell, c.metal, c.metal_overlay, c.silicon_primary, c.silicon_overlay, c.via,
-                                 c.port ? &*c.port : nullptr});
+    unsorted.push_back(dense_cell(entry.cell, entry.value));
   }
 
   BigVector<Keyed> buffer(keys.size());

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "sim_core/board/board.h"
@@ -26,6 +27,11 @@ struct DenseCell {
   const board::Port* port = nullptr;
 };
 
+inline DenseCell dense_cell(cell::Cell at, const board::BoardCell& c) {
+  return DenseCell{
+      at, c.metal, c.metal_overlay, c.silicon_primary, c.silicon_overlay, c.via, c.port ? &*c.port : nullptr};
+}
+
 // The board's cells in (y, x) order in one array. Compiling walks it front to back and
 // finds neighbours by walking the rows instead of hashing: the visiting order depends
 // only on the circuit, and memory is read in order.
@@ -40,6 +46,11 @@ class RowMajorCells {
   // South (kNoIndex where unoccupied).
   template <typename Visit>
   void for_each_with_neighbors(Visit&& visit) const;
+
+  // Visits every square of `1 << shift` cells that holds cells, with its key (the cell
+  // coordinates shifted right) and its cells in (y, x) order.
+  template <typename Visit>
+  void for_each_square(int shift, Visit&& visit) const;
 
  private:
   struct Row {
@@ -82,6 +93,40 @@ void RowMajorCells::for_each_with_neighbors(Visit&& visit) const {
           x == kMin ? find_in_row(&row, kMax) : (i > row.begin && cells_[i - 1].cell.x == x - 1 ? i - 1 : kNoIndex);
       neighbors[3] = advance(down, down_cursor, x);
       visit(i, neighbors);
+    }
+  }
+}
+
+template <typename Visit>
+void RowMajorCells::for_each_square(int shift, Visit&& visit) const {
+  std::vector<DenseCell> square;
+  std::vector<uint32_t> cursor;
+  std::vector<uint32_t> end;
+  for (size_t r = 0; r < rows_.size();) {
+    // The rows of one band of squares.
+    const int32_t band = rows_[r].y >> shift;
+    cursor.clear();
+    end.clear();
+    for (; r < rows_.size() && (rows_[r].y >> shift) == band; ++r) {
+      cursor.push_back(rows_[r].begin);
+      end.push_back(rows_[r].end);
+    }
+    while (true) {
+      bool any = false;
+      int32_t column = 0;
+      for (size_t k = 0; k < cursor.size(); ++k) {
+        if (cursor[k] == end[k]) continue;
+        const int32_t c = cells_[cursor[k]].cell.x >> shift;
+        if (!any || c < column) column = c;
+        any = true;
+      }
+      if (!any) break;
+      square.clear();
+      for (size_t k = 0; k < cursor.size(); ++k) {
+        while (cursor[k] < end[k] && (cells_[cursor[k]].cell.x >> shift) == column)
+          square.push_back(cells_[cursor[k]++]);
+      }
+      visit(cell::Cell{column, band}, square);
     }
   }
 }

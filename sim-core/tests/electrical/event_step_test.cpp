@@ -14,14 +14,17 @@
 namespace sim_core::board::testing {
 namespace {
 
+using electrical::CompiledBoard;
+using electrical::CompiledCell;
 using electrical::CompileOutcome;
 using electrical::ElectricalState;
 using sim::Command;
 using sim::SimState;
 namespace commands = sim::commands;
 
-// The simulation's electrical duties computed with full passes only
-// (evaluate_runtime_scratch + install_scratch), the reference for the event-driven steps.
+// The simulation's electrical duties computed the plain way, with whole compiles and full
+// passes only (evaluate_runtime_scratch + install_scratch): the reference for the
+// incremental compile and the event-driven steps together.
 struct FullPassOracle {
   ElectricalState e;
 
@@ -31,7 +34,7 @@ struct FullPassOracle {
   }
 
   void settle(const Board& b) {
-    const CompileOutcome outcome = e.ensure_compiled(b);
+    const CompileOutcome outcome = e.ensure_compiled_full(b);
     if (outcome == CompileOutcome::UpToDate || outcome == CompileOutcome::Preserved) return;
     if (e.compiled->net_count == 0) return;
     bool changed = false;
@@ -42,7 +45,7 @@ struct FullPassOracle {
   // The electrical part of SimState::tick; reports whether the step changed anything.
   bool tick(const Board& b) {
     settle(b);
-    e.ensure_compiled(b);
+    e.ensure_compiled_full(b);
     bool changed = false;
     if (e.compiled->net_count > 0) {
       changed = step();
@@ -58,8 +61,20 @@ struct FullPassOracle {
     return ::testing::AssertionFailure() << "compiled board present " << events.compiled.has_value() << " vs "
                                          << oracle.compiled.has_value();
   }
-  if (events.levels != oracle.levels) return ::testing::AssertionFailure() << "levels differ";
-  if (events.conduction != oracle.conduction) return ::testing::AssertionFailure() << "conduction differs";
+  // The incremental compile may number nets and devices differently: what must agree is
+  // what every cell shows.
+  if (events.compiled) {
+    const CompiledBoard& a = *events.compiled;
+    const CompiledBoard& b = *oracle.compiled;
+    if (a.net_count != b.net_count || a.devices.size() != b.devices.size() || a.cells.size() != b.cells.size()) {
+      return ::testing::AssertionFailure() << "circuit sizes differ";
+    }
+    for (const CompiledCell& c : b.cells) {
+      if (!(events.cell_live_state(c.cell) == oracle.cell_live_state(c.cell))) {
+        return ::testing::AssertionFailure() << "live state differs at (" << c.cell.x << ", " << c.cell.y << ")";
+      }
+    }
+  }
   if (events.live_revision != oracle.live_revision) {
     return ::testing::AssertionFailure() << "live_revision " << events.live_revision << " vs " << oracle.live_revision;
   }
@@ -67,6 +82,35 @@ struct FullPassOracle {
     return ::testing::AssertionFailure() << "tick or compiled revision differ";
   }
   return ::testing::AssertionSuccess();
+}
+
+// A live state given in the numbering of `from`, carried by cell into the numbering of
+// `to` (the same circuit, numbered by another compile).
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>> in_numbering_of(const CompiledBoard& to,
+                                                                      const CompiledBoard& from,
+                                                                      const std::vector<uint8_t>& levels,
+                                                                      const std::vector<uint8_t>& conduction) {
+  std::vector<uint8_t> to_levels(to.net_count, 0);
+  std::vector<uint8_t> to_conduction(to.devices.size(), 0);
+  auto carry = [&](uint32_t to_net, uint32_t from_net) {
+    if (to_net != electrical::kNoNet && from_net != electrical::kNoNet) to_levels[to_net] = levels[from_net];
+  };
+  for (const CompiledCell& c : from.cells) {
+    const CompiledCell* t = to.find(c.cell);
+    if (t == nullptr) continue;
+    carry(t->metal_net, c.metal_net);
+    carry(t->bridge_net, c.bridge_net);
+    carry(t->silicon_net, c.silicon_net);
+    carry(t->gate_net, c.gate_net);
+    if (c.device != electrical::kNoNet && t->device != electrical::kNoNet) {
+      const electrical::Device& fd = from.devices[c.device];
+      const electrical::Device& td = to.devices[t->device];
+      carry(td.a, fd.a);
+      carry(td.b, fd.b);
+      to_conduction[t->device] = conduction[c.device];
+    }
+  }
+  return {std::move(to_levels), std::move(to_conduction)};
 }
 
 std::vector<Cell> port_cells(const Board& b) {
@@ -151,12 +195,15 @@ void run_session(uint32_t seed, int actions) {
       list.emplace_back(commands::SetPaused{!sim.paused});
       apply(std::move(list));
     } else {
-      if (!sim.electrical.compiled) continue;
-      std::vector<uint8_t> levels(sim.electrical.levels.size());
-      std::vector<uint8_t> conduction(sim.electrical.conduction.size());
+      if (!sim.electrical.compiled || !oracle.e.compiled) continue;
+      std::vector<uint8_t> levels(oracle.e.levels.size());
+      std::vector<uint8_t> conduction(oracle.e.conduction.size());
       for (uint8_t& level : levels) level = static_cast<uint8_t>(maker.uniform(0, 1));
       for (uint8_t& c : conduction) c = static_cast<uint8_t>(maker.uniform(0, 1));
-      ASSERT_EQ(sim.electrical.set_runtime_state(levels, conduction), oracle.e.set_runtime_state(levels, conduction));
+      const auto [sim_levels, sim_conduction] =
+          in_numbering_of(*sim.electrical.compiled, *oracle.e.compiled, levels, conduction);
+      ASSERT_EQ(sim.electrical.set_runtime_state(sim_levels, sim_conduction),
+                oracle.e.set_runtime_state(levels, conduction));
     }
     ASSERT_TRUE(same_live_state(sim.electrical, oracle.e)) << "seed " << seed << " action " << action;
   }

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim_core/board/board.h"
@@ -49,15 +51,45 @@ struct CompiledPort {
   uint32_t net = 0;
 };
 
+// What recompiling only around a change needs: the board compiled last and its
+// circuit in tiles (defined with the compiler). Copies are deep.
+struct CompileCache;
+class CompileCacheSlot {
+ public:
+  CompileCacheSlot();
+  ~CompileCacheSlot();
+  CompileCacheSlot(const CompileCacheSlot& other);
+  CompileCacheSlot(CompileCacheSlot&&) noexcept;
+  CompileCacheSlot& operator=(const CompileCacheSlot& other);
+  CompileCacheSlot& operator=(CompileCacheSlot&&) noexcept;
+
+  CompileCache* get() const { return cache_.get(); }
+  void reset(std::unique_ptr<CompileCache> cache);
+
+ private:
+  std::unique_ptr<CompileCache> cache_;
+};
+
 struct CompiledBoard {
-  board::LargeVector<Device> devices;  // in the order their cells were visited
+  // A full compile lists them in the order their cells were visited; recompiles around
+  // a change append and remove them anywhere.
+  board::LargeVector<Device> devices;
   uint32_t net_count = 0;
   // Every cell with at least one net, in (y, x) order: the cell-to-net maps in one table.
   board::LargeVector<CompiledCell> cells;
   std::vector<CompiledPort> ports;  // ports on cells with metal, in (y, x) order
+  CompileCacheSlot cache;
 
   const CompiledCell* find(Cell c) const;
+  CompiledCell* find(Cell c) { return const_cast<CompiledCell*>(std::as_const(*this).find(c)); }
 };
+
+// The whole board compiled from scratch: nets numbered by their smallest node in (y, x)
+// order, devices in (y, x) order. Keeps no cache.
+CompiledBoard compile_board(const Board& board);
+// Whether the live state of `previous` carries over to `next`: the same cells with the
+// same nets and the same devices (ports do not count).
+bool same_circuit(const CompiledBoard& previous, const CompiledBoard& next);
 
 enum class CompileOutcome : uint8_t { UpToDate = 0, FirstCompile = 1, Preserved = 2, Reset = 3 };
 
@@ -92,8 +124,10 @@ struct ElectricalState {
   EventDrivenStep events;
 
   // Rebuilds the compiled board when the board's revision moved, keeping the live
-  // state when the circuit is unchanged.
+  // state when the circuit is unchanged. Costs about the change.
   CompileOutcome ensure_compiled(const Board& board);
+  // The same by compiling the whole board again: what ensure_compiled must equal.
+  CompileOutcome ensure_compiled_full(const Board& board);
 
   // Called by the compile once the new board is stored: index_circuit after a compile
   // that changed the circuit (the live state starts over), index_ports after one that

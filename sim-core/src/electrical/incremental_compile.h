@@ -1,0 +1,15 @@
+#pragma once
+
+#include "sim_core/electrical/electrical.h"
+
+namespace sim_core::electrical {
+
+// Brings state.compiled, levels and conduction up to `board` with the outcome a full
+// compile would decide, recompiling only the tiles around what changed since the last
+// compile: port records are patched in place, structural changes recompile the tiles
+// of the changed cells and their neighbours and renumber only the nets they touch.
+// `ports_only` tells whether nothing but port records changed: nets and devices then
+// keep their numbers.
+CompileOutcome recompile(ElectricalState& state, const Board& board, bool& ports_only);
+
+}  // namespace sim_core::electrical
