@@ -98,7 +98,7 @@ TEST(TileMapTest, CopiesStayIndependentUnderRandomOperations) {
 }
 
 TEST(TileMapTest, CellsAtTheEndsOfTheRangeKeepTheirPlaceAndOrder) {
-  const std::vector<Cell> cells = {{kMin, kMin}, {kMax, kMin}, {-1, -1}, {0, -1},   {-16, 0},
+  const std::vector<Cell> cells = {{kMin, kMin}, {kMax, kMin}, {-1, -1},  {0, -1},   {-16, 0},
                                    {15, 0},      {16, 0},      {kMin, 0}, {kMax, 0}, {kMin, kMax},
                                    {kMax, kMax}, {-257, 255},  {256, 256}};
   TileMap<int> map;

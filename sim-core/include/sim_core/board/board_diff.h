@@ -6,7 +6,8 @@
 
 namespace sim_core::board {
 
-// Every cell whose contents differ between the two boards (present in only one, or unequal), in (y, x) order. Costs about the tiles the two boards do not share.
+// Every cell whose contents differ between the two boards (present in only one, or unequal), in (y, x) order. Costs
+// about the tiles the two boards do not share.
 std::vector<cell::Cell> changed_cells(const Board& before, const Board& after);
 
 // Visits the occupied cells of the tiles in `tiles` (tile coordinates, see tile_of;

@@ -38,7 +38,7 @@ struct TileRect {
 
 // The 256 optional slots of a 16 x 16 square (slot = row * 16 + column). Only present
 // values are stored, densely in slot order; an occupancy bitmap with running counts per
-// word finds a slot's value with one popcount.
+// group of slots finds a slot's value.
 template <typename Value>
 class SparseSquare {
  public:
@@ -50,21 +50,31 @@ class SparseSquare {
 
   // The index in slot order of the value at (or the first value after) `slot`.
   size_t rank(int slot) const {
-    const uint64_t below = bits_[slot >> 6] & ((uint64_t{1} << (slot & 63)) - 1);
-    return before_[slot >> 6] + static_cast<size_t>(std::popcount(below));
+    const int group = slot >> 3;
+    const uint32_t byte = static_cast<uint32_t>(bits_[group >> 3] >> ((group & 7) * 8)) & 0xFF;
+    return before_[group] + kBitsSet[byte & ((1u << (slot & 7)) - 1)];
   }
   const Value& at_rank(size_t index) const { return values_[index]; }
 
-  const Value* find(int slot) const { return has(slot) ? &values_[rank(slot)] : nullptr; }
-  Value* find(int slot) { return has(slot) ? &values_[rank(slot)] : nullptr; }
+  const Value* find(int slot) const {
+    const int group = slot >> 3;
+    const uint32_t byte = static_cast<uint32_t>(bits_[group >> 3] >> ((group & 7) * 8)) & 0xFF;
+    const uint32_t bit = 1u << (slot & 7);
+    if ((byte & bit) == 0) return nullptr;
+    return &values_[before_[group] + kBitsSet[byte & (bit - 1)]];
+  }
+  Value* find(int slot) { return const_cast<Value*>(std::as_const(*this).find(slot)); }
 
   // The value at `slot`, default-constructed and inserted when absent.
   std::pair<Value*, bool> find_or_insert(int slot) {
     const size_t index = rank(slot);
     if (has(slot)) return {&values_[index], false};
+    // Pages fill a few values at a time (a stroke's cells, a file's rows): skip the
+    // smallest steps of the vector's growth.
+    if (values_.capacity() == 0) values_.reserve(kFirstCapacity);
     values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(index), Value{});
     bits_[slot >> 6] |= uint64_t{1} << (slot & 63);
-    for (int w = (slot >> 6) + 1; w < 4; ++w) ++before_[w];
+    for (int g = (slot >> 3) + 1; g < kGroups; ++g) ++before_[g];
     return {&values_[index], true};
   }
 
@@ -72,7 +82,7 @@ class SparseSquare {
     if (!has(slot)) return false;
     values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(rank(slot)));
     bits_[slot >> 6] &= ~(uint64_t{1} << (slot & 63));
-    for (int w = (slot >> 6) + 1; w < 4; ++w) --before_[w];
+    for (int g = (slot >> 3) + 1; g < kGroups; ++g) --before_[g];
     return true;
   }
 
@@ -97,8 +107,18 @@ class SparseSquare {
   }
 
  private:
+  // Ranks come from a count per group of 8 slots and a table for the bits inside the
+  // group: a few loads, where a popcount without the POPCNT instruction is a library call.
+  static constexpr int kGroups = kSlots / 8;
+  static constexpr size_t kFirstCapacity = 16;
+  static constexpr std::array<uint8_t, 256> kBitsSet = [] {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(i)));
+    return table;
+  }();
+
   std::array<uint64_t, 4> bits_{};
-  std::array<uint16_t, 4> before_{};  // values stored in the words before each word
+  std::array<uint8_t, kGroups> before_{};  // values in the groups before each group (at most 248)
   std::vector<Value> values_;
 };
 
@@ -115,8 +135,17 @@ class TileMap {
   using TilePtr = std::shared_ptr<const Tile>;
   using SuperTile = SparseSquare<TilePtr>;
   using SuperTilePtr = std::shared_ptr<const SuperTile>;
+  // Every lookup hashes a super-tile key, and the keys of a board are few and close
+  // together: one multiply spreads them well enough and is quicker than the full mix.
+  struct SuperTileHash {
+    size_t operator()(cell::Cell c) const noexcept {
+      const uint64_t z = ((static_cast<uint64_t>(static_cast<uint32_t>(c.x)) << 32) | static_cast<uint32_t>(c.y)) *
+                         0x9e3779b97f4a7c15ull;
+      return static_cast<size_t>(z ^ (z >> 29));
+    }
+  };
   // Keyed by super-tile coordinates (cell coordinate >> 8).
-  using Root = CellMap<SuperTilePtr>;
+  using Root = CellMap<SuperTilePtr, SuperTileHash>;
 
   struct Entry {
     cell::Cell cell;
@@ -167,10 +196,14 @@ class TileMap {
   TileMap(const TileMap&) = default;
   TileMap& operator=(const TileMap&) = default;
   // A map moved from is empty.
-  TileMap(TileMap&& other) noexcept : root_(std::move(other.root_)), size_(std::exchange(other.size_, 0)) {}
+  TileMap(TileMap&& other) noexcept
+      : root_(std::move(other.root_)),
+        size_(std::exchange(other.size_, 0)),
+        written_(std::exchange(other.written_, {})) {}
   TileMap& operator=(TileMap&& other) noexcept {
     root_ = std::move(other.root_);
     size_ = std::exchange(other.size_, 0);
+    written_ = std::exchange(other.written_, {});
     return *this;
   }
 
@@ -181,12 +214,8 @@ class TileMap {
   Iterator end() const { return Iterator(root(), true); }
 
   const Value* find(cell::Cell c) const {
-    if (!root_) return nullptr;
-    const SuperTilePtr* super = root_->find(super_key(c));
-    if (super == nullptr) return nullptr;
-    const TilePtr* tile = (*super)->find(tile_slot(c));
-    if (tile == nullptr) return nullptr;
-    return (*tile)->find(cell_slot(c));
+    if (written_.tile != nullptr && tile_of(c) == written_.key) return (*written_.tile)->find(cell_slot(c));
+    return find_path(c).value;
   }
   bool contains(cell::Cell c) const { return find(c) != nullptr; }
 
@@ -194,36 +223,36 @@ class TileMap {
   // shared.
   void insert_or_assign(cell::Cell c, Value value) {
     if (const Value* existing = find(c); existing != nullptr && *existing == value) return;
-    Root& root = own(root_);
-    SuperTile& super = own(*root.find_or_insert(super_key(c)).first);
-    Tile& tile = own(*super.find_or_insert(tile_slot(c)).first);
-    auto [slot, inserted] = tile.find_or_insert(cell_slot(c));
+    auto [slot, inserted] = writable_tile(c).find_or_insert(cell_slot(c));
     *slot = std::move(value);
     if (inserted) ++size_;
   }
 
   bool erase(cell::Cell c) {
     if (find(c) == nullptr) return false;
-    Root& root = own(root_);
-    SuperTile& super = own(*root.find(super_key(c)));
-    Tile& tile = own(*super.find(tile_slot(c)));
+    Tile& tile = writable_tile(c);
     tile.erase(cell_slot(c));
     // Empty pages are never kept, so equal maps have equal page sets.
     if (tile.empty()) {
+      written_ = {};
+      Root& root = const_cast<Root&>(*root_);
+      SuperTile& super = const_cast<SuperTile&>(**root.find(super_key(c)));
       super.erase(tile_slot(c));
       if (super.empty()) root.erase(super_key(c));
     }
-    if (--size_ == 0) root_.reset();
+    if (--size_ == 0) clear();
     return true;
   }
 
   void clear() {
     root_.reset();
     size_ = 0;
+    written_ = {};
   }
 
   // Makes room in the root for `count` cells laid out densely.
   void reserve(size_t count) {
+    written_ = {};  // a rehash moves the root's slots
     own(root_).reserve(count >> (2 * kSuperTileShift));
   }
 
@@ -302,6 +331,24 @@ class TileMap {
     const Tile* tile;
   };
 
+  // The pages on the way to a cell, as far as they exist.
+  struct Path {
+    const SuperTilePtr* super = nullptr;
+    const TilePtr* tile = nullptr;
+    const Value* value = nullptr;
+  };
+
+  Path find_path(cell::Cell c) const {
+    Path path;
+    if (!root_) return path;
+    path.super = root_->find(super_key(c));
+    if (path.super == nullptr) return path;
+    path.tile = (*path.super)->find(tile_slot(c));
+    if (path.tile == nullptr) return path;
+    path.value = (*path.tile)->find(cell_slot(c));
+    return path;
+  }
+
   static cell::Cell super_key(cell::Cell c) { return {c.x >> kSuperTileShift, c.y >> kSuperTileShift}; }
   static int tile_slot(cell::Cell c) {
     return ((c.y >> kTileShift) & (kTileSide - 1)) * kTileSide + ((c.x >> kTileShift) & (kTileSide - 1));
@@ -375,8 +422,7 @@ class TileMap {
     if (!root_) return {};
     bool looked_up = false;
     const auto wanted = [rect](cell::Cell tile) {
-      return rect == nullptr ||
-             (tile.x >= rect->x0 && tile.x <= rect->x1 && tile.y >= rect->y0 && tile.y <= rect->y1);
+      return rect == nullptr || (tile.x >= rect->x0 && tile.x <= rect->x1 && tile.y >= rect->y0 && tile.y <= rect->y1);
     };
     if (rect != nullptr) {
       const int64_t sx0 = rect->x0 >> kTileShift, sx1 = rect->x1 >> kTileShift;
@@ -446,8 +492,38 @@ class TileMap {
     }
   }
 
+  // The tile holding c for writing, with the pages on the way created or copied as
+  // needed. The path of the last write is remembered: the next write in the same tile,
+  // the usual case inside a batch, skips the descent while the path is still this map's
+  // alone.
+  Tile& writable_tile(cell::Cell c) {
+    const cell::Cell key = tile_of(c);
+    if (written_.tile != nullptr && key == written_.key && root_.use_count() == 1 && written_.super->use_count() == 1 &&
+        written_.tile->use_count() == 1) {
+      return const_cast<Tile&>(**written_.tile);
+    }
+    Root& root = own(root_);
+    SuperTilePtr& super_slot = *root.find_or_insert(super_key(c)).first;
+    SuperTile& super = own(super_slot);
+    TilePtr& tile_slot_ptr = *super.find_or_insert(tile_slot(c)).first;
+    Tile& tile = own(tile_slot_ptr);
+    written_ = {key, &super_slot, &tile_slot_ptr};
+    return tile;
+  }
+
   std::shared_ptr<const Root> root_;
   size_t size_ = 0;
+  // The last write's path: its tile coordinates and the root's and the super-tile's
+  // slots on the way. Every change that can move those slots (a new or removed page, a
+  // copied page, a rehash) either passes through writable_tile, which renews them, or
+  // forgets them. Reads use the tile too: lookups near the last change, the common
+  // pattern of an edit, skip the root and the super-tile.
+  struct WrittenPath {
+    cell::Cell key;
+    SuperTilePtr* super = nullptr;
+    TilePtr* tile = nullptr;
+  };
+  WrittenPath written_;
 };
 
 }  // namespace sim_core::board
