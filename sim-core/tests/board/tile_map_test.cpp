@@ -214,7 +214,7 @@ TEST(TileMapTest, ACopyAndOneChangeCostAboutOneTile) {
   const size_t super_tile = 256 * sizeof(TileMap<int>::TilePtr);
   const size_t path = copy.memory_bytes_beyond(map, no_heap);
   EXPECT_GE(path, tile + super_tile);
-  EXPECT_LE(path, tile + super_tile + 1024);
+  EXPECT_LE(path, tile + super_tile + 2048);  // and two page headers and the small root
   EXPECT_LT(path * 100, whole);
   // The original still holds its own page on that path, and nothing else of its own.
   EXPECT_EQ(map.memory_bytes_beyond(copy, no_heap), path);

@@ -41,8 +41,8 @@ struct TileRect {
 };
 
 // The 256 optional slots of a 16 x 16 square (slot = row * 16 + column). Only present
-// values are stored, densely in slot order; an occupancy bitmap with running counts per
-// group of slots finds a slot's value.
+// values are stored, densely in slot order; an occupancy bitmap says which slots hold
+// one, and a table of ranks (the values stored before each slot) finds it with one load.
 template <typename Value>
 class SparseSquare {
  public:
@@ -53,20 +53,10 @@ class SparseSquare {
   bool empty() const { return values_.empty(); }
 
   // The index in slot order of the value at (or the first value after) `slot`.
-  size_t rank(int slot) const {
-    const int group = slot >> 3;
-    const uint32_t byte = static_cast<uint32_t>(bits_[group >> 3] >> ((group & 7) * 8)) & 0xFF;
-    return before_[group] + kBitsSet[byte & ((1u << (slot & 7)) - 1)];
-  }
+  size_t rank(int slot) const { return rank_[slot]; }
   const Value& at_rank(size_t index) const { return values_[index]; }
 
-  const Value* find(int slot) const {
-    const int group = slot >> 3;
-    const uint32_t byte = static_cast<uint32_t>(bits_[group >> 3] >> ((group & 7) * 8)) & 0xFF;
-    const uint32_t bit = 1u << (slot & 7);
-    if ((byte & bit) == 0) return nullptr;
-    return &values_[before_[group] + kBitsSet[byte & (bit - 1)]];
-  }
+  const Value* find(int slot) const { return has(slot) ? &values_[rank_[slot]] : nullptr; }
   Value* find(int slot) { return const_cast<Value*>(std::as_const(*this).find(slot)); }
 
   // The value at `slot`, default-constructed and inserted when absent.
@@ -78,7 +68,7 @@ class SparseSquare {
     if (values_.capacity() == 0) values_.reserve(kFirstCapacity);
     values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(index), Value{});
     bits_[slot >> 6] |= uint64_t{1} << (slot & 63);
-    for (int g = (slot >> 3) + 1; g < kGroups; ++g) ++before_[g];
+    for (int later = slot + 1; later < kSlots; ++later) ++rank_[later];
     return {&values_[index], true};
   }
 
@@ -86,7 +76,7 @@ class SparseSquare {
     if (!has(slot)) return false;
     values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(rank(slot)));
     bits_[slot >> 6] &= ~(uint64_t{1} << (slot & 63));
-    for (int g = (slot >> 3) + 1; g < kGroups; ++g) --before_[g];
+    for (int later = slot + 1; later < kSlots; ++later) --rank_[later];
     return true;
   }
 
@@ -111,18 +101,12 @@ class SparseSquare {
   }
 
  private:
-  // Ranks come from a count per group of 8 slots and a table for the bits inside the
-  // group: a few loads, where a popcount without the POPCNT instruction is a library call.
-  static constexpr int kGroups = kSlots / 8;
   static constexpr size_t kFirstCapacity = 16;
-  static constexpr std::array<uint8_t, 256> kBitsSet = [] {
-    std::array<uint8_t, 256> table{};
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(i)));
-    return table;
-  }();
 
   std::array<uint64_t, 4> bits_{};
-  std::array<uint8_t, kGroups> before_{};  // values in the groups before each group (at most 248)
+  // Values stored before each slot, at most 255. A table rather than a count of bits:
+  // without the POPCNT instruction a popcount is a library call on every lookup.
+  std::array<uint8_t, kSlots> rank_{};
   std::vector<Value> values_;
 };
 
