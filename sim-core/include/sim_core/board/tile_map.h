@@ -66,7 +66,7 @@ class SparseSquare {
     // Pages fill a few values at a time (a stroke's cells, a file's rows): skip the
     // smallest steps of the vector's growth.
     if (values_.capacity() == 0) values_.reserve(kFirstCapacity);
-    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(index), Value{});
+    values_.emplace(values_.begin() + static_cast<std::ptrdiff_t>(index));
     bits_[slot >> 6] |= uint64_t{1} << (slot & 63);
     for (int later = slot + 1; later < kSlots; ++later) ++rank_[later];
     return {&values_[index], true};
