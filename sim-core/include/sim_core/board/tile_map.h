@@ -19,7 +19,7 @@ namespace sim_core::board {
 // therefore rewrites at most one tile (up to 256 cells of 16 bytes), one super-tile (up
 // to 256 tile pointers) and the root, while copies share everything else. At this size
 // 1,000 recorded one-cell edits on a generated board of a million cells keep about
-// 10 MB of their own, the whole board about 27 MB, and a lookup touches three small
+// 10 MB of their own, the whole board about 29 MB, and a lookup touches three small
 // pages that neighbouring cells share. Pages store only their occupied slots, so a
 // sparse board costs a page header per lone cell rather than a full tile.
 inline constexpr int kTileShift = 4;
