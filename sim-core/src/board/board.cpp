@@ -9,12 +9,18 @@ void Board::advance_revision() {
   if (revision_ != std::numeric_limits<uint64_t>::max()) ++revision_;
 }
 
-size_t Board::memory_bytes() const {
-  size_t bytes = sizeof(Board) + cells_.memory_bytes();
-  for (const auto& entry : cells_) {
-    if (entry.value.port) bytes += sizeof(Port) + entry.value.port->label.capacity();
-  }
-  return bytes;
+namespace {
+
+size_t port_heap_bytes(const BoardCell& contents) {
+  return contents.port ? sizeof(Port) + contents.port->label.capacity() : 0;
+}
+
+}  // namespace
+
+size_t Board::memory_bytes() const { return sizeof(Board) + cells_.memory_bytes(port_heap_bytes); }
+
+size_t Board::memory_bytes_beyond(const Board& other) const {
+  return sizeof(Board) + cells_.memory_bytes_beyond(other.cells_, port_heap_bytes);
 }
 
 void Board::store(Cell c, BoardCell contents) {
@@ -26,9 +32,9 @@ void Board::store(Cell c, BoardCell contents) {
 }
 
 BoardCell Board::take(Cell c) {
-  BoardCell* found = cells_.find(c);
+  const BoardCell* found = cells_.find(c);
   if (found == nullptr) return {};
-  BoardCell contents = std::move(*found);
+  BoardCell contents = *found;
   cells_.erase(c);
   return contents;
 }

@@ -17,8 +17,10 @@ EditResult apply_in_cell_frame(Board& board, Cell c, Rule&& rule) {
   EditResult result = rule(contents);
   if (!result) return result;
   normalize_pruned_cell(contents);
+  // Pruning reads only the cell's new layers and writes only its neighbours, so it may
+  // run before the cell is stored.
+  board.prune_removed_neighbor_connections(c, old_contents, contents.empty() ? nullptr : &contents);
   board.store(c, std::move(contents));
-  board.prune_removed_neighbor_connections(c, old_contents, board.get(c));
   if (*result) board.advance_revision();
   return result;
 }

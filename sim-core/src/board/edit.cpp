@@ -27,7 +27,7 @@ void normalize_pruned_cell(BoardCell& contents) {
 namespace {
 
 // Directions in which the given contents still connect, per material. Taken as a copy
-// because removing emptied neighbours may move entries of the cell map.
+// because rewriting neighbours may move the cells stored beside them.
 struct RemainingConnections {
   Connections metal = 0;
   Connections silicon[2] = {0, 0};
@@ -52,14 +52,17 @@ RemainingConnections remaining_connections(const BoardCell* now) {
 void Board::prune_removed_neighbor_connections(Cell c, const BoardCell& old_layers, const BoardCell* now) {
   const RemainingConnections remaining = remaining_connections(now);
 
+  // The neighbour is rewritten only when it really loses something, so a one-sided bit
+  // costs no copy of a tile shared with another board.
   auto prune_neighbor = [this, c](Direction d, auto&& clear) {
     const Cell n = cell::neighbor(c, d);
-    BoardCell* neighbor_contents = cells_.find(n);
-    if (neighbor_contents == nullptr) return;
+    const BoardCell* found = get(n);
+    if (found == nullptr) return;
+    BoardCell neighbor_contents = *found;
     const Connections back = static_cast<Connections>(~cell::bit_of(cell::opposite(d)) & cell::kAllDirections);
-    clear(*neighbor_contents, back);
-    normalize_pruned_cell(*neighbor_contents);
-    if (neighbor_contents->empty()) cells_.erase(n);
+    clear(neighbor_contents, back);
+    normalize_pruned_cell(neighbor_contents);
+    store(n, std::move(neighbor_contents));
   };
 
   for (const LayerSlot<Trace>* layer : {&old_layers.metal, &old_layers.metal_overlay}) {

@@ -229,29 +229,21 @@ void prefer_huge_pages(std::string& out) {
 }  // namespace
 
 std::string to_json(const Board& board) {
-  using Entry = Board::Cells::Entry;
   const LayerTexts& texts = layer_texts();
-  // The cell is copied next to the pointer so the sort never chases pointers; cells are
-  // unique, so a plain sort gives the same order as a stable one.
-  std::vector<std::pair<Cell, const Entry*>> order;
-  order.reserve(board.size());
   size_t bound = 64;
-  for (const Entry& entry : board.cells()) {
-    order.emplace_back(entry.cell, &entry);
-    bound += cell_text_bound(entry.value, texts);
-  }
-  std::sort(order.begin(), order.end(),
-            [](const auto& a, const auto& b) { return cell::row_major_less(a.first, b.first); });
+  for (const auto& entry : board.cells()) bound += cell_text_bound(entry.value, texts);
 
   std::string out;
   out.reserve(bound);
   prefer_huge_pages(out);
   out += "{\n  \"version\": 1,\n  \"cells\": [";
-  for (size_t i = 0; i < order.size(); ++i) {
-    out += i == 0 ? "\n" : ",\n";
-    append_cell(out, order[i].second->cell, order[i].second->value, texts);
-  }
-  if (!order.empty()) out += "\n  ";
+  bool first = true;
+  board.cells().for_each_row_major([&](Cell c, const BoardCell& contents) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    append_cell(out, c, contents, texts);
+  });
+  if (!first) out += "\n  ";
   out += "]\n}";
   return out;
 }

@@ -5,44 +5,14 @@
 namespace sim_core::electrical {
 
 RowMajorCells::RowMajorCells(const board::Board& board) {
-  // Copy the cells out in slot order (one sequential pass over the map), then order them
-  // by an LSD radix sort on the biased (y, x) key.
-  struct Keyed {
-    uint64_t key;
-    uint32_t index;
-  };
-  const auto& map = board.cells();
-  BigVector<Keyed> keys;
-  BigVector<DenseCell> unsorted;
-  keys.reserve(map.size());
-  unsorted.reserve(map.size());
-  for (const auto& entry : map) {
-    const uint64_t y = static_cast<uint32_t>(entry.cell.y) ^ 0x80000000u;
-    const uint64_t x = static_cast<uint32_t>(entry.cell.x) ^ 0x80000000u;
-    keys.push_back({(y << 32) | x, static_cast<uint32_t>(unsorted.size())});
-    unsorted.push_back(dense_cell(entry.cell, entry.value));
-  }
-
-  BigVector<Keyed> buffer(keys.size());
-  std::vector<uint32_t> counts(65537);
-  for (int shift = 0; shift < 64; shift += 16) {
-    std::fill(counts.begin(), counts.end(), 0);
-    for (const Keyed& k : keys) ++counts[((k.key >> shift) & 0xFFFF) + 1];
-    // A digit every key shares (the high bits of nearby coordinates) needs no pass.
-    if (!keys.empty() && counts[((keys[0].key >> shift) & 0xFFFF) + 1] == keys.size()) continue;
-    for (size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
-    for (const Keyed& k : keys) buffer[counts[(k.key >> shift) & 0xFFFF]++] = k;
-    keys.swap(buffer);
-  }
-
-  cells_.resize(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) {
-    cells_[i] = unsorted[keys[i].index];
-    if (rows_.empty() || rows_.back().y != cells_[i].cell.y) {
-      rows_.push_back({cells_[i].cell.y, static_cast<uint32_t>(i), static_cast<uint32_t>(i)});
-    }
-    rows_.back().end = static_cast<uint32_t>(i + 1);
-  }
+  // The board hands its cells out tile row by tile row, already in (y, x) order.
+  cells_.reserve(board.size());
+  board.cells().for_each_row_major([this](cell::Cell c, const board::BoardCell& contents) {
+    const uint32_t i = static_cast<uint32_t>(cells_.size());
+    if (rows_.empty() || rows_.back().y != c.y) rows_.push_back({c.y, i, i});
+    rows_.back().end = i + 1;
+    cells_.push_back(dense_cell(c, contents));
+  });
 }
 
 const RowMajorCells::Row* RowMajorCells::find_row(int32_t y) const {

@@ -16,7 +16,7 @@ using BigVector = board::LargeVector<T>;
 
 inline constexpr uint32_t kNoIndex = std::numeric_limits<uint32_t>::max();
 
-// One board cell copied out of the cell map.
+// One board cell copied out of the board.
 struct DenseCell {
   cell::Cell cell;
   board::LayerSlot<board::Trace> metal;

@@ -18,15 +18,6 @@ uint64_t revision_above(uint64_t a, uint64_t b) {
   return top == kMaxCounter ? kMaxCounter : top + 1;
 }
 
-bool same_cells(const Board& a, const Board& b) {
-  if (a.size() != b.size()) return false;
-  for (const auto& entry : a.cells()) {
-    const board::BoardCell* other = b.get(entry.cell);
-    if (other == nullptr || !(*other == entry.value)) return false;
-  }
-  return true;
-}
-
 // Steps from one history stack to the other: the restored board gets a revision above
 // every revision seen so far, so caches and autosave notice it.
 bool step_history(SimState& sim, std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to) {
@@ -60,7 +51,8 @@ void SimState::tick() {
 
 bool apply_board_edits(SimState& sim, const std::vector<BoardEdit>& edits, bool recorded) {
   if (edits.empty()) return false;
-  Board before = sim.board;
+  // The working copy shares every page with the board; the edits copy only the tiles
+  // they touch, so the board itself serves as the history's "before".
   Board working = sim.board;
   for (const BoardEdit& edit : edits) {
     board::EditResult result = working.apply_edit(edit);
@@ -69,12 +61,12 @@ bool apply_board_edits(SimState& sim, const std::vector<BoardEdit>& edits, bool 
       return false;
     }
   }
-  if (working.revision() == before.revision() && same_cells(working, before)) return false;
-  sim.board = std::move(working);
+  if (working.revision() == sim.board.revision() && working.cells() == sim.board.cells()) return false;
   if (recorded) {
-    sim.undo_stack.push_back(HistoryEntry{std::move(before)});
+    sim.undo_stack.push_back(HistoryEntry{std::move(sim.board)});
     sim.redo_stack.clear();
   }
+  sim.board = std::move(working);
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "../electrical/circuits.h"
+#include "sim_core/board/board_diff.h"
+#include "sim_core/board/generate.h"
 #include "sim_core/log.h"
 #include "sim_core/sim/sim_state.h"
 
@@ -125,6 +127,34 @@ TEST(ApplyCommandsTest, StartingCompilesAndSettlesButPausedEditsDoNot) {
   EXPECT_EQ(sim.cell_live_state({1, 0}).metal, 0);
   apply_commands(sim, {commands::SetPaused{false}});
   EXPECT_EQ(sim.cell_live_state({1, 0}).metal, 1);
+}
+
+// Recorded edits on a big board: each history entry reads as the complete board before
+// its edit, holds little of its own, and undoing and redoing everything walks back and
+// forth through exactly those boards.
+TEST(ApplyCommandsTest, HistoryEntriesShareTheTilesTheyHaveInCommon) {
+  SimState sim;
+  apply_commands(sim, {commands::LoadBoard{generate_board({100'000, false})}});
+  std::vector<Cell> dots;
+  for (int32_t i = 0; i < 40; ++i) dots.push_back(at(-5 - i * 37, -3 - i * 11));
+  for (Cell dot : dots) apply_commands(sim, {commands::ApplyEdits{{paint(dot.x, dot.y, 0)}}});
+  ASSERT_EQ(sim.undo_stack.size(), dots.size());
+
+  size_t history_bytes = 0;
+  for (size_t i = 0; i < dots.size(); ++i) {
+    const Board& before = sim.undo_stack[i].board;
+    const Board& after = i + 1 < dots.size() ? sim.undo_stack[i + 1].board : sim.board;
+    EXPECT_EQ(changed_cells(before, after), std::vector<Cell>{dots[i]});
+    history_bytes += before.memory_bytes_beyond(after);
+  }
+  EXPECT_LT(history_bytes * 20, sim.board.memory_bytes());
+
+  const Board final_board = sim.board;
+  for (size_t i = 0; i < dots.size(); ++i) apply_commands(sim, {commands::Undo{}});
+  EXPECT_TRUE(changed_cells(sim.board, generate_board({100'000, false})).empty());
+  for (size_t i = 0; i < dots.size(); ++i) apply_commands(sim, {commands::Redo{}});
+  EXPECT_TRUE(changed_cells(sim.board, final_board).empty());
+  EXPECT_EQ(sim.board.size(), final_board.size());
 }
 
 TEST(TickTest, EmptyBoardAdvancesTimeOnly) {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim_core/board/cell_map.h"
+#include "sim_core/board/tile_map.h"
 #include "sim_core/cell.h"
 #include "sim_core/expected.h"
 
@@ -205,9 +205,11 @@ const char* kind_name(BoardEditError::Kind kind);
 // Success carries whether the board changed.
 using EditResult = Expected<bool, BoardEditError>;
 
+// The cells live in a TileMap (see tile_map.h): copying a board is cheap, and an edited
+// copy shares every tile it did not touch with the original.
 class Board {
  public:
-  using Cells = CellMap<BoardCell>;
+  using Cells = TileMap<BoardCell>;
 
   const BoardCell* get(Cell c) const { return cells_.find(c); }
   const Cells& cells() const { return cells_; }
@@ -216,7 +218,10 @@ class Board {
   void set_revision(uint64_t revision) { revision_ = revision; }
   // Saturating: the counter never wraps back to values already seen.
   void advance_revision();
+  // Estimated bytes of the whole board, counting shared tiles as if owned.
   size_t memory_bytes() const;
+  // Estimated bytes this board holds that `other` does not share with it.
+  size_t memory_bytes_beyond(const Board& other) const;
   // Makes room for `count` cells at once, as reading a board file of known size does.
   void reserve(size_t count) { cells_.reserve(count); }
 

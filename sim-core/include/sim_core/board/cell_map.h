@@ -13,7 +13,7 @@ namespace sim_core::board {
 // Open-addressing hash map from Cell to Value with linear probing and backward-shift
 // deletion. Slots live in one array, so copying a million-cell board is one pass over
 // contiguous memory instead of a million node allocations.
-template <typename Value>
+template <typename Value, typename Hash = cell::CellHash>
 class CellMap {
  public:
   struct Entry {
@@ -130,8 +130,9 @@ class CellMap {
   }
 
  private:
-  size_t mask() const { return slots_.size() - 1; }
-  size_t home(cell::Cell c) const { return cell::CellHash{}(c)&mask(); }
+  // The flag array has the same length and one-byte elements: its size costs no division.
+  size_t mask() const { return used_.size() - 1; }
+  size_t home(cell::Cell c) const { return Hash{}(c)&mask(); }
 
   void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
 

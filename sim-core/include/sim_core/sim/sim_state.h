@@ -13,7 +13,8 @@ namespace sim_core::sim {
 using board::Board;
 using board::BoardEdit;
 
-// A complete board as it was before a recorded change.
+// A complete board as it was before a recorded change. It shares every tile the change
+// did not touch with the board after it.
 struct HistoryEntry {
   Board board;
 };
