@@ -203,6 +203,7 @@ FrameInput AppCore::frame_input() {
 
 void AppCore::present(std::optional<PhysicalSize> window_size) {
   if (!render) return;
+  if (frames_presented != std::numeric_limits<uint64_t>::max()) ++frames_presented;
   present_result(render->encode_and_submit(frame_input()), window_size);
 }
 

@@ -95,6 +95,8 @@ struct AppCore {
   bool autosave_enabled = true;
   // Frame updates and continuous redraws are stopped.
   bool suspended = false;
+  // Frames handed to the renderer since start-up; logged at exit.
+  uint64_t frames_presented = 0;
 
   // The lists the presented frame borrows, kept between frames so that their storage is
   // reused rather than allocated every frame.
