@@ -204,7 +204,14 @@ FrameInput AppCore::frame_input() {
 void AppCore::present(std::optional<PhysicalSize> window_size) {
   if (!render) return;
   if (frames_presented != std::numeric_limits<uint64_t>::max()) ++frames_presented;
-  present_result(render->encode_and_submit(frame_input()), window_size);
+  const FrameResult result = render->encode_and_submit(frame_input());
+  // Only a frame the surface took is on screen; otherwise the next one tries again.
+  if (result && *result != FrameOutcome::Skipped) {
+    drawn_picture = picture_state(*this);
+  } else {
+    drawn_picture.reset();
+  }
+  present_result(result, window_size);
 }
 
 void AppCore::present_result(const FrameResult& result, std::optional<PhysicalSize> window_size) {

@@ -12,6 +12,7 @@
 #include "sim_render/frame/overlay.h"
 #include "sim_render/grid/views.h"
 #include "sim_shell/input/input_state.h"
+#include "sim_shell/runtime/frame_schedule.h"
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/user_events.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
@@ -97,6 +98,10 @@ struct AppCore {
   bool suspended = false;
   // Frames handed to the renderer since start-up; logged at exit.
   uint64_t frames_presented = 0;
+  // What the last frame the surface took showed; absent when the screen is stale.
+  std::optional<PictureState> drawn_picture;
+  // Input or a window change arrived after the last frame.
+  bool window_events_since_frame = false;
 
   // The lists the presented frame borrows, kept between frames so that their storage is
   // reused rather than allocated every frame.
