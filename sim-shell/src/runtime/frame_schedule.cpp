@@ -144,8 +144,8 @@ FrameScheduleInputs frame_schedule_inputs(const AppCore& core) {
       .drawn = core.drawn_picture,
       .window_events = core.window_events_since_frame,
       .animating = camera_animating(core) || heads_up_animating(core),
-      .work_queued = !input.commands.empty() || !input.camera_actions.empty() || !input.board_io_actions.empty() ||
-                     lesson_actions,
+      .work_queued =
+          !input.commands.empty() || !input.camera_actions.empty() || !input.board_io_actions.empty() || lesson_actions,
       .timer_due = next_heads_up_timer(input),
       .tick_due = next_tick_due(core),
   };

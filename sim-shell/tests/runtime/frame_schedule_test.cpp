@@ -206,9 +206,8 @@ TEST_F(FrameScheduleTest, AQuietRunningBoardSleepsUntilEachTickAndDrawsOnlyTicks
   for (int tick = 0; tick < 20; ++tick) {
     // The sleep ends when the accumulator reaches the next step, to the millisecond.
     const float remaining = kTickStep - app->core.tick_accumulator;
-    ASSERT_EQ(app->sleep_deadline,
-              app->core.last_frame_at + std::chrono::ceil<std::chrono::milliseconds>(
-                                            std::chrono::duration<float>(remaining)));
+    ASSERT_EQ(app->sleep_deadline, app->core.last_frame_at + std::chrono::ceil<std::chrono::milliseconds>(
+                                                                 std::chrono::duration<float>(remaining)));
     const uint64_t live = app->core.sim.electrical.live_revision;
     const size_t frames = frames_drawn(*app);
     sleep_until_deadline(*app);
@@ -279,7 +278,10 @@ TEST_F(FrameScheduleTest, AnimationsKeepFramesComingUntilTheyEnd) {
        [](const App& app) {
          return app.core.sim.camera.zoom == app.core.sim.camera.zoom_target && !app.core.sim.camera.focus_screen;
        }},
-      {"pan inertia", [](App& app) { app.core.sim.camera.pan_velocity = {30.0f, -10.0f}; },
+      {"pan inertia",
+       [](App& app) {
+         app.core.sim.camera.pan_velocity = {30.0f, -10.0f};
+       },
        // Below the stop speed it would stop without moving the board again.
        [](const App& app) {
          const sim_core::camera::Vec2 v = app.core.sim.camera.pan_velocity;
