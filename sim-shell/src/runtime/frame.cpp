@@ -109,8 +109,8 @@ void App::run_frame(Instant now, FrameTrigger trigger) {
 }
 
 void App::schedule_next_frame() {
-  // Frames are no longer requested one after another: the picture only changes on the
-  // causes next_frame_wake weighs, so between them the loop sleeps.
+  // Frames are not requested one after another: the picture changes only on the causes
+  // next_frame_wake weighs, and between them the loop sleeps.
   const FrameWake wake = next_frame_wake(frame_schedule_inputs(core));
   sleep_deadline.reset();
   switch (wake.kind) {

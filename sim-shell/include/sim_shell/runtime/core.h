@@ -94,7 +94,7 @@ struct AppCore {
   float density = 1.0f;
   // The board on screen is the user's own and may be autosaved.
   bool autosave_enabled = true;
-  // Frame updates and continuous redraws are stopped.
+  // Frame updates and drawing are stopped.
   bool suspended = false;
   // Frames handed to the renderer since start-up; logged at exit.
   uint64_t frames_presented = 0;

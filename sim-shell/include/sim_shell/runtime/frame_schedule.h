@@ -7,14 +7,13 @@
 
 // When the next frame runs. Frames are not requested continuously: consecutive frames of
 // a window nobody touches are identical, so a frame is drawn only when the picture can
-// differ from the last one drawn. It can differ after input or a window change, after a
-// board, live-level, run-state or lesson-prompt
-// change (compared here with what the last drawn frame showed), while something animates
-// (zoom easing, pan inertia, the hovered cell's pulse, the tool highlight sliding, the
-// Reset Board hold, the lesson's pulse), when a heads-up timer comes due (the tooltip
-// delay, the touch toolbox hold) and when queued work waits for a frame. Otherwise the
-// loop sleeps until the next event or, while the simulation runs, until its next tick;
-// a tick that changed nothing is not drawn.
+// differ from the last one drawn. It can differ after input or a window change; after a
+// board, live-level, run-state or lesson-prompt change (compared here with what the last
+// drawn frame showed); while something animates (zoom easing, pan inertia, the hovered
+// cell's pulse, the tool highlight sliding, the Reset Board hold, the lesson's pulse);
+// when a heads-up timer comes due (the tooltip delay, the touch toolbox hold); and when
+// queued work waits for a frame. Otherwise the loop sleeps until the next event or, while
+// the simulation runs, until its next tick; a tick that changed nothing is not drawn.
 namespace sim_shell::runtime {
 
 struct AppCore;
