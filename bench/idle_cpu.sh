@@ -52,7 +52,8 @@ idle_session() {
 }
 
 # The stroke runs along a row of empty cells above the built-in board, back and forth,
-# one pointer move every 10 ms: faster than any frame, so the frame rate is the drawing's.
+# a pointer move about every 3 ms: more often than any frame, so the frame rate is the
+# drawing's, not the pointer's.
 # Sets drag_frames and drag_time.
 drag_for() {
   drag_seconds=$1
@@ -70,12 +71,12 @@ drag_session() {
   xdotool key --window "$window" 2
   xdotool key --window "$window" 1
   sleep 0.3
-  local moves=() steps=$((drag_seconds * 100)) span=$((x1 - x0)) i phase x t0 t1
+  local moves=() steps=$((drag_seconds * 300)) span=$((x1 - x0)) i phase x t0 t1
   for ((i = 1; i <= steps; i++)); do
     # A triangle wave over the row, two sweeps each way per second.
-    phase=$((i * 4 * span / 100 % (2 * span)))
+    phase=$((i * 4 * span / 300 % (2 * span)))
     if [ "$phase" -le "$span" ]; then x=$((x0 + phase)); else x=$((x0 + 2 * span - phase)); fi
-    moves+=(mousemove "$x" "$y" sleep 0.01)
+    moves+=(mousemove "$x" "$y" sleep 0.003)
   done
   t0=$(now_seconds)
   xdotool mousedown 1 "${moves[@]}" mouseup 1
