@@ -202,6 +202,8 @@ int main(int argc, char** argv) {
   // No request is taken once the loop has ended; the socket file goes with the server.
   server.reset();
   if (!outcome) return exit_with_error(outcome.error());
+  // How much drawing the session cost, for measuring the redraw policy.
+  log::info(kEntryLogTarget, "frames drawn", {{"frames", std::to_string(app->core.frames_presented)}});
   // The window, the render context and the proxy go with the application, before the
   // window system shuts down.
   app.reset();

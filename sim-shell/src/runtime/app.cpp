@@ -88,6 +88,10 @@ void App::window_event(WindowShell& shell, WindowEvent event) {
     run_frame(now);
   } else if (std::holds_alternative<we::CloseRequested>(event)) {
     shell.exit();
+  } else {
+    // Input or a window change: the picture may differ. The next frame is asked for once
+    // the loop has handled all its events (events_drained).
+    core.window_events_since_frame = true;
   }
   perform_board_io_actions();
   if (std::holds_alternative<we::CursorMoved>(event)) sync_ui_cursor();
@@ -167,7 +171,13 @@ void App::user_event(WindowShell& /*shell*/, UserEvent event) {
 }
 
 void App::events_drained(WindowShell& /*shell*/) {
-  if (!core.suspended && !core.portrait && core.render) request_redraw();
+  // The events may have changed what the sleep waits for (a lesson, a restored board).
+  schedule_next_frame();
+}
+
+void App::deadline_reached(WindowShell& /*shell*/) {
+  sleep_deadline.reset();
+  run_frame(dependencies.now(), FrameTrigger::Woken);
 }
 
 void App::perform_board_io_actions() {
@@ -343,7 +353,11 @@ void App::restore_board() {
 
 void App::set_suspended(bool suspended) {
   core.suspended = suspended;
-  if (!suspended) return;
+  if (!suspended) {
+    // Nothing was drawn meanwhile: what the screen shows is stale.
+    core.drawn_picture.reset();
+    return;
+  }
   // Freeze the run where it is: the live levels stay on screen. The lesson ends.
   core.sim.running = false;
   core.sim.paused = true;

@@ -223,7 +223,15 @@ void AppCore::append_probe_strip(Viewport view, std::optional<sim_core::Rect> le
 
 void AppCore::present(std::optional<PhysicalSize> window_size) {
   if (!render) return;
-  present_result(render->encode_and_submit(frame_input()), window_size);
+  if (frames_presented != std::numeric_limits<uint64_t>::max()) ++frames_presented;
+  const FrameResult result = render->encode_and_submit(frame_input());
+  // Only a frame the surface took is on screen; otherwise the next one tries again.
+  if (result && *result != FrameOutcome::Skipped) {
+    drawn_picture = picture_state(*this);
+  } else {
+    drawn_picture.reset();
+  }
+  present_result(result, window_size);
 }
 
 void AppCore::present_result(const FrameResult& result, std::optional<PhysicalSize> window_size) {

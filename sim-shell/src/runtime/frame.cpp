@@ -10,6 +10,7 @@
 #include "sim_shell/runtime/app.h"
 #include "sim_shell/runtime/camera_motion.h"
 #include "sim_shell/runtime/core.h"
+#include "sim_shell/runtime/frame_schedule.h"
 #include "sim_shell/runtime/tutorial/host.h"
 
 namespace sim_shell::runtime {
@@ -100,7 +101,7 @@ bool AppCore::step_simulation(float raw_dt) {
   return edits;
 }
 
-void App::run_frame(Instant now) {
+void App::run_frame(Instant now, FrameTrigger trigger) {
   std::optional<PhysicalSize> window_size;
   if (window) window_size = sync_surface_from_window(*window, false);
 
@@ -108,18 +109,31 @@ void App::run_frame(Instant now) {
   core.last_frame_at = now;
 
   if (core.portrait) {
-    core.present(window_size);
+    if (trigger == FrameTrigger::Requested) core.present(window_size);
   } else if (!core.suspended) {
+    const std::optional<Instant> timer_due = next_heads_up_timer(core.input);
     core.update_frame(times, now);
-    core.present(window_size);
-    flush_board_autosave();
-    sync_ui_cursor();
-    // Draw continuously while there is something to draw with.
-    if (core.render) request_redraw();
-    return;
+    // A tick that changed nothing leaves the screen as it is.
+    if (trigger == FrameTrigger::Requested || woken_frame_draws(frame_schedule_inputs(core), timer_due, now)) {
+      core.present(window_size);
+    }
   }
   flush_board_autosave();
   sync_ui_cursor();
+  core.window_events_since_frame = false;
+  schedule_next_frame();
+}
+
+void App::schedule_next_frame() {
+  // Frames are not requested one after another: the picture changes only on the causes
+  // next_frame_wake weighs, and between them the loop sleeps.
+  const FrameWake wake = next_frame_wake(frame_schedule_inputs(core));
+  sleep_deadline.reset();
+  switch (wake.kind) {
+    case FrameWakeKind::RedrawNow: request_redraw(); break;
+    case FrameWakeKind::SleepUntil: sleep_deadline = wake.at; break;
+    case FrameWakeKind::SleepUntilEvent: break;
+  }
 }
 
 PhysicalSize App::sync_surface_from_window(Window& target, bool request_redraw_on_change) {

@@ -3,9 +3,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,6 +211,15 @@ void set_window_icon(SDL_Window* window, const icon_rasterize::WindowIcon& icon)
   SDL_FreeSurface(surface);
 }
 
+// Whole milliseconds from now to `deadline`, rounded up so that the wait does not end
+// just short of it; 0 once it has passed.
+int timeout_until(input::Instant deadline) {
+  const input::Instant now = input::Clock::now();
+  if (deadline <= now) return 0;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+  return static_cast<int>(std::min<int64_t>(wait, std::numeric_limits<int>::max()));
+}
+
 }  // namespace
 
 struct SdlEventLoop::State final : runtime::WindowShell {
@@ -327,10 +341,15 @@ sim_core::Expected<std::monostate, std::string> SdlEventLoop::run(runtime::Event
   handler.resumed(state);
   while (!state.exit_requested) {
     SDL_Event event;
-    // Sleep until something happens, unless a frame is already due.
+    // Sleep until something happens or the handler's deadline passes, unless a frame is
+    // already due.
     bool have_event = false;
     if (state.window && state.window->redraw_pending()) {
       have_event = SDL_PollEvent(&event) == 1;
+    } else if (const std::optional<input::Instant> deadline = handler.wake_deadline()) {
+      have_event = SDL_WaitEventTimeout(&event, timeout_until(*deadline)) == 1;
+      // SDL reports a timeout and an error alike; only a deadline really passed wakes.
+      if (!have_event && input::Clock::now() >= *deadline) handler.deadline_reached(state);
     } else {
       if (SDL_WaitEvent(&event) == 0) {
         state.close_channel();

@@ -8,7 +8,8 @@
 #include "sim_shell/runtime/window_shell.h"
 
 // The desktop window shell on SDL2: one window, an event loop that sleeps until the next
-// event unless a redraw is pending, and a proxy that posts user events from any thread.
+// event or the handler's wake deadline unless a redraw is pending, and a proxy that posts
+// user events from any thread (which wakes the sleeping loop).
 namespace sim_shell::platform::sdl {
 
 class SdlEventLoop {
@@ -24,7 +25,8 @@ class SdlEventLoop {
   std::shared_ptr<runtime::EventProxy> proxy() const;
 
   // Runs until a handler asks to exit. Delivers `resumed` once at the start; each round
-  // handles the queued events, then `events_drained`, then a requested redraw.
+  // waits (at most until `wake_deadline`, calling `deadline_reached` when it passes with
+  // no event), handles the queued events, then `events_drained`, then a requested redraw.
   sim_core::Expected<std::monostate, std::string> run(runtime::EventHandler& handler);
 
   struct State;

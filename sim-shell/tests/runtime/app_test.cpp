@@ -178,7 +178,7 @@ TEST_F(AppTest, WithoutAGpuFramesRunOnlyOnResizeWheelAndSystemRedraws) {
   EXPECT_TRUE(shell.exit_requested);
 }
 
-TEST_F(AppTest, GpuReadyInstallsTheContextAndDrawsContinuously) {
+TEST_F(AppTest, GpuReadyInstallsTheContextAndDrawsWhenThePictureCanChange) {
   gpu_succeeds = true;
   std::unique_ptr<App> app = started_app();
   ASSERT_NE(app->core.render, nullptr);
@@ -188,26 +188,39 @@ TEST_F(AppTest, GpuReadyInstallsTheContextAndDrawsContinuously) {
 
   send(*app, we::RedrawRequested{});
   EXPECT_EQ(render(*app).frames.size(), 1u);
-  EXPECT_EQ(shell.window->redraw_requests, ++redraws);
+  // Nothing moves on the built-in board: instead of the next frame, the loop is to wake
+  // for the running simulation's next tick.
+  EXPECT_EQ(shell.window->redraw_requests, redraws);
+  app->events_drained(shell);
+  EXPECT_EQ(shell.window->redraw_requests, redraws);
+  EXPECT_EQ(app->wake_deadline(), app->core.last_frame_at + std::chrono::milliseconds(34));
+  // Any window event asks for a frame once the loop has handled its events.
+  send(*app, we::Focused{true});
+  EXPECT_EQ(shell.window->redraw_requests, redraws);
   app->events_drained(shell);
   EXPECT_EQ(shell.window->redraw_requests, ++redraws);
+  send(*app, we::RedrawRequested{});
+  EXPECT_EQ(render(*app).frames.size(), 2u);
 
   // Portrait: the message is drawn, but nothing asks for more frames.
   shell.window->size = {600, 800};
   send(*app, we::Resized{{600, 800}});
-  ASSERT_EQ(render(*app).frames.size(), 2u);
-  EXPECT_TRUE(render(*app).frames[1].overlay_only);
+  ASSERT_EQ(render(*app).frames.size(), 3u);
+  EXPECT_TRUE(render(*app).frames[2].overlay_only);
   app->events_drained(shell);
   EXPECT_EQ(shell.window->redraw_requests, redraws);
+  EXPECT_EQ(app->wake_deadline(), std::nullopt);
 
   // Suspended: nothing is drawn and nothing asks for frames.
   shell.window->size = {1280, 720};
   app->user_event(shell, ue::SetSuspended{true});
   send(*app, we::Resized{{1280, 720}});
-  EXPECT_EQ(render(*app).frames.size(), 2u);
+  EXPECT_EQ(render(*app).frames.size(), 3u);
   app->events_drained(shell);
   EXPECT_EQ(shell.window->redraw_requests, redraws);
+  EXPECT_EQ(app->wake_deadline(), std::nullopt);
 
+  // Back from the suspension the screen is stale: a frame is asked for.
   app->user_event(shell, ue::SetSuspended{false});
   app->events_drained(shell);
   EXPECT_EQ(shell.window->redraw_requests, ++redraws);

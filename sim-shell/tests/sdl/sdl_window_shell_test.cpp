@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -334,6 +336,7 @@ struct RecordingHandler final : runtime::EventHandler {
   std::shared_ptr<runtime::Window> window;
   std::function<void(runtime::WindowShell&)> on_resumed;
   std::function<void(runtime::WindowShell&, const std::string&)> on_call;
+  std::optional<input::Instant> deadline;
 
   void resumed(runtime::WindowShell& shell) override {
     calls.push_back("resumed");
@@ -357,6 +360,8 @@ struct RecordingHandler final : runtime::EventHandler {
     if (!calls.empty() && calls.back() == "drained") return;  // idle rounds are not interesting
     record(shell, "drained");
   }
+  std::optional<input::Instant> wake_deadline() const override { return deadline; }
+  void deadline_reached(runtime::WindowShell& shell) override { record(shell, "deadline"); }
   void record(runtime::WindowShell& shell, const std::string& call) {
     calls.push_back(call);
     if (on_call) on_call(shell, call);
@@ -413,6 +418,41 @@ TEST_F(SdlEventLoopTest, DeliversPostedEventsInOrderThenDrainsThenRedraws) {
   EXPECT_EQ(handler.calls[2], "drained");
   EXPECT_EQ(handler.calls[3], "redraw");
   EXPECT_EQ(handler.calls.back(), "user:resume");
+}
+
+TEST_F(SdlEventLoopTest, SleepsUntilTheHandlersDeadlineUnlessAnEventComesFirst) {
+  std::shared_ptr<runtime::EventProxy> proxy = loop->proxy();
+  RecordingHandler handler;
+  const input::Instant start = input::Clock::now();
+  handler.deadline = start + std::chrono::milliseconds(150);
+  std::optional<input::Instant> woke;
+  std::optional<input::Instant> resumed_at;
+  std::thread poster;
+  handler.on_call = [&](runtime::WindowShell& shell, const std::string& call) {
+    if (call == "deadline" && !woke) {
+      woke = input::Clock::now();
+      // A far deadline next; the posted event must end that sleep long before it.
+      handler.deadline = *woke + std::chrono::seconds(30);
+      poster = std::thread([proxy] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        proxy->send_event(ue::SetSuspended{false});
+      });
+    }
+    if (call == "user:resume") {
+      resumed_at = input::Clock::now();
+      shell.exit();
+    }
+  };
+  auto outcome = loop->run(handler);
+  if (poster.joinable()) poster.join();
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+
+  ASSERT_TRUE(woke.has_value());
+  EXPECT_GE(*woke, start + std::chrono::milliseconds(150));
+  EXPECT_LT(*woke, start + std::chrono::seconds(5));
+  ASSERT_TRUE(resumed_at.has_value());
+  EXPECT_LT(*resumed_at, *woke + std::chrono::seconds(5));
+  EXPECT_EQ(std::count(handler.calls.begin(), handler.calls.end(), "deadline"), 1);
 }
 
 TEST_F(SdlEventLoopTest, EventsQueuedAtExitAreFreedAndLaterOnesDiscarded) {

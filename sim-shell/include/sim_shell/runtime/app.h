@@ -35,6 +35,10 @@ struct AppDependencies {
   std::shared_ptr<platform::file_dialog::FileDialog> file_dialog = platform::file_dialog::native_file_dialog();
 };
 
+// Why a frame runs: an event or a request asked for it, or a sleep ended at its deadline
+// (a tick or a timer came due) with nothing else to do.
+enum class FrameTrigger : uint8_t { Requested = 0, Woken = 1 };
+
 struct App final : EventHandler {
   AppCore core;
   std::shared_ptr<EventProxy> proxy;
@@ -47,6 +51,8 @@ struct App final : EventHandler {
   // save of it runs.
   uint64_t probes_saved_revision = 0;
   bool probes_save_in_flight = false;
+  // When the loop is to wake without an event; absent to sleep until one comes.
+  std::optional<Instant> sleep_deadline;
   AppDependencies dependencies;
 
   App(AppCore core, std::shared_ptr<EventProxy> proxy, std::filesystem::path autosave_path,
@@ -56,9 +62,16 @@ struct App final : EventHandler {
   void window_event(WindowShell& shell, WindowEvent event) override;
   void user_event(WindowShell& shell, UserEvent event) override;
   void events_drained(WindowShell& shell) override;
+  std::optional<Instant> wake_deadline() const override { return sleep_deadline; }
+  void deadline_reached(WindowShell& shell) override;
 
-  // One frame: surface sync, time steps, update, present, autosave, cursor, next redraw.
-  void run_frame(Instant now);
+  // One frame: surface sync, time steps, update, present, autosave, cursor, and the
+  // choice of the next frame. A woken frame presents only when the picture can differ
+  // from the last one drawn.
+  void run_frame(Instant now, FrameTrigger trigger = FrameTrigger::Requested);
+  // Asks for the next frame now, or sets the deadline to sleep until, from the core's
+  // state (next_frame_wake).
+  void schedule_next_frame();
   // Brings density, the portrait flag and the surface size in step with the window;
   // returns the inner size it read.
   PhysicalSize sync_surface_from_window(Window& target, bool request_redraw);

@@ -13,6 +13,7 @@
 #include "sim_render/grid/views.h"
 #include "sim_shell/input/input_state.h"
 #include "sim_shell/probes/probe_set.h"
+#include "sim_shell/runtime/frame_schedule.h"
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/user_events.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
@@ -96,8 +97,14 @@ struct AppCore {
   float density = 1.0f;
   // The board on screen is the user's own and may be autosaved.
   bool autosave_enabled = true;
-  // Frame updates and continuous redraws are stopped.
+  // Frame updates and drawing are stopped.
   bool suspended = false;
+  // Frames handed to the renderer since start-up; logged at exit.
+  uint64_t frames_presented = 0;
+  // What the last frame the surface took showed; absent when the screen is stale.
+  std::optional<PictureState> drawn_picture;
+  // Input or a window change arrived after the last frame.
+  bool window_events_since_frame = false;
 
   // The lists the presented frame borrows, kept between frames so that their storage is
   // reused rather than allocated every frame.

@@ -82,8 +82,13 @@ class EventHandler {
   virtual void window_event(WindowShell& shell, input::WindowEvent event) = 0;
   virtual void user_event(WindowShell& shell, UserEvent event) = 0;
   // Every queued event has been handled. A redraw requested by then is delivered next;
-  // otherwise the loop sleeps until the next event.
+  // otherwise the loop sleeps until the next event or the wake deadline.
   virtual void events_drained(WindowShell& shell) = 0;
+  // Asked each time the loop is about to sleep: the latest instant to wake at even when no
+  // event comes; absent to sleep until the next event.
+  virtual std::optional<input::Instant> wake_deadline() const { return std::nullopt; }
+  // The loop woke at the wake deadline without an event.
+  virtual void deadline_reached(WindowShell& /*shell*/) {}
 };
 
 }  // namespace sim_shell::runtime
