@@ -228,7 +228,7 @@ TEST_F(FrameScheduleTest, AQuietRunningBoardSleepsUntilEachTickAndDrawsOnlyTicks
 
 TEST_F(FrameScheduleTest, TheProbeStripScrollsWithEveryTick) {
   std::unique_ptr<App> app = started_app(clocked_wire());
-  const sim_core::cell::Cell probed[] = {{1, 0}};
+  const sim_core::cell::Cell probed[] = {{0, 0}};
   sim_shell::probes::set_probes(app->core.probes, app->core.sim.board, probed);
   ASSERT_EQ(app->core.probes.probes.size(), 1u);
   frames_while_asked(*app);
