@@ -578,7 +578,10 @@ class TileUpdate {
   // Cells outside the region whose nets were renumbered: substituted, or recompiled
   // when one number split between two nets.
   void apply_relabels() {
-    for (auto& [tile_index, relabel] : relabels_) {
+    // Named references, not a structured binding: the lambda below captures them.
+    for (auto& item : relabels_) {
+      const uint32_t tile_index = item.first;
+      Relabel& relabel = item.second;
       bool identity = !relabel.recompile;
       for (const auto& [from, to] : relabel.pairs) identity = identity && from == to;
       if (identity) continue;
