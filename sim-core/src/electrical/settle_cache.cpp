@@ -10,18 +10,18 @@ namespace {
 
 constexpr uint32_t kNoForm = 0xFFFF'FFFFu;
 
-uint64_t mix(uint64_t hash, uint64_t word) {
-  hash ^= word + 0x9E37'79B9'7F4A'7C15ull + (hash << 6) + (hash >> 2);
-  return hash * 0xBF58'476D'1CE4'E5B9ull;
-}
-
+// Two independent multiply-xor chains, so the hash of a long form is not one long chain
+// of dependent multiplications. A found form is compared whole, so the hash only spreads.
 uint64_t form_hash(uint32_t net_count, std::span<const PieceDevice> devices) {
-  uint64_t hash = mix(0, net_count);
+  constexpr uint64_t kOdd = 0x9E37'79B9'7F4A'7C15ull;
+  uint64_t ends = net_count;
+  uint64_t gates = devices.size();
   for (const PieceDevice& d : devices) {
-    hash = mix(hash, (uint64_t{d.a} << 32) | d.b);
-    hash = mix(hash, (uint64_t{d.gate} << 1) | d.active);
+    ends = (ends ^ ((uint64_t{d.a} << 32) | d.b)) * kOdd;
+    gates = (gates ^ ((uint64_t{d.gate} << 1) | d.active)) * kOdd;
   }
-  return hash;
+  const uint64_t hash = (ends ^ (gates >> 29) ^ (gates << 35)) * kOdd;
+  return hash ^ (hash >> 32);
 }
 
 }  // namespace
