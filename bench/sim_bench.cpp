@@ -222,9 +222,10 @@ void BM_IndexPorts(benchmark::State& state) {
   state.counters["ports"] = static_cast<double>(ports.size());
 }
 
-// The steps of a settle after a Reset, without the compile: from all-low levels and no
-// conduction to a fixed point or 512 steps. `full_pass` runs every step as the full pass
-// (evaluate_runtime_scratch + install_scratch) instead of the event-driven step.
+// A settle after a Reset run as steps over the whole board, without the compile: from
+// all-low levels and no conduction to a fixed point or 512 steps, each step event-driven
+// or, with `full_pass`, the full pass (evaluate_runtime_scratch + install_scratch). The
+// settle itself puts the same result together from circuit pieces (BM_SettlePieces*).
 void settle_from_reset(benchmark::State& state, bool full_pass) {
   const Board& board = board_for(state);
   ElectricalState electrical;

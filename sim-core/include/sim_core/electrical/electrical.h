@@ -89,7 +89,7 @@ struct ElectricalState {
   std::vector<uint8_t> scratch_conduction;
   std::vector<uint8_t> scratch_driven;
   UnionFind scratch_union_find;
-  // What the event-driven steps of step_once and settle_if_needed keep between steps.
+  // What the event-driven steps of step_once keep between steps; a settle hands over to it.
   EventDrivenStep events;
   // Settled circuit pieces by form, for the settles after a circuit change.
   SettleCache settle_cache;
