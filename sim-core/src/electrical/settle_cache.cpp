@@ -75,15 +75,14 @@ uint32_t SettleCache::settle(const CompiledBoard& board, uint64_t tick, std::vec
 
 uint32_t SettleCache::find_or_settle(uint32_t net_count) {
   const uint64_t hash = form_hash(net_count, piece_form_);
-  const auto head = first_with_hash_.find(hash);
-  for (uint32_t f = head == first_with_hash_.end() ? kNoForm : head->second; f != kNoForm;
-       f = forms_[f].next_with_hash) {
-    Form& form = forms_[f];
-    if (form.net_count != net_count || form.device_count != piece_form_.size()) continue;
+  const size_t mask = table_.size() - 1;
+  for (size_t slot = hash & mask; !table_.empty() && table_[slot] != kNoForm; slot = (slot + 1) & mask) {
+    Form& form = forms_[table_[slot]];
+    if (form.hash != hash || form.net_count != net_count || form.device_count != piece_form_.size()) continue;
     const auto stored = form_devices_.begin() + form.device_begin;
     if (!std::equal(piece_form_.begin(), piece_form_.end(), stored)) continue;
     form.used = true;
-    return f;
+    return table_[slot];
   }
   ++counts_.settled_pieces;
   const uint32_t steps = settler_.settle(net_count, piece_form_, kSettleStepLimit);
@@ -107,16 +106,35 @@ uint32_t SettleCache::add_form(uint64_t hash, uint32_t net_count, uint32_t steps
   form_switched_.insert(form_switched_.end(), settler_.last_switched().begin(), settler_.last_switched().end());
 
   const auto index = static_cast<uint32_t>(forms_.size());
-  auto [head, inserted] = first_with_hash_.try_emplace(hash, index);
-  form.next_with_hash = inserted ? kNoForm : head->second;
-  head->second = index;
   forms_.push_back(form);
+  if (2 * forms_.size() > table_.size()) {
+    rebuild_table(std::max<size_t>(16, 2 * table_.size()));
+  } else {
+    insert_into_table(index);
+  }
   return index;
 }
 
-// Keeps the forms the current circuit uses, moved down in place so the pools stay dense.
+void SettleCache::insert_into_table(uint32_t form) {
+  const size_t mask = table_.size() - 1;
+  size_t slot = forms_[form].hash & mask;
+  while (table_[slot] != kNoForm) slot = (slot + 1) & mask;
+  table_[slot] = form;
+}
+
+void SettleCache::rebuild_table(size_t slots) {
+  table_.assign(slots, kNoForm);
+  for (uint32_t f = 0; f < forms_.size(); ++f) insert_into_table(f);
+}
+
+// Keeps the forms the current circuit uses, moved down in place so the pools stay dense;
+// only once the others hold a quarter of the stored devices, so the work is spread over
+// the settles that made them unused.
 void SettleCache::drop_unused_forms() {
-  if (std::all_of(forms_.begin(), forms_.end(), [](const Form& f) { return f.used; })) return;
+  size_t unused_devices = 0;
+  for (const Form& form : forms_) unused_devices += form.used ? 0 : form.device_count + 1;
+  if (unused_devices == 0 || 4 * unused_devices < form_devices_.size() + forms_.size()) return;
+
   auto move_down = [](auto& pool, uint32_t from, uint32_t count, uint32_t& to) {
     if (from != to) std::copy(pool.begin() + from, pool.begin() + from + count, pool.begin() + to);
     const uint32_t begin = to;
@@ -142,22 +160,17 @@ void SettleCache::drop_unused_forms() {
   form_conduction_.resize(devices_end);
   form_levels_.resize(levels_end);
   form_switched_.resize(switched_end);
-  first_with_hash_.clear();
-  for (uint32_t f = 0; f < kept; ++f) {
-    auto [head, inserted] = first_with_hash_.try_emplace(forms_[f].hash, f);
-    forms_[f].next_with_hash = inserted ? kNoForm : head->second;
-    head->second = f;
-  }
+  size_t slots = 16;
+  while (slots < 2 * forms_.size()) slots *= 2;
+  rebuild_table(slots);
 }
 
 void SettleCache::clear() { *this = SettleCache{}; }
 
 size_t SettleCache::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  // A map node holds the key, the value and a link; the buckets are one pointer each.
-  const size_t map_bytes = first_with_hash_.bucket_count() * sizeof(void*) + first_with_hash_.size() * 32;
   return pieces_.memory_bytes() + settler_.memory_bytes() + bytes(piece_form_) + bytes(forms_) + bytes(form_devices_) +
-         bytes(form_conduction_) + bytes(form_levels_) + bytes(form_switched_) + bytes(last_switched_) + map_bytes;
+         bytes(form_conduction_) + bytes(form_levels_) + bytes(form_switched_) + bytes(last_switched_) + bytes(table_);
 }
 
 }  // namespace sim_core::electrical

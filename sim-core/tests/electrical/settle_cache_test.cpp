@@ -173,17 +173,32 @@ TEST(SettleCacheTest, SettleAfterAnEditStepsOnlyNewForms) {
   EXPECT_EQ(pieces.settle_cache.form_count(), forms + 1);
 }
 
-// Only the forms of the current circuit are kept.
+// Chains of 1 to `longest` stages with floating inputs: one form each, the revision
+// given so that every such board is a new board to the compile.
+Board chains_board(int longest, uint64_t revision) {
+  Board b;
+  for (int stages = 1; stages <= longest; ++stages) inverter_chain(b, 0, 8 * stages, stages);
+  b.set_revision(revision);
+  return b;
+}
+
+// Forms the current circuit no longer uses stay while they are few (a quarter of the
+// stored devices, counting one per form), then all of them go.
 TEST(SettleCacheTest, FormsOfCircuitsGoneAreDropped) {
-  Board chains;
-  for (int stages = 1; stages <= 4; ++stages) inverter_chain(chains, 0, 8 * stages, stages);
+  ElectricalState pieces;
+  ElectricalState oracle;
+  expect_settle_and_steps_agree(pieces, oracle, chains_board(8, 1), 0, 4, "chains 1 to 8");
+  EXPECT_EQ(pieces.settle_cache.form_count(), 8u);
+  expect_settle_and_steps_agree(pieces, oracle, chains_board(7, 2), 0, 4, "chains 1 to 7");
+  EXPECT_EQ(pieces.settle_cache.form_count(), 8u);  // 9 of 44 unused
+  expect_settle_and_steps_agree(pieces, oracle, chains_board(8, 3), 0, 4, "chains 1 to 8 again");
+  EXPECT_EQ(pieces.settle_cache.last_counts().settled_pieces, 0u);
+  expect_settle_and_steps_agree(pieces, oracle, chains_board(5, 4), 0, 4, "chains 1 to 5");
+  EXPECT_EQ(pieces.settle_cache.form_count(), 5u);  // 24 of 44 unused
+
   Board ring;
   ring_of_three(ring);
-  ring.set_revision(chains.revision() + 1);  // a different board to the compile
-  ElectricalState pieces;
-  pieces.settle_if_needed(chains);
-  EXPECT_EQ(pieces.settle_cache.form_count(), 4u);
-  ElectricalState oracle;
+  ring.set_revision(5);
   expect_settle_and_steps_agree(pieces, oracle, ring, 0, 4, "ring after chains");
   EXPECT_EQ(pieces.settle_cache.form_count(), 1u);
   pieces.reset();

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "sim_core/electrical/circuit_pieces.h"
@@ -26,9 +25,10 @@ struct SettleCounts {
 // (see CircuitPieces). A piece's result depends only on its form (its devices in its own
 // numbering, with the constants it touches), so results are kept by form: repeated
 // circuits and circuits an edit did not touch are stepped once, whatever numbers the
-// compile gave their nets. A found form is compared whole, not only by its hash. After
-// every settle only the forms of the current circuit are kept, so the cache never holds
-// more than one circuit's worth.
+// compile gave their nets. A found form is compared whole, not only by its hash. Forms
+// the current circuit does not use are dropped once they hold a quarter of the stored
+// devices, so the cache holds at most a third more than the current circuit's forms, and
+// an edit that changes one piece does not move every stored form.
 //
 // The board's settle runs steps until one changes nothing, at most kSettleStepLimit: as
 // many as its slowest piece takes (capped), and a piece that takes fewer is at its fixed
@@ -58,12 +58,13 @@ class SettleCache {
     uint32_t switched_begin = 0;
     uint32_t switched_count = 0;
     uint32_t steps = 0;
-    uint32_t next_with_hash = 0;
     bool used = false;
   };
 
   uint32_t find_or_settle(uint32_t net_count);
   uint32_t add_form(uint64_t hash, uint32_t net_count, uint32_t steps);
+  void insert_into_table(uint32_t form);
+  void rebuild_table(size_t slots);
   void drop_unused_forms();
 
   CircuitPieces pieces_;
@@ -71,7 +72,8 @@ class SettleCache {
   std::vector<PieceDevice> piece_form_;  // the piece being looked up
 
   std::vector<Form> forms_;
-  std::unordered_map<uint64_t, uint32_t> first_with_hash_;
+  // Open addressing by hash: form indices, kNoForm in empty slots; at most half full.
+  std::vector<uint32_t> table_;
   std::vector<PieceDevice> form_devices_;
   std::vector<uint8_t> form_conduction_;
   std::vector<uint8_t> form_levels_;
