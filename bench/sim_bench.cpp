@@ -2,11 +2,12 @@
 // ring oscillators: a full compile, indexing it for event-driven steps, one evaluation
 // step (the full pass, and the event-driven step on the board as generated and with its
 // clocks slowed), re-indexing the ports after a click, a settle from all-low (with its
-// compile, and its steps alone both ways), one simulation tick, one recorded one-cell
-// edit applied through apply_commands on a running board, the compile part of a one-cell
-// edit and of an input switch, undo and redo (with and without the recompile), the
-// memory per cell of the board, its compiled form and the live state, and the resident
-// memory of a history of 1,000 edits.
+// compile, its steps alone both ways, and put together from settled circuit pieces with
+// and without known forms), one simulation tick, one recorded one-cell edit applied
+// through apply_commands on a running board, the compile part of a one-cell edit and of
+// an input switch, undo and redo (with and without the recompile), the memory per cell of
+// the board, its compiled form and the live state, and the resident memory of a history
+// of 1,000 edits.
 
 #include <benchmark/benchmark.h>
 
@@ -227,9 +228,10 @@ void BM_IndexPorts(benchmark::State& state) {
   state.counters["ports"] = static_cast<double>(ports.size());
 }
 
-// The steps of a settle after a Reset, without the compile: from all-low levels and no
-// conduction to a fixed point or 512 steps. `full_pass` runs every step as the full pass
-// (evaluate_runtime_scratch + install_scratch) instead of the event-driven step.
+// A settle after a Reset run as steps over the whole board, without the compile: from
+// all-low levels and no conduction to a fixed point or 512 steps, each step event-driven
+// or, with `full_pass`, the full pass (evaluate_runtime_scratch + install_scratch). The
+// settle itself puts the same result together from circuit pieces (BM_SettlePieces*).
 void settle_from_reset(benchmark::State& state, bool full_pass) {
   const Board& board = board_for(state);
   ElectricalState electrical;
@@ -260,6 +262,34 @@ void settle_from_reset(benchmark::State& state, bool full_pass) {
 
 void BM_SettleFromReset(benchmark::State& state) { settle_from_reset(state, false); }
 void BM_SettleFromResetFullPass(benchmark::State& state) { settle_from_reset(state, true); }
+
+// The settle that follows a compile which changed the circuit, without the compile: the
+// circuit split into its pieces, each piece's form looked up and the results written.
+// `warm`: the forms are known from an earlier settle, as after a one-cell edit (which
+// changes one piece at most); otherwise every distinct form is stepped, as after the
+// first compile. Reports the pieces, how many were stepped and the forms kept.
+void settle_pieces(benchmark::State& state, bool warm) {
+  const Board& board = board_for(state);
+  ElectricalState electrical;
+  electrical.ensure_compiled(board);
+  electrical.settle_from_all_low();
+  for (auto _ : state) {
+    if (!warm) {
+      state.PauseTiming();
+      electrical.settle_cache.clear();
+      state.ResumeTiming();
+    }
+    electrical.settle_from_all_low();
+  }
+  const auto counts = electrical.settle_cache.last_counts();
+  count_cells(state, board);
+  state.counters["pieces"] = counts.pieces;
+  state.counters["stepped_pieces"] = counts.settled_pieces;
+  state.counters["forms"] = static_cast<double>(electrical.settle_cache.form_count());
+}
+
+void BM_SettlePiecesWarm(benchmark::State& state) { settle_pieces(state, true); }
+void BM_SettlePiecesCold(benchmark::State& state) { settle_pieces(state, false); }
 
 void BM_SimTick(benchmark::State& state) {
   const Board& board = board_for(state);
@@ -522,7 +552,8 @@ size_t compiled_bytes(const CompiledBoard& compiled) {
 size_t runtime_bytes(const ElectricalState& e) {
   return capacity_bytes(e.levels) + capacity_bytes(e.conduction) + capacity_bytes(e.scratch_levels) +
          capacity_bytes(e.scratch_conduction) + capacity_bytes(e.scratch_driven) +
-         size_t{e.scratch_union_find.size()} * sizeof(uint32_t) + e.events.memory_bytes();
+         size_t{e.scratch_union_find.size()} * sizeof(uint32_t) + e.events.memory_bytes() +
+         e.settle_cache.memory_bytes();
 }
 
 size_t resident_bytes() {
@@ -614,6 +645,8 @@ BENCHMARK(BM_IndexPorts)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromAllLow)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromReset)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromResetFullPass)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettlePiecesWarm)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettlePiecesCold)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimTick)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyOneCellEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPortSwitch)->Apply(sizes)->Unit(benchmark::kMillisecond);

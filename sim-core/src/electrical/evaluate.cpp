@@ -8,10 +8,6 @@ namespace sim_core::electrical {
 
 using board::PortKind;
 
-namespace {
-constexpr int kSettleStepLimit = 512;
-}
-
 bool port_drives(PortKind kind, bool initial_state, uint32_t clock_period_ticks, uint64_t tick) {
   switch (kind) {
     case PortKind::PowerHigh: return true;
@@ -96,13 +92,16 @@ void ElectricalState::settle_if_needed(const Board& board) {
   const CompileOutcome outcome = ensure_compiled(board);
   if (outcome == CompileOutcome::UpToDate || outcome == CompileOutcome::Preserved) return;
   if (!compiled || compiled->net_count == 0) return;
-  bool changed = false;
-  for (int i = 0; i < kSettleStepLimit; ++i) {
-    if (!evaluate_step()) break;
-    changed = true;
-  }
+  settle_from_all_low();
+}
+
+void ElectricalState::settle_from_all_low() {
+  if (!compiled) sim_core::fatal("settle without a compiled board");
+  if (!events.indexes(*compiled)) events.index_circuit(*compiled);
   // An oscillating circuit is left in the state of the last step.
-  if (changed) advance_live_revision();
+  const uint32_t steps = settle_cache.settle(*compiled, tick, levels, conduction);
+  events.record_step_result(*compiled, tick, settle_cache.last_switched());
+  if (steps > 0) advance_live_revision();
 }
 
 void ElectricalState::step_once() {
@@ -121,6 +120,7 @@ void ElectricalState::reset() {
   }
   scratch_union_find.reset(0);
   events.clear();
+  settle_cache.clear();
 }
 
 CellLiveState ElectricalState::cell_live_state(Cell c) const {

@@ -154,6 +154,16 @@ void EventDrivenStep::record_full_step(const CompiledBoard& board, uint64_t tick
   for (uint32_t i = 0; i < after.size(); ++i) {
     if (before[i] != after[i]) switched_devices_.push_back(i);
   }
+  take_over_at(board, tick);
+}
+
+void EventDrivenStep::record_step_result(const CompiledBoard& board, uint64_t tick,
+                                         const std::vector<uint32_t>& switched) {
+  switched_devices_.assign(switched.begin(), switched.end());
+  take_over_at(board, tick);
+}
+
+void EventDrivenStep::take_over_at(const CompiledBoard& board, uint64_t tick) {
   redriven_nets_.clear();
   drive_tick_ = tick;
   for (uint32_t i = 0; i < ports_.size(); ++i) ports_[i].drive = drive_at(board.ports[i], tick);

@@ -14,6 +14,13 @@ case "${LSAN_OPTIONS:-}" in
   *suppressions=*) ;;
   *) export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/tests/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ;;
 esac
+# The sanitizer's guess at where a run-time loaded library's thread-local block starts
+# (libLLVM's, under the GL driver) reads garbage when the block happens to start a heap
+# page, and the leak scan at exit crashes: the caller's choice wins, else no such guessing.
+case "${ASAN_OPTIONS:-}" in
+  *intercept_tls_get_addr=*) ;;
+  *) export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" ;;
+esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvari-e2e-XXXXXX")
 xvfb_pid=""

@@ -11,6 +11,7 @@
 #include "sim_core/board/board.h"
 #include "sim_core/board/large_array_allocator.h"
 #include "sim_core/electrical/event_step.h"
+#include "sim_core/electrical/settle_cache.h"
 #include "sim_core/electrical/union_find.h"
 
 namespace sim_core::electrical {
@@ -120,8 +121,10 @@ struct ElectricalState {
   std::vector<uint8_t> scratch_conduction;
   std::vector<uint8_t> scratch_driven;
   UnionFind scratch_union_find;
-  // What the event-driven steps of step_once and settle_if_needed keep between steps.
+  // What the event-driven steps of step_once keep between steps; a settle hands over to it.
   EventDrivenStep events;
+  // Settled circuit pieces by form, for the settles after a circuit change.
+  SettleCache settle_cache;
 
   // Rebuilds the compiled board when the board's revision moved, keeping the live
   // state when the circuit is unchanged. Costs about the change.
@@ -148,6 +151,10 @@ struct ElectricalState {
   // Recompiles when needed and settles to a fixed point (at most 512 steps) after a
   // circuit change.
   void settle_if_needed(const Board& board);
+  // Replaces the live state by the settle from all-low levels and no conduction at the
+  // current tick (at most 512 steps), as after a compile that changed the circuit, and
+  // advances live_revision when one of its steps changed something.
+  void settle_from_all_low();
   // One evaluation step installed, as a simulation tick runs it.
   void step_once();
   // Drops the compiled board and all runtime state (a stopped simulation).

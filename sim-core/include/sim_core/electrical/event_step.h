@@ -49,6 +49,10 @@ class EventDrivenStep {
   // Takes over after a full pass at `tick` that turned conduction `before` into `after`.
   void record_full_step(const CompiledBoard& board, uint64_t tick, const std::vector<uint8_t>& before,
                         const std::vector<uint8_t>& after);
+  // Takes over after levels and conduction were set to the state of a step at `tick` in
+  // which the devices `switched` changed conduction (as a settle put together piece by
+  // piece leaves them).
+  void record_step_result(const CompiledBoard& board, uint64_t tick, const std::vector<uint32_t>& switched);
   // One step at `tick` in place; reports whether any level (and so any conduction) changed.
   bool step(const CompiledBoard& board, uint64_t tick, std::vector<uint8_t>& levels, std::vector<uint8_t>& conduction);
 
@@ -56,6 +60,7 @@ class EventDrivenStep {
   size_t memory_bytes() const;
 
  private:
+  void take_over_at(const CompiledBoard& board, uint64_t tick);
   void index_port_records(const CompiledBoard& board);
   void index_clocks();
   bool update_ports_in_place(const CompiledBoard& board);
