@@ -1,5 +1,7 @@
 #include "sim_core/electrical/circuit_pieces.h"
 
+#include <algorithm>
+
 #include "sim_core/electrical/electrical.h"
 
 namespace sim_core::electrical {
@@ -8,6 +10,7 @@ namespace {
 
 constexpr uint8_t kDriven = 1;
 constexpr uint8_t kTouchesChannel = 2;
+constexpr uint32_t kUnnumbered = 0xFFFF'FFFDu;
 
 }  // namespace
 
@@ -60,10 +63,11 @@ void CircuitPieces::split(const CompiledBoard& board, uint64_t tick) {
       piece = piece_of_net_[root];
     }
     piece_of_net_[net] = piece;
-    end_[net] = piece_net_count_[piece]++;
+    end_[net] = kUnnumbered;
+    ++piece_net_count_[piece];
   }
 
-  // Devices grouped by piece with a counting sort, each group in ascending order.
+  // Devices grouped by piece with a counting sort.
   const uint32_t pieces = piece_count();
   device_begin_.assign(size_t{pieces} + 1, 0);
   piece_of_device_.resize(devices.size());
@@ -86,6 +90,24 @@ void CircuitPieces::split(const CompiledBoard& board, uint64_t tick) {
   for (uint32_t i = 0; i < devices.size(); ++i) {
     const uint32_t piece = piece_of_device_[i];
     if (piece != kNoPiece) device_order_[device_cursor_[piece]++] = i;
+  }
+
+  // Within a piece, devices go in the order of their cells and nets in the order the
+  // devices first name them: the form does not depend on how a compile numbered them.
+  auto cell_order = [&devices](uint32_t a, uint32_t b) {
+    return devices[a].y != devices[b].y ? devices[a].y < devices[b].y : devices[a].x < devices[b].x;
+  };
+  for (uint32_t p = 0; p < pieces; ++p) {
+    const auto begin = device_order_.begin() + device_begin_[p];
+    const auto end = device_order_.begin() + device_begin_[p + 1];
+    std::sort(begin, end, cell_order);
+    uint32_t next = 0;
+    for (auto it = begin; it != end; ++it) {
+      const Device& d = devices[*it];
+      for (uint32_t net : {d.a, d.b, d.gate}) {
+        if (end_[net] == kUnnumbered) end_[net] = next++;
+      }
+    }
   }
 }
 

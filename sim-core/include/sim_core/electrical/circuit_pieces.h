@@ -33,10 +33,10 @@ struct PieceDevice {
 // that evolve independently of one another. A constant shared by several pieces acts on
 // each alike: whatever a high constant joins is high anyway.
 //
-// Within a piece, nets and devices are numbered in ascending order of their board
-// numbers. The compile numbers nets and devices in cell order, so a piece keeps its
-// numbering when it is moved or when other circuits change, and repeated circuits get
-// the same one.
+// Within a piece, devices are numbered in the order of their cells and nets in the order
+// the devices first name them (a, b, gate), whatever numbers a compile gave them, so a
+// piece keeps its numbering when it is moved or when other circuits change, and repeated
+// circuits get the same one.
 class CircuitPieces {
  public:
   static constexpr uint32_t kNoPiece = 0xFFFF'FFFFu;
@@ -46,7 +46,7 @@ class CircuitPieces {
 
   uint32_t piece_count() const { return static_cast<uint32_t>(piece_net_count_.size()); }
   uint32_t net_count_of(uint32_t piece) const { return piece_net_count_[piece]; }
-  // The piece's devices in ascending board order; position j is the piece's device j.
+  // The piece's devices in the order of their cells; position j is the piece's device j.
   std::span<const uint32_t> devices_of(uint32_t piece) const {
     return {device_order_.data() + device_begin_[piece], device_order_.data() + device_begin_[piece + 1]};
   }
