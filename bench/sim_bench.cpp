@@ -332,18 +332,21 @@ void BM_ApplyOneCellEdit(benchmark::State& state) {
   count_cells(state, board);
 }
 
+// Some input port of the board, with its record.
+std::optional<std::pair<Cell, Port>> first_input_port(const Board& board) {
+  for (const auto& entry : board.cells()) {
+    if (entry.value.port && entry.value.port->kind == PortKind::Input)
+      return std::make_pair(entry.cell, *entry.value.port);
+  }
+  return std::nullopt;
+}
+
 // The same with an edit that keeps the circuit (an input port switched, as a recorded
 // batch): copies and recompile only, the live state carries over.
 void BM_ApplyPortSwitch(benchmark::State& state) {
   const Board& board = board_for(state);
   SimState sim = running_sim(board);
-  std::optional<std::pair<Cell, Port>> input;
-  for (const auto& entry : board.cells()) {
-    if (entry.value.port && entry.value.port->kind == PortKind::Input) {
-      input.emplace(entry.cell, *entry.value.port);
-      break;
-    }
-  }
+  std::optional<std::pair<Cell, Port>> input = first_input_port(board);
   if (!input) {
     state.SkipWithError("no input port");
     return;
@@ -410,13 +413,7 @@ void BM_CompileAfterOneCellEdit(benchmark::State& state) {
 void BM_CompileAfterPortSwitch(benchmark::State& state) {
   const Board& board = board_for(state);
   SimState sim = running_sim(board);
-  std::optional<std::pair<Cell, Port>> input;
-  for (const auto& entry : board.cells()) {
-    if (entry.value.port && entry.value.port->kind == PortKind::Input) {
-      input.emplace(entry.cell, *entry.value.port);
-      break;
-    }
-  }
+  std::optional<std::pair<Cell, Port>> input = first_input_port(board);
   if (!input) {
     state.SkipWithError("no input port");
     return;

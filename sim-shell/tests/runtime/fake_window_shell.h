@@ -1,9 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sim_shell/runtime/app.h"
 #include "sim_shell/runtime/core.h"
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/window_shell.h"
@@ -140,5 +144,27 @@ struct ManualClock {
     return [this] { return now; };
   }
 };
+
+// An application on `board` with a window and a fake GPU of the window's size (1280 x
+// 720), on `clock`, its GPU context delivered: what a window test starts from.
+inline std::unique_ptr<App> started_app_with_gpu(sim_core::board::Board board, ManualClock& clock,
+                                                 std::shared_ptr<FakeProxy> proxy, FakeShell& shell,
+                                                 std::filesystem::path autosave_path) {
+  AppDependencies deps;
+  deps.now = clock.source();
+  deps.create_render_context = [](std::shared_ptr<Window>) {
+    auto context = std::make_unique<FakeRenderContext>();
+    context->size = {1280, 720};
+    return RenderContextResult(std::unique_ptr<RenderContext>(std::move(context)));
+  };
+  deps.window_icon = [] { return icon_rasterize::WindowIcon{1, 1, {1, 2, 3, 4}}; };
+  auto app = std::make_unique<App>(AppCore::start(std::move(board), clock.now), proxy, std::move(autosave_path),
+                                   std::move(deps));
+  app->resumed(shell);
+  std::optional<UserEvent> ready = proxy->wait_event();
+  EXPECT_TRUE(ready.has_value());
+  if (ready) app->user_event(shell, std::move(*ready));
+  return app;
+}
 
 }  // namespace sim_shell::runtime::fakes

@@ -83,21 +83,7 @@ class TutorialHostTest : public ::testing::Test {
  protected:
   // A running application with a window and a (fake) GPU of the window's size.
   std::unique_ptr<App> started_app(Board board = metal_line()) {
-    AppDependencies deps;
-    deps.now = clock.source();
-    deps.create_render_context = [](std::shared_ptr<Window>) {
-      auto context = std::make_unique<FakeRenderContext>();
-      context->size = {1280, 720};
-      return RenderContextResult(std::unique_ptr<RenderContext>(std::move(context)));
-    };
-    deps.window_icon = [] { return icon_rasterize::WindowIcon{1, 1, {1, 2, 3, 4}}; };
-    auto app = std::make_unique<App>(AppCore::start(std::move(board), clock.now), proxy,
-                                     dir / "kelvari/board-autosave.json", std::move(deps));
-    app->resumed(shell);
-    std::optional<UserEvent> ready = proxy->wait_event();
-    EXPECT_TRUE(ready.has_value());
-    if (ready) app->user_event(shell, std::move(*ready));
-    return app;
+    return fakes::started_app_with_gpu(std::move(board), clock, proxy, shell, dir / "kelvari/board-autosave.json");
   }
 
   // Starts a lesson that must load.

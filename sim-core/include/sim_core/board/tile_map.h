@@ -369,39 +369,39 @@ class TileMap {
     return const_cast<Page&>(*page);
   }
 
-  template <typename Visit>
-  static bool diff_super_tiles(cell::Cell key, const SuperTile* a, const SuperTile* b, Visit& visit) {
-    if (a == b) return true;
+  // Visits every slot occupied in either page (either may be absent) until `visit`
+  // returns false; reports whether it ran to the end.
+  template <typename Page, typename Visit>
+  static bool for_each_slot_of_either(const Page* a, const Page* b, Visit&& visit) {
     for (int w = 0; w < 4; ++w) {
       uint64_t bits = (a ? a->word(w) : 0) | (b ? b->word(w) : 0);
       while (bits != 0) {
         const int slot = w * 64 + std::countr_zero(bits);
         bits &= bits - 1;
-        const TilePtr* ta = a ? a->find(slot) : nullptr;
-        const TilePtr* tb = b ? b->find(slot) : nullptr;
-        if (!diff_tiles(child_coordinate(key, slot), ta ? ta->get() : nullptr, tb ? tb->get() : nullptr, visit)) {
-          return false;
-        }
+        if (!visit(slot)) return false;
       }
     }
     return true;
   }
 
   template <typename Visit>
+  static bool diff_super_tiles(cell::Cell key, const SuperTile* a, const SuperTile* b, Visit& visit) {
+    if (a == b) return true;
+    return for_each_slot_of_either(a, b, [&](int slot) {
+      const TilePtr* ta = a ? a->find(slot) : nullptr;
+      const TilePtr* tb = b ? b->find(slot) : nullptr;
+      return diff_tiles(child_coordinate(key, slot), ta ? ta->get() : nullptr, tb ? tb->get() : nullptr, visit);
+    });
+  }
+
+  template <typename Visit>
   static bool diff_tiles(cell::Cell key, const Tile* a, const Tile* b, Visit& visit) {
     if (a == b) return true;
-    for (int w = 0; w < 4; ++w) {
-      uint64_t bits = (a ? a->word(w) : 0) | (b ? b->word(w) : 0);
-      while (bits != 0) {
-        const int slot = w * 64 + std::countr_zero(bits);
-        bits &= bits - 1;
-        const Value* va = a ? a->find(slot) : nullptr;
-        const Value* vb = b ? b->find(slot) : nullptr;
-        if (va != nullptr && vb != nullptr && *va == *vb) continue;
-        if (!visit(child_coordinate(key, slot))) return false;
-      }
-    }
-    return true;
+    return for_each_slot_of_either(a, b, [&](int slot) {
+      const Value* va = a ? a->find(slot) : nullptr;
+      const Value* vb = b ? b->find(slot) : nullptr;
+      return (va != nullptr && vb != nullptr && *va == *vb) || visit(child_coordinate(key, slot));
+    });
   }
 
   // The occupied tiles (of `rect`, or all) in (y, x) order of tile coordinates.
