@@ -1,5 +1,6 @@
 #include "tile_compile.h"
 
+#include "sim_core/board/board_diff.h"
 #include "sim_core/electrical/union_find.h"
 
 namespace sim_core::electrical {
@@ -20,14 +21,15 @@ Cell face_cell(Cell tile, Direction side, uint32_t slot) {
 }
 
 std::vector<DenseCell> tile_cells(const board::Board& board, Cell tile) {
-  std::vector<DenseCell> cells;
+  // The board's own tiles under this square, read in (y, x) order without a lookup per
+  // cell.
   const Cell origin = tile_origin(tile);
-  for (int32_t dy = 0; dy < kTileSize; ++dy) {
-    for (int32_t dx = 0; dx < kTileSize; ++dx) {
-      const Cell c = cell::offset(origin, dx, dy);
-      if (const board::BoardCell* contents = board.get(c)) cells.push_back(dense_cell(c, *contents));
-    }
-  }
+  const Cell first = board::tile_of(origin);
+  const Cell last = board::tile_of(cell::offset(origin, kTileSize - 1, kTileSize - 1));
+  std::vector<DenseCell> cells;
+  board::for_each_cell_in_tiles(
+      board, board::TileRect{first.x, first.y, last.x, last.y},
+      [&cells](Cell c, const board::BoardCell& contents) { cells.push_back(dense_cell(c, contents)); });
   return cells;
 }
 
