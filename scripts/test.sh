@@ -22,4 +22,4 @@ KELVARI_BUILD_TARGETS="board_json_fuzz lesson_fuzz" bash scripts/build.sh build/
 bash fuzz/run.sh build/fuzz 60
 
 bash scripts/build.sh build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARI_SANITIZE=ON
-ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+ctest --test-dir build/test --output-on-failure -j "${KELVARI_JOBS:-$(nproc)}"
