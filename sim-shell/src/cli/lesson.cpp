@@ -16,6 +16,7 @@
 #include "sim_shell/cli/read_input.h"
 #include "sim_tutorial/parse/script.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
+#include "sim_vocabulary/lesson.h"
 
 namespace sim_shell::cli {
 namespace {
@@ -179,26 +180,6 @@ Json prompt_record(const TutorialRuntime& lesson) {
   return record;
 }
 
-struct EventName {
-  std::string_view name;
-  TutorialEvent event;
-};
-
-constexpr std::array<EventName, 12> kEventNames{{
-    {"tool_selected", TutorialEvent::ToolSelected},
-    {"port_kind_selected", TutorialEvent::PortKindSelected},
-    {"mode_selected", TutorialEvent::ModeSelected},
-    {"placed_metal", TutorialEvent::PlacedMetal},
-    {"placed_silicon_n", TutorialEvent::PlacedSiliconN},
-    {"placed_silicon_p", TutorialEvent::PlacedSiliconP},
-    {"placed_via", TutorialEvent::PlacedVia},
-    {"placed_port", TutorialEvent::PlacedPort},
-    {"erased", TutorialEvent::Erased},
-    {"sim_running", TutorialEvent::SimRunning},
-    {"sim_stopped", TutorialEvent::SimStopped},
-    {"board_condition_met", TutorialEvent::BoardConditionMet},
-}};
-
 enum class StepKind : uint8_t { Continue, Choose, Event };
 
 // Larger indices all mean "past the last option".
@@ -247,12 +228,11 @@ std::optional<Step> parse_step(std::string_view text) {
     return step;
   }
   if (words[0] == "event" && (words.size() == 2 || words.size() == 3)) {
-    const auto named = std::find_if(kEventNames.begin(), kEventNames.end(),
-                                    [&](const EventName& entry) { return entry.name == words[1]; });
+    const auto event = sim_vocabulary::lesson::named(sim_vocabulary::lesson::kEventNames, words[1]);
     const auto parameter = words.size() == 3 ? parse_count(words[2], 255) : std::optional<uint64_t>(0);
-    if (named == kEventNames.end() || !parameter || *parameter > 255) return std::nullopt;
+    if (!event || !parameter || *parameter > 255) return std::nullopt;
     Step step{StepKind::Event};
-    step.event = named->event;
+    step.event = *event;
     step.parameter = static_cast<uint8_t>(*parameter);
     return step;
   }

@@ -3,17 +3,17 @@
 #include <optional>
 #include <utility>
 
-#include "sim_core/toolbox/shortcuts.h"
+#include "sim_vocabulary/shortcuts.h"
 
 namespace sim_shell::input {
 
 namespace commands = sim_core::sim::commands;
 namespace modifier_bits = input::modifiers;
 using sim_core::board::PortKind;
-using sim_core::toolbox::EditorMode;
-using sim_core::toolbox::ShortcutAction;
-using sim_core::toolbox::ShortcutKeyKind;
-using sim_core::toolbox::ToolKind;
+using sim_vocabulary::toolbox::EditorMode;
+using sim_vocabulary::toolbox::ShortcutAction;
+using sim_vocabulary::toolbox::ShortcutKeyKind;
+using sim_vocabulary::toolbox::ToolKind;
 
 namespace {
 
@@ -74,11 +74,11 @@ void keyboard_set_mode(InputState& input, EditorMode mode) {
 }
 
 void perform(InputState& input, ShortcutAction action, const InputContext& context) {
-  if (const std::optional<ToolKind> tool = sim_core::toolbox::shortcut_tool(action)) {
+  if (const std::optional<ToolKind> tool = sim_vocabulary::toolbox::shortcut_tool(action)) {
     keyboard_select_tool(input, *tool);
     return;
   }
-  if (const std::optional<EditorMode> mode = sim_core::toolbox::shortcut_mode(action)) {
+  if (const std::optional<EditorMode> mode = sim_vocabulary::toolbox::shortcut_mode(action)) {
     keyboard_set_mode(input, *mode);
     return;
   }
@@ -157,7 +157,7 @@ void handle_keyboard_input(InputState& input, const input::window_events::Keyboa
   const bool ctrl_held = (input.modifiers & (modifier_bits::kControl | modifier_bits::kSuper)) != 0;
   const bool shift_held = (input.modifiers & modifier_bits::kShift) != 0;
   const std::optional<ShortcutAction> action =
-      sim_core::toolbox::shortcut_for_key(pressed->first, pressed->second, ctrl_held, shift_held);
+      sim_vocabulary::toolbox::shortcut_for_key(pressed->first, pressed->second, ctrl_held, shift_held);
   if (!action) return;
   // The open settings menu takes every key but the one that closes it.
   if (input.toolbox.settings_open && *action != ShortcutAction::Cancel) return;

@@ -13,7 +13,7 @@ using sim_core::board::Board;
 using sim_core::board::BoardCell;
 using sim_core::board::Port;
 using sim_core::board::TraceStep;
-using sim_core::toolbox::ToolKind;
+using sim_vocabulary::toolbox::ToolKind;
 
 namespace {
 

@@ -12,8 +12,8 @@
 namespace sim_shell::input {
 
 namespace we = input::window_events;
-using sim_core::toolbox::EditorMode;
-using sim_core::toolbox::ToolKind;
+using sim_vocabulary::toolbox::EditorMode;
+using sim_vocabulary::toolbox::ToolKind;
 
 namespace {
 

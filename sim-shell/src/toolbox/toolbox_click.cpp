@@ -84,7 +84,7 @@ ToolboxClick off_bar_click(const ToolboxState& state, const ToolboxClickContext&
     const ModePickerItem item = hit_test::mode_picker_hit_test(x, y, geometry.mode_picker);
     if (item != ModePickerItem::None) {
       click.kind = ToolboxClickKind::SetMode;
-      click.mode = sim_core::toolbox::editor_mode(item);
+      click.mode = sim_vocabulary::toolbox::editor_mode(item);
       click.resets_selection = click.mode != EditorMode::Select;
       return click;
     }
@@ -101,7 +101,7 @@ ToolboxClick off_bar_click(const ToolboxState& state, const ToolboxClickContext&
     const PortPickerItem item = hit_test::port_picker_hit_test(x, y, geometry.port_picker);
     if (item != PortPickerItem::None) {
       click.kind = ToolboxClickKind::SelectPortKind;
-      click.port_kind = sim_core::toolbox::port_kind(item);
+      click.port_kind = sim_vocabulary::toolbox::port_kind(item);
       return click;
     }
   }

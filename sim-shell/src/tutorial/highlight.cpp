@@ -12,9 +12,6 @@ using sim_tutorial::types::Rect;
 
 namespace {
 
-constexpr std::size_t kLastToolSlot = 6;
-constexpr std::size_t kLastSlot = 8;
-
 // A quad centred on (cx, cy) with half extents (hx, hy) grown by `scale`.
 OverlayQuad centred_quad(float cx, float cy, float hx, float hy, float scale, float r, float g, float b, float a,
                          float radius) {
@@ -25,13 +22,11 @@ OverlayQuad centred_quad(float cx, float cy, float hx, float hy, float scale, fl
 
 }  // namespace
 
-std::size_t tool_highlight_slot(unsigned tool) { return tool < 4 ? tool + 2 : kLastToolSlot; }
-
 std::array<OverlayQuad, 2> highlight_overlay_quads_with_density(float width, float height, float density,
                                                                 std::size_t slot, float pulse) {
   const sim_render::toolbox::ToolboxLayout layout =
       sim_render::toolbox::layout::toolbox_layout_with_density(width, height, density);
-  const Rect item = layout.slots[std::min(slot, kLastSlot)];
+  const Rect item = layout.slots[std::min(slot, sim_render::toolbox::kRunStopSlot)];
   const float margin = 0.03f * item.width() + 3.0f;
   const float cx = item.center_x();
   const float cy = item.center_y();

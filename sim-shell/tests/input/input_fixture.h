@@ -24,8 +24,8 @@ using sim_core::board::BoardEdit;
 using sim_core::board::Port;
 using sim_core::board::PortKind;
 using sim_core::sim::Command;
-using sim_core::toolbox::EditorMode;
-using sim_core::toolbox::ToolKind;
+using sim_vocabulary::toolbox::EditorMode;
+using sim_vocabulary::toolbox::ToolKind;
 
 inline const Instant kT0 = Instant{} + std::chrono::hours(1);
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "input_fixture.h"
-#include "sim_core/toolbox/shortcuts.h"
 #include "sim_shell/input/port.h"
 #include "sim_shell/input/toolbox_bridge.h"
+#include "sim_vocabulary/shortcuts.h"
 
 namespace sim_shell::input {
 namespace {
@@ -254,11 +254,11 @@ TEST_F(KbmHandlerTest, EscapeDropsTheStrokeAndTheSelection) {
 // Every key of the shortcut table, the one the tooltips name included, does what its
 // entry says: the tooltip and the key handler cannot disagree about a key.
 TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
-  using sim_core::toolbox::ShortcutAction;
-  using sim_core::toolbox::ShortcutKeyKind;
-  using sim_core::toolbox::ShortcutModifiers;
-  for (const sim_core::toolbox::Shortcut& entry : sim_core::toolbox::shortcuts()) {
-    for (const sim_core::toolbox::ShortcutKey& shortcut_key : entry.used_keys()) {
+  using sim_vocabulary::toolbox::ShortcutAction;
+  using sim_vocabulary::toolbox::ShortcutKeyKind;
+  using sim_vocabulary::toolbox::ShortcutModifiers;
+  for (const sim_vocabulary::toolbox::Shortcut& entry : sim_vocabulary::toolbox::shortcuts()) {
+    for (const sim_vocabulary::toolbox::ShortcutKey& shortcut_key : entry.used_keys()) {
       const std::string what =
           "action " + std::to_string(static_cast<int>(entry.action)) + " caption \"" + std::string(entry.caption) +
           "\" key " + std::to_string(static_cast<int>(shortcut_key.kind)) + " '" + shortcut_key.character + "'";
@@ -332,7 +332,8 @@ TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
           break;
       }
       // Every action but the tool and mode keys leaves tool and mode as they were.
-      if (!sim_core::toolbox::shortcut_tool(entry.action) && !sim_core::toolbox::shortcut_mode(entry.action)) {
+      if (!sim_vocabulary::toolbox::shortcut_tool(entry.action) &&
+          !sim_vocabulary::toolbox::shortcut_mode(entry.action)) {
         EXPECT_EQ(state.mode, EditorMode::Select) << what;
         EXPECT_FALSE(state.tool.has_value()) << what;
       }

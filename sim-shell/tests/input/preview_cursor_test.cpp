@@ -187,9 +187,9 @@ TEST(SelectionDuplicate, SecondCtrlDCommitsAMovedCopyOrCancels) {
 TEST_F(InputFixture, TutorialResetLeavesNoToolNothingOpenAndNothingPending) {
   paint_mode(ToolKind::Port);
   input_.toolbox.port_picker_open = true;
-  input_.toolbox.port_picker_hover = sim_core::toolbox::PortPickerItem::Clock;
+  input_.toolbox.port_picker_hover = sim_vocabulary::toolbox::PortPickerItem::Clock;
   input_.toolbox.history_hover = HistoryButton::Undo;
-  input_.toolbox.hovered = sim_core::toolbox::ToolboxHit::tool_item(ToolKind::Port);
+  input_.toolbox.hovered = sim_vocabulary::toolbox::ToolboxHit::tool_item(ToolKind::Port);
   input_.port_press = true;
   input_.pending_tap = PendingTap{};
   input_.port_touch = 3;
@@ -199,7 +199,7 @@ TEST_F(InputFixture, TutorialResetLeavesNoToolNothingOpenAndNothingPending) {
   clear_tool_selection_for_tutorial(input_);
   EXPECT_FALSE(input_.toolbox.tool.has_value());
   EXPECT_FALSE(input_.toolbox.port_picker_open);
-  EXPECT_EQ(input_.toolbox.port_picker_hover, sim_core::toolbox::PortPickerItem::None);
+  EXPECT_EQ(input_.toolbox.port_picker_hover, sim_vocabulary::toolbox::PortPickerItem::None);
   EXPECT_EQ(input_.toolbox.history_hover, HistoryButton::None);
   EXPECT_TRUE(input_.toolbox.hovered.is_none());
   EXPECT_FALSE(input_.stroke.active());

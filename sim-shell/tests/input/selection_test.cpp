@@ -354,7 +354,8 @@ TEST_F(SelectionTest, EscapeAndModeChangesEndEveryState) {
   ctrl_d();
   click_at(centre_of(geometry().bar.slots[0]));
   ASSERT_TRUE(input_.toolbox.mode_picker_open);
-  click_at(centre_of(geometry().mode_picker.items[static_cast<size_t>(sim_core::toolbox::ModePickerItem::Paint)]));
+  click_at(
+      centre_of(geometry().mode_picker.items[static_cast<size_t>(sim_vocabulary::toolbox::ModePickerItem::Paint)]));
   EXPECT_EQ(input_.toolbox.mode, EditorMode::Paint);
   EXPECT_TRUE(input_.selection.selected.empty());
   EXPECT_TRUE(idle());

@@ -292,12 +292,12 @@ TEST_F(FrameScheduleTest, AnimationsKeepFramesComingUntilTheyEnd) {
          const sim_core::camera::Vec2 v = app.core.sim.camera.pan_velocity;
          return v.x * v.x + v.y * v.y < kPanStopSpeed * kPanStopSpeed;
        }},
-      {"tool highlight", [](App& app) { app.core.input.toolbox.tool = sim_core::toolbox::ToolKind::Port; },
+      {"tool highlight", [](App& app) { app.core.input.toolbox.tool = sim_vocabulary::toolbox::ToolKind::Port; },
        [](const App& app) { return app.core.input.toolbox.highlight == 4.0f; }},
       {"Reset Board hold",
        [this](App& app) {
          app.core.input.toolbox.settings_open = true;
-         app.core.input.toolbox.press_settings_item(sim_core::toolbox::SettingsItem::ResetBoard, clock.now);
+         app.core.input.toolbox.press_settings_item(sim_vocabulary::toolbox::SettingsItem::ResetBoard, clock.now);
        },
        [](const App& app) { return !app.core.input.toolbox.settings_open && !app.core.input.toolbox.reset_hold; }},
   };
@@ -350,13 +350,13 @@ TEST_F(FrameScheduleTest, TheTooltipDelayWakesExactlyAtItsDueTime) {
   app->window_event(shell, we::CursorMoved{via.center_x(), via.center_y()});
   ASSERT_EQ(app->core.input.toolbox.hover_since, rested);
   frames_while_asked(*app);
-  EXPECT_EQ(app->core.input.toolbox.tooltip, sim_core::toolbox::ToolboxHit::none());
+  EXPECT_EQ(app->core.input.toolbox.tooltip, sim_vocabulary::toolbox::ToolboxHit::none());
   EXPECT_EQ(app->sleep_deadline, rested + sim_shell::toolbox::kTooltipDelay);
 
   const size_t frames = frames_drawn(*app);
   sleep_until_deadline(*app);
   EXPECT_EQ(app->core.input.toolbox.tooltip, app->core.input.toolbox.hovered);
-  EXPECT_NE(app->core.input.toolbox.tooltip, sim_core::toolbox::ToolboxHit::none());
+  EXPECT_NE(app->core.input.toolbox.tooltip, sim_vocabulary::toolbox::ToolboxHit::none());
   EXPECT_EQ(frames_drawn(*app), frames + 1);
   // Shown: nothing more to wait for.
   EXPECT_EQ(app->sleep_deadline, std::nullopt);

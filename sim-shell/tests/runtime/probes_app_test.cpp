@@ -85,7 +85,7 @@ class ProbesCoreTest : public ::testing::Test {
 };
 
 TEST_F(ProbesCoreTest, ShiftClickProbesAPortAndThePlainClickStillSwitchesIt) {
-  ASSERT_EQ(core.input.toolbox.mode, sim_core::toolbox::EditorMode::Interact);
+  ASSERT_EQ(core.input.toolbox.mode, sim_vocabulary::toolbox::EditorMode::Interact);
   click_cell(core, kA, true);
   click_cell(core, kOut, true);
   click_cell(core, {3, 1}, true);  // no port there

@@ -11,7 +11,7 @@
 // one-cell bridge) would be refused.
 namespace sim_shell::input {
 
-using sim_core::toolbox::EditorMode;
+using sim_vocabulary::toolbox::EditorMode;
 
 // Interact clicks follow the one click rule that `kelvari-cli simulate --toggle` uses too.
 using sim_core::sim::next_clock_period_ticks;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "sim_core/board/board.h"
-#include "sim_core/toolbox/toolbox_types.h"
 #include "sim_shell/input/context.h"
+#include "sim_vocabulary/toolbox.h"
 
 // A stroke: one press-drag-release with a painting or erasing tool. The path of cells
 // follows the pointer, becomes traces (each cell with the directions the stroke joins it
@@ -16,7 +16,7 @@ namespace sim_shell::input {
 
 using sim_core::board::BoardEdit;
 using sim_core::board::TraceStep;
-using sim_core::toolbox::ActiveTool;
+using sim_vocabulary::toolbox::ActiveTool;
 
 // Direction of the last step of the path.
 enum class StrokeAxis : uint8_t { Horizontal = 0, Vertical = 1, Undetermined = 2 };

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "sim_core/toolbox/toolbox_types.h"
+#include "sim_vocabulary/toolbox.h"
 
 // What the user has chosen in the toolbox (mode, tool, Metal/Metal Bridge, port kind),
 // which pickers and menus are open, and the hover and tooltip targets the renderer
@@ -11,18 +11,18 @@
 namespace sim_shell::toolbox {
 
 using sim_core::board::PortKind;
-using sim_core::toolbox::ActiveTool;
-using sim_core::toolbox::ActiveToolChoice;
-using sim_core::toolbox::EditorMode;
-using sim_core::toolbox::HistoryButton;
-using sim_core::toolbox::MetalPickerItem;
-using sim_core::toolbox::ModePickerItem;
-using sim_core::toolbox::PortPickerItem;
-using sim_core::toolbox::SelectionButton;
-using sim_core::toolbox::SettingsItem;
-using sim_core::toolbox::ToolboxHit;
-using sim_core::toolbox::ToolboxHitKind;
-using sim_core::toolbox::ToolKind;
+using sim_vocabulary::toolbox::ActiveTool;
+using sim_vocabulary::toolbox::ActiveToolChoice;
+using sim_vocabulary::toolbox::EditorMode;
+using sim_vocabulary::toolbox::HistoryButton;
+using sim_vocabulary::toolbox::MetalPickerItem;
+using sim_vocabulary::toolbox::ModePickerItem;
+using sim_vocabulary::toolbox::PortPickerItem;
+using sim_vocabulary::toolbox::SelectionButton;
+using sim_vocabulary::toolbox::SettingsItem;
+using sim_vocabulary::toolbox::ToolboxHit;
+using sim_vocabulary::toolbox::ToolboxHitKind;
+using sim_vocabulary::toolbox::ToolKind;
 
 // The same clock as the shell's event instants.
 using Instant = std::chrono::steady_clock::time_point;

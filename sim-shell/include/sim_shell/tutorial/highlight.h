@@ -4,13 +4,14 @@
 #include <cstddef>
 
 #include "sim_tutorial/types/overlay.h"
+#include "sim_vocabulary/lesson.h"
 
 // The glow a lesson puts around one element of the toolbox bar.
 namespace sim_shell::tutorial {
 
-// Bar slot of a highlighted tool: the tool's own slot for tools 0..3, the last tool slot
-// (Port) for anything higher.
-std::size_t tool_highlight_slot(unsigned tool);
+// Bar slot of a highlighted tool: the tool's own slot, the last tool slot (Port) for
+// anything higher.
+using sim_vocabulary::lesson::tool_highlight_slot;
 
 // Two rounded rectangles centred on bar slot `slot` (0 mode button, 1 settings, 2..6
 // tools, 7 pause, 8 run/stop; higher slots count as 8) of the toolbox laid out for a

@@ -19,8 +19,6 @@ namespace we = input::window_events;
 using sim_core::board::BoardCell;
 using sim_core::board::SiliconTrace;
 using sim_core::sim::SimState;
-using sim_core::toolbox::EditorMode;
-using sim_core::toolbox::ToolKind;
 using sim_render::frame::OverlayElement;
 using sim_render::frame::OverlayQuad;
 using sim_render::frame::OverlayTextBlock;
@@ -34,6 +32,9 @@ using sim_tutorial::types::TutorialEvent;
 using sim_tutorial::types::TutorialLayout;
 using sim_tutorial::types::WaitCondition;
 using sim_tutorial::types::WaitKind;
+using sim_vocabulary::code;
+using sim_vocabulary::toolbox::EditorMode;
+using sim_vocabulary::toolbox::ToolKind;
 
 namespace {
 
@@ -42,9 +43,6 @@ constexpr float kTwoPi = 6.2831855f;
 // per frame so a stall does not jump it.
 constexpr float kPulseRate = 6.0f;
 constexpr float kMaxPulseStep = 0.25f;
-constexpr unsigned kToolCount = 5;
-
-constexpr uint8_t code(auto value) { return static_cast<uint8_t>(value); }
 
 void notify(TutorialRuntime& lesson, TutorialEvent event, uint8_t parameter = 0) { lesson.notify(event, parameter); }
 
@@ -63,7 +61,7 @@ void apply_action(AppCore& core, TutorialAction action) {
       core.replace_board(sim_core::board::Board{}, false);
       break;
     case ActionKind::SetTool: {
-      if (action.parameter >= kToolCount) {
+      if (action.parameter >= sim_vocabulary::toolbox::kToolCount) {
         log::warn(kLogTarget, "invalid tutorial tool index: " + std::to_string(action.parameter));
         break;
       }
@@ -84,7 +82,7 @@ void apply_action(AppCore& core, TutorialAction action) {
       // Only the mode: a selection or a stroke in progress stays as it is.
       toolbox.mode = static_cast<EditorMode>(action.parameter);
       toolbox.mode_picker_open = false;
-      toolbox.mode_picker_hover = sim_core::toolbox::ModePickerItem::None;
+      toolbox.mode_picker_hover = sim_vocabulary::toolbox::ModePickerItem::None;
       break;
     case ActionKind::SetSimRunning:
       if (action.parameter != 0) {
@@ -118,7 +116,7 @@ void notify_changes(TutorialRuntime& lesson, const FrameBefore& before, bool app
     if (toolbox.mode == EditorMode::Erase) {
       notify(lesson, TutorialEvent::Erased);
     } else if (toolbox.mode == EditorMode::Paint && toolbox.tool) {
-      notify(lesson, static_cast<TutorialEvent>(code(TutorialEvent::PlacedMetal) + code(*toolbox.tool)));
+      notify(lesson, sim_vocabulary::lesson::placed_event(*toolbox.tool));
     }
   }
   if (sim.running != before.running) {

@@ -37,8 +37,8 @@ inline constexpr uint64_t kOptionLabelId = 100;
 // What the frame update notes before it applies the frame's commands, so that the
 // lesson can be told afterwards what changed.
 struct FrameBefore {
-  std::optional<sim_core::toolbox::ToolKind> tool;
-  sim_core::toolbox::EditorMode mode = sim_core::toolbox::EditorMode::Interact;
+  std::optional<sim_vocabulary::toolbox::ToolKind> tool;
+  sim_vocabulary::toolbox::EditorMode mode = sim_vocabulary::toolbox::EditorMode::Interact;
   uint64_t revision = 0;
   bool running = false;
 };

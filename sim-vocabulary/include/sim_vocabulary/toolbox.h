@@ -4,9 +4,9 @@
 
 #include "sim_core/board/board.h"
 
-// The toolbox's enumerations. Their numeric values are stored and compared by the
-// renderer, input and the tutorial, so every value is fixed.
-namespace sim_core::toolbox {
+// The editor's words: its tools, modes, bar items and picker items. Their numeric values
+// are stored and compared by the renderer, input and the tutorial, so every value is fixed.
+namespace sim_vocabulary::toolbox {
 
 using sim_core::board::PortKind;
 
@@ -91,4 +91,4 @@ struct ActiveToolChoice {
   friend constexpr bool operator==(const ActiveToolChoice&, const ActiveToolChoice&) = default;
 };
 
-}  // namespace sim_core::toolbox
+}  // namespace sim_vocabulary::toolbox

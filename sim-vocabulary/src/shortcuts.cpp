@@ -1,6 +1,6 @@
-#include "sim_core/toolbox/shortcuts.h"
+#include "sim_vocabulary/shortcuts.h"
 
-namespace sim_core::toolbox {
+namespace sim_vocabulary::toolbox {
 namespace {
 
 using Action = ShortcutAction;
@@ -73,4 +73,4 @@ std::optional<ShortcutAction> shortcut_for_key(ShortcutKeyKind kind, char charac
   return std::nullopt;
 }
 
-}  // namespace sim_core::toolbox
+}  // namespace sim_vocabulary::toolbox

@@ -1,4 +1,4 @@
-#include "sim_core/toolbox/shortcuts.h"
+#include "sim_vocabulary/shortcuts.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace sim_core::toolbox {
+namespace sim_vocabulary::toolbox {
 namespace {
 
 using Kind = ShortcutKeyKind;
@@ -119,4 +119,4 @@ TEST(ShortcutsTest, ToolAndModeActionsFollowTheirEnumerations) {
 }
 
 }  // namespace
-}  // namespace sim_core::toolbox
+}  // namespace sim_vocabulary::toolbox

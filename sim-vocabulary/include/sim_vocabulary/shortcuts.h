@@ -6,12 +6,12 @@
 #include <span>
 #include <string_view>
 
-#include "sim_core/toolbox/toolbox_types.h"
+#include "sim_vocabulary/toolbox.h"
 
 // The keyboard shortcuts: which keys perform which editor action, and how a tooltip names
 // them. The key handler and the tooltips both read this one table, so a tooltip always
 // names the key that does what it says.
-namespace sim_core::toolbox {
+namespace sim_vocabulary::toolbox {
 
 // What a shortcut does. The tool actions follow `ToolKind` order and the mode actions
 // `EditorMode` order.
@@ -92,4 +92,4 @@ constexpr std::optional<EditorMode> shortcut_mode(ShortcutAction action) {
   return static_cast<EditorMode>(static_cast<uint8_t>(action) - static_cast<uint8_t>(ShortcutAction::ModePaint));
 }
 
-}  // namespace sim_core::toolbox
+}  // namespace sim_vocabulary::toolbox
