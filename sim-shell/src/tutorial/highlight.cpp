@@ -7,8 +7,8 @@
 
 namespace sim_shell::tutorial {
 
-using sim_tutorial::types::OverlayQuad;
-using sim_tutorial::types::Rect;
+using sim_core::Rect;
+using sim_render::frame::OverlayQuad;
 
 namespace {
 

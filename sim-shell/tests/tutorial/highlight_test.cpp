@@ -8,8 +8,8 @@
 namespace sim_shell::tutorial {
 namespace {
 
-using sim_tutorial::types::OverlayQuad;
-using sim_tutorial::types::Rect;
+using sim_core::Rect;
+using sim_render::frame::OverlayQuad;
 
 void expect_quad_near(const OverlayQuad& quad, float r, float g, float b, float a, const Rect& rect, float radius) {
   constexpr float kTolerance = 1e-3f;
