@@ -8,9 +8,7 @@ namespace sim_vocabulary {
 
 // The one-byte number of a vocabulary word, as lessons, events and files carry it.
 template <typename Enum>
-  requires std::is_enum_v<Enum> && std::same_as<std::underlying_type_t<Enum>, uint8_t>
-constexpr uint8_t code(Enum value) {
-  return static_cast<uint8_t>(value);
-}
+requires std::is_enum_v<Enum> && std::same_as<std::underlying_type_t<Enum>, uint8_t>
+constexpr uint8_t code(Enum value) { return static_cast<uint8_t>(value); }
 
 }  // namespace sim_vocabulary

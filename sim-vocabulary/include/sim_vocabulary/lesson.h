@@ -148,7 +148,7 @@ inline constexpr Named<TutorialEvent> kEventNames[] = {
 
 // "set_port_kind" words ("power" is the short spelling of "power_high").
 inline constexpr Named<PortKind> kPortKindWords[] = {
-    {"input", PortKind::Input},   {"output", PortKind::Output},         {"clock", PortKind::Clock},
+    {"input", PortKind::Input},     {"output", PortKind::Output},        {"clock", PortKind::Clock},
     {"power", PortKind::PowerHigh}, {"power_high", PortKind::PowerHigh},
 };
 // "set_editor_mode" words.
@@ -167,11 +167,8 @@ inline constexpr Named<bool> kSimRunningWords[] = {
 inline constexpr std::string_view kToolHighlightPrefix = "tool_";
 inline constexpr Named<size_t> kHighlightTargets[] = {
     {"erase", toolbox::kModeSlot},  // the mode button
-    {"settings", toolbox::kSettingsSlot},
-    {"pause", toolbox::kPauseSlot},
-    {"run", toolbox::kRunStopSlot},
-    {"stop", toolbox::kRunStopSlot},
-    {"runstop", toolbox::kRunStopSlot},
+    {"settings", toolbox::kSettingsSlot}, {"pause", toolbox::kPauseSlot},     {"run", toolbox::kRunStopSlot},
+    {"stop", toolbox::kRunStopSlot},      {"runstop", toolbox::kRunStopSlot},
 };
 
 // The bar slot a "tool_N" highlight glows on; indices past the last tool stay on it.
