@@ -264,150 +264,175 @@ void touch_table_step(InputState& input, const TouchEvent& e) {
 
 // ---- Completion step ----------------------------------------------------------------
 
-void interact_completion(InputState& input, const TouchEvent& e, const InputContext& context, Instant now) {
-  InteractTouch& touch = input.interact_touch;
+// What a mode does at each turn of the one completion rule below.
+struct CompletionSteps {
+  // The first finger lands on the board.
+  void (*begin)(InputState&, const TouchEvent&, const InputContext&);
+  // What the first finger was doing is dropped: a second finger, a cancel, or the end of
+  // a multi-touch gesture.
+  void (*abandon)(InputState&);
+  // Whether the toolbox may take the event; absent: always.
+  bool (*toolbox_may_take)(const InputState&, const TouchEvent&);
+  // After the toolbox took it.
+  void (*after_toolbox)(InputState&);
+  // The primary finger lifts after a single-finger gesture.
+  void (*finish)(InputState&, const TouchEvent&, const InputContext&);
+};
+
+void complete_touch(InputState& input, const TouchEvent& e, const InputContext& context, Instant now,
+                    const CompletionSteps& steps) {
   if (fresh_single_touch(input, e)) {
-    touch = InteractTouch{e.id, e.point, e.point, InteractPressState::Pressed};
+    steps.begin(input, e, context);
     return;
   }
   if (e.phase == TouchPhase::Started && input.multi_touch) {
-    touch.state = InteractPressState::Idle;
+    steps.abandon(input);
     return;
   }
-  const bool own_drag = touch.touch_id == e.id && touch.state == InteractPressState::Dragging;
-  if (!own_drag && handle_touch_toolbox_event(input, e.id, e.phase, e.point, context, now)) {
-    touch.state = InteractPressState::Idle;
+  const bool toolbox_may_take = steps.toolbox_may_take == nullptr || steps.toolbox_may_take(input, e);
+  if (toolbox_may_take && handle_touch_toolbox_event(input, e.id, e.phase, e.point, context, now)) {
+    if (steps.after_toolbox != nullptr) steps.after_toolbox(input);
     return;
   }
   cancel_touch_toolbox_hold(input);
   clear_toolbox_hover_targets(input);
   if (!e.was_primary) {
-    if (input.multi_touch) touch.state = InteractPressState::Idle;
+    if (input.multi_touch) steps.abandon(input);
     return;
   }
-  if (e.phase == TouchPhase::Ended) {
-    const InteractPressState was = touch.state;
-    touch.state = InteractPressState::Idle;
-    // The end of a pinch or of a pan clicks nothing.
-    if (e.multi_before || (was == InteractPressState::Dragging && touch.touch_id == e.id)) return;
-    handle_board_release(input, e.point.x, e.point.y, context);
-  } else if (e.phase == TouchPhase::Cancelled) {
-    touch.state = InteractPressState::Idle;
+  if (e.phase == TouchPhase::Cancelled) {
+    steps.abandon(input);
+    return;
   }
+  if (e.phase != TouchPhase::Ended) return;
+  // The end of a pinch finishes nothing.
+  if (e.multi_before) {
+    steps.abandon(input);
+    return;
+  }
+  steps.finish(input, e, context);
 }
+
+void idle_interact(InputState& input) { input.interact_touch.state = InteractPressState::Idle; }
+
+constexpr CompletionSteps kInteractSteps{
+    .begin =
+        [](InputState& input, const TouchEvent& e, const InputContext&) {
+          input.interact_touch = InteractTouch{e.id, e.point, e.point, InteractPressState::Pressed};
+        },
+    .abandon = idle_interact,
+    // A pan that runs over the toolbox stays a pan.
+    .toolbox_may_take =
+        [](const InputState& input, const TouchEvent& e) {
+          return input.interact_touch.touch_id != e.id || input.interact_touch.state != InteractPressState::Dragging;
+        },
+    .after_toolbox = idle_interact,
+    .finish =
+        [](InputState& input, const TouchEvent& e, const InputContext& context) {
+          InteractTouch& touch = input.interact_touch;
+          const InteractPressState was = touch.state;
+          touch.state = InteractPressState::Idle;
+          // The end of a pan clicks nothing.
+          if (was == InteractPressState::Dragging && touch.touch_id == e.id) return;
+          handle_board_release(input, e.point.x, e.point.y, context);
+        },
+};
 
 void abandon_paint(InputState& input) {
   clear_touch_paint_preview_state(input);
   cancel_touch_toolbox_hold(input);
 }
 
-void paint_erase_completion(InputState& input, const TouchEvent& e, const InputContext& context, Instant now) {
-  const toolbox::ToolboxState& state = input.toolbox;
-  if (fresh_single_touch(input, e)) {
-    if (!state.tool) return;
-    if (state.mode == EditorMode::Paint && *state.tool == ToolKind::Port) {
-      input.port_touch = e.id;
-      sync_invalid_place_overlay(input, e.point.x, e.point.y, context);
-      return;
-    }
-    input.pending_tap = PendingTap{e.id, e.point};
-    const ActiveTool tool = toolbox::selected_tool(state).tool;
-    if (tool == ActiveTool::PaintMetalBridge || tool == ActiveTool::PlaceVia) {
-      sync_invalid_place_overlay(input, e.point.x, e.point.y, context);
-    }
-    return;
-  }
-  if (e.phase == TouchPhase::Started && input.multi_touch) {
+constexpr CompletionSteps kPaintEraseSteps{
+    .begin =
+        [](InputState& input, const TouchEvent& e, const InputContext& context) {
+          const toolbox::ToolboxState& state = input.toolbox;
+          if (!state.tool) return;
+          if (state.mode == EditorMode::Paint && *state.tool == ToolKind::Port) {
+            input.port_touch = e.id;
+            sync_invalid_place_overlay(input, e.point.x, e.point.y, context);
+            return;
+          }
+          input.pending_tap = PendingTap{e.id, e.point};
+          const ActiveTool tool = toolbox::selected_tool(state).tool;
+          if (tool == ActiveTool::PaintMetalBridge || tool == ActiveTool::PlaceVia) {
+            sync_invalid_place_overlay(input, e.point.x, e.point.y, context);
+          }
+        },
     // A second finger abandons the stroke or tap of the first.
-    abandon_paint(input);
-    return;
-  }
-  if (handle_touch_toolbox_event(input, e.id, e.phase, e.point, context, now)) {
-    input.port_touch.reset();
-    input.invalid_place.flag = false;
-    return;
-  }
-  cancel_touch_toolbox_hold(input);
-  clear_toolbox_hover_targets(input);
-  if (!e.was_primary) {
-    if (input.multi_touch) abandon_paint(input);
-    return;
-  }
-  if (e.phase == TouchPhase::Cancelled) {
-    abandon_paint(input);
-    return;
-  }
-  if (e.phase != TouchPhase::Ended) return;
-  if (e.multi_before) {
-    abandon_paint(input);
-    return;
-  }
-  // A port goes where the finger lifts.
-  if (handle_board_release(input, e.point.x, e.point.y, context)) {
-    abandon_paint(input);
-    return;
-  }
-  if (finish_pending_touch_tap(input, e.id, context)) return;
-  finish_stroke(input, context.board);
-  clear_touch_paint_preview_state(input);
-}
+    .abandon = abandon_paint,
+    .toolbox_may_take = nullptr,
+    .after_toolbox =
+        [](InputState& input) {
+          input.port_touch.reset();
+          input.invalid_place.flag = false;
+        },
+    .finish =
+        [](InputState& input, const TouchEvent& e, const InputContext& context) {
+          // A port goes where the finger lifts.
+          if (handle_board_release(input, e.point.x, e.point.y, context)) {
+            abandon_paint(input);
+            return;
+          }
+          if (finish_pending_touch_tap(input, e.id, context)) return;
+          finish_stroke(input, context.board);
+          clear_touch_paint_preview_state(input);
+        },
+};
 
-void select_completion(InputState& input, const TouchEvent& e, const InputContext& context, Instant now) {
-  SelectionEditor& selection = input.selection;
-  if (fresh_single_touch(input, e)) {
-    selection.sync_revision(context.board);
-    const Cell cell = screen_to_cell(context, e.point.x, e.point.y);
-    PressKind kind = PressKind::Undecided;
-    bool dragging = false;
-    if (selection.duplicating) {
-      kind = PressKind::Duplicate;
-      dragging = true;
-    } else if (selection.is_selected(cell)) {
-      selection.begin_move(context.board);
-      kind = PressKind::Move;
-      dragging = true;
-    } else if (selection.selected.empty()) {
-      // Unlike a mouse press, no marquee begins yet: a tap selects the tapped cell.
-      kind = PressKind::Marquee;
-    }
-    input.touch_select_press = TouchSelectPress{e.id, e.point, cell, kind, dragging};
-    return;
+constexpr CompletionSteps kSelectSteps{
+    .begin =
+        [](InputState& input, const TouchEvent& e, const InputContext& context) {
+          SelectionEditor& selection = input.selection;
+          selection.sync_revision(context.board);
+          const Cell cell = screen_to_cell(context, e.point.x, e.point.y);
+          PressKind kind = PressKind::Undecided;
+          bool dragging = false;
+          if (selection.duplicating) {
+            kind = PressKind::Duplicate;
+            dragging = true;
+          } else if (selection.is_selected(cell)) {
+            selection.begin_move(context.board);
+            kind = PressKind::Move;
+            dragging = true;
+          } else if (selection.selected.empty()) {
+            // Unlike a mouse press, no marquee begins yet: a tap selects the tapped cell.
+            kind = PressKind::Marquee;
+          }
+          input.touch_select_press = TouchSelectPress{e.id, e.point, cell, kind, dragging};
+        },
+    .abandon = cancel_touch_selection_gesture,
+    .toolbox_may_take = nullptr,
+    .after_toolbox = nullptr,
+    .finish =
+        [](InputState& input, const TouchEvent& e, const InputContext& context) {
+          SelectionEditor& selection = input.selection;
+          const std::optional<TouchSelectPress> press = std::exchange(input.touch_select_press, std::nullopt);
+          if (!press || press->touch_id != e.id) return;
+          // A move or duplicate was already brought to the lift point by the gesture step.
+          switch (press->kind) {
+            case PressKind::Move: finish_selection_commit(input, false, context.board); break;
+            case PressKind::Duplicate: finish_selection_commit(input, true, context.board); break;
+            case PressKind::Marquee:
+              if (!press->dragging) selection.begin_marquee(press->cell, context.board);
+              selection.finish_marquee(context.board);
+              break;
+            case PressKind::Undecided:
+              // A tap beside the selection deselects everything.
+              selection.reset();
+              break;
+          }
+        },
+};
+
+const CompletionSteps& completion_steps(EditorMode mode) {
+  switch (mode) {
+    case EditorMode::Interact: return kInteractSteps;
+    case EditorMode::Paint:
+    case EditorMode::Erase: return kPaintEraseSteps;
+    case EditorMode::Select: return kSelectSteps;
   }
-  if (e.phase == TouchPhase::Started && input.multi_touch) {
-    cancel_touch_selection_gesture(input);
-    return;
-  }
-  if (handle_touch_toolbox_event(input, e.id, e.phase, e.point, context, now)) return;
-  cancel_touch_toolbox_hold(input);
-  clear_toolbox_hover_targets(input);
-  if (!e.was_primary) {
-    if (input.multi_touch) cancel_touch_selection_gesture(input);
-    return;
-  }
-  if (e.phase == TouchPhase::Cancelled) {
-    cancel_touch_selection_gesture(input);
-    return;
-  }
-  if (e.phase != TouchPhase::Ended) return;
-  if (e.multi_before) {
-    cancel_touch_selection_gesture(input);
-    return;
-  }
-  const std::optional<TouchSelectPress> press = std::exchange(input.touch_select_press, std::nullopt);
-  if (!press || press->touch_id != e.id) return;
-  // A move or duplicate was already brought to the lift point by the gesture step.
-  switch (press->kind) {
-    case PressKind::Move: finish_selection_commit(input, false, context.board); break;
-    case PressKind::Duplicate: finish_selection_commit(input, true, context.board); break;
-    case PressKind::Marquee:
-      if (!press->dragging) selection.begin_marquee(press->cell, context.board);
-      selection.finish_marquee(context.board);
-      break;
-    case PressKind::Undecided:
-      // A tap beside the selection deselects everything.
-      selection.reset();
-      break;
-  }
+  return kInteractSteps;
 }
 
 // The event's point as f32; a platform that reports a non-finite position for a known
@@ -450,12 +475,7 @@ void handle_touch_window_event(InputState& input, const WindowEvent& event, cons
     case EditorMode::Select: select_gesture(input, e, context); break;
   }
   touch_table_step(input, e);
-  switch (mode) {
-    case EditorMode::Interact: interact_completion(input, e, context, now); break;
-    case EditorMode::Paint:
-    case EditorMode::Erase: paint_erase_completion(input, e, context, now); break;
-    case EditorMode::Select: select_completion(input, e, context, now); break;
-  }
+  complete_touch(input, e, context, now, completion_steps(mode));
   if (e.phase == TouchPhase::Started || e.phase == TouchPhase::Moved) {
     update_grid_hover(input, input.last_touch_position, context);
   }
