@@ -109,23 +109,31 @@ void BoardRun::read_levels() {
   for (size_t i = 0; i < ports_.size(); ++i) levels_[i] = sim_.cell_live_state(ports_[i].cell).port;
 }
 
-sim_core::Expected<std::unique_ptr<RunDump>, std::string> RunDump::open(const std::string& path,
-                                                                        const platform::EnvLookup& env,
-                                                                        const std::vector<PortColumn>& ports,
-                                                                        std::string version) {
+std::optional<std::string> take_vcd_path(std::optional<std::string>& path, const std::string& value) {
+  if (path) return "--vcd given twice";
+  if (value.empty() || value == "-") return "--vcd needs a file name, not \"" + value + "\"";
+  path = value;
+  return std::nullopt;
+}
+
+sim_core::Expected<std::unique_ptr<RunDump>, std::string> RunDump::start(const std::optional<std::string>& path,
+                                                                         const platform::EnvLookup& env,
+                                                                         const BoardRun& run, std::string version) {
+  if (!path) return std::unique_ptr<RunDump>();
   auto date = dump_date(env);
   if (!date) return sim_core::Unexpected{date.error()};
   auto dump = std::make_unique<RunDump>();
-  dump->path_ = path;
+  dump->path_ = *path;
   errno = 0;
-  dump->file_.open(path, std::ios::binary | std::ios::trunc);
+  dump->file_.open(*path, std::ios::binary | std::ios::trunc);
   if (!dump->file_) {
-    return sim_core::Unexpected{"cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "cannot open")};
+    return sim_core::Unexpected{"cannot write " + *path + ": " + (errno != 0 ? std::strerror(errno) : "cannot open")};
   }
   std::vector<std::string> names;
-  names.reserve(ports.size());
-  for (const PortColumn& port : ports) names.push_back(port.name);
+  names.reserve(run.ports().size());
+  for (const PortColumn& port : run.ports()) names.push_back(port.name);
   dump->writer_.emplace(dump->file_, std::move(names), std::move(*date), std::move(version));
+  dump->writer_->start(run.port_levels());
   return dump;
 }
 
@@ -134,6 +142,14 @@ sim_core::Expected<std::monostate, std::string> RunDump::finish(uint64_t last_ti
   file_.close();
   if (!file_) return sim_core::Unexpected{"cannot write " + path_ + ": write error"};
   return std::monostate{};
+}
+
+bool finish_run_dump(RunDump* dump, uint64_t last_tick, std::ostream& err) {
+  if (dump == nullptr) return true;
+  auto finished = dump->finish(last_tick);
+  if (finished) return true;
+  err << finished.error() << '\n';
+  return false;
 }
 
 }  // namespace sim_shell::cli

@@ -241,6 +241,24 @@ int print_text(std::ostream& out, std::ostream& err, std::string_view text) {
   return code(ExitCode::Success);
 }
 
+// FILE ("-": standard input) read whole, no further than `max_bytes`; absent once the
+// problem is written to `err`.
+std::optional<std::string> read_or_report(const std::string& path, std::istream& in, std::ostream& err,
+                                          size_t max_bytes = SIZE_MAX) {
+  auto text = read_input(path, in, max_bytes);
+  if (text) return std::move(*text);
+  err << text.error() << '\n';
+  return std::nullopt;
+}
+
+// The board a board file's text holds; absent once the problem is written to `err`.
+std::optional<Board> board_or_report(std::string_view text, std::ostream& err) {
+  auto board = sim_core::board::from_json(text);
+  if (board) return std::move(*board);
+  err << one_line(board.error().message()) << '\n';
+  return std::nullopt;
+}
+
 int run_default_board(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (!args.empty()) return usage_error(err, "default-board takes no arguments");
   return print_text(out, err, runtime::default_board_json());
@@ -248,16 +266,10 @@ int run_default_board(const std::vector<std::string>& args, std::ostream& out, s
 
 int run_normalize(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return usage_error(err, "normalize takes one FILE");
-  auto text = read_input(args[0], in);
-  if (!text) {
-    err << text.error() << '\n';
-    return code(ExitCode::Usage);
-  }
-  auto board = sim_core::board::from_json(*text);
-  if (!board) {
-    err << one_line(board.error().message()) << '\n';
-    return code(ExitCode::Refused);
-  }
+  const auto text = read_or_report(args[0], in, err);
+  if (!text) return code(ExitCode::Usage);
+  const auto board = board_or_report(*text, err);
+  if (!board) return code(ExitCode::Refused);
   return print_text(out, err, sim_core::board::to_json(*board));
 }
 
@@ -266,26 +278,17 @@ int run_apply(const std::vector<std::string>& args, std::istream& in, std::ostre
   if (args[0] == "-" && args[1] == "-") {
     return usage_error(err, "BOARD and EDITS cannot both be standard input");
   }
-  auto board_text = read_input(args[0], in);
-  if (!board_text) {
-    err << board_text.error() << '\n';
-    return code(ExitCode::Usage);
-  }
-  auto edits_text = read_input(args[1], in);
-  if (!edits_text) {
-    err << edits_text.error() << '\n';
-    return code(ExitCode::Usage);
-  }
+  const auto board_text = read_or_report(args[0], in, err);
+  if (!board_text) return code(ExitCode::Usage);
+  const auto edits_text = read_or_report(args[1], in, err);
+  if (!edits_text) return code(ExitCode::Usage);
   auto batch = parse_edit_objects(*edits_text);
   if (!batch) {
     err << one_line(batch.error()) << '\n';
     return code(ExitCode::Usage);
   }
-  auto board = sim_core::board::from_json(*board_text);
-  if (!board) {
-    err << one_line(board.error().message()) << '\n';
-    return code(ExitCode::Refused);
-  }
+  const auto board = board_or_report(*board_text, err);
+  if (!board) return code(ExitCode::Refused);
   auto edited = apply_edit_batch(*board, *batch);
   if (!edited) {
     err << edited.error().debug_string() << '\n';
@@ -328,16 +331,10 @@ int run_simulate_command(const std::vector<std::string>& args, std::istream& in,
                          const platform::EnvLookup& env) {
   auto parsed = parse_simulate_args(args);
   if (!parsed) return usage_error(err, parsed.error());
-  auto text = read_input(parsed->board_path, in);
-  if (!text) {
-    err << text.error() << '\n';
-    return code(ExitCode::Usage);
-  }
-  auto board = sim_core::board::from_json(*text);
-  if (!board) {
-    err << one_line(board.error().message()) << '\n';
-    return code(ExitCode::Refused);
-  }
+  const auto text = read_or_report(parsed->board_path, in, err);
+  if (!text) return code(ExitCode::Usage);
+  auto board = board_or_report(*text, err);
+  if (!board) return code(ExitCode::Refused);
   return run_simulate(*parsed, std::move(*board), out, err, env);
 }
 
@@ -345,26 +342,17 @@ int run_test_command(const std::vector<std::string>& args, std::istream& in, std
                      const platform::EnvLookup& env) {
   auto parsed = parse_test_args(args);
   if (!parsed) return usage_error(err, parsed.error());
-  auto board_text = read_input(parsed->board_path, in);
-  if (!board_text) {
-    err << board_text.error() << '\n';
-    return code(ExitCode::Usage);
-  }
+  const auto board_text = read_or_report(parsed->board_path, in, err);
+  if (!board_text) return code(ExitCode::Usage);
   // One byte more than the limit shows that a table is too large.
-  auto vectors_text = read_input(parsed->vectors_path, in, kMaxVectorsBytes + 1);
-  if (!vectors_text) {
-    err << vectors_text.error() << '\n';
-    return code(ExitCode::Usage);
-  }
+  const auto vectors_text = read_or_report(parsed->vectors_path, in, err, kMaxVectorsBytes + 1);
+  if (!vectors_text) return code(ExitCode::Usage);
   if (vectors_text->size() > kMaxVectorsBytes) {
     err << parsed->vectors_path << ": a vectors table may hold at most " << kMaxVectorsBytes << " bytes\n";
     return code(ExitCode::Usage);
   }
-  auto board = sim_core::board::from_json(*board_text);
-  if (!board) {
-    err << one_line(board.error().message()) << '\n';
-    return code(ExitCode::Usage);
-  }
+  auto board = board_or_report(*board_text, err);
+  if (!board) return code(ExitCode::Usage);
   auto table = parse_vectors(*vectors_text);
   if (!table) {
     err << "vectors line " << table.error().line << ": " << table.error().message << '\n';

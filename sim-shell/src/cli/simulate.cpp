@@ -181,10 +181,7 @@ sim_core::Expected<SimulateArgs, std::string> parse_simulate_args(const std::vec
       }
       have_format = true;
     } else {
-      if (result.vcd_path) return Failure{"--vcd given twice"};
-      // Standard output already carries the records.
-      if (value.empty() || value == "-") return Failure{"--vcd needs a file name, not " + in_quotes(value)};
-      result.vcd_path = value;
+      if (auto problem = take_vcd_path(result.vcd_path, value)) return Failure{std::move(*problem)};
     }
   }
   if (!have_board) return Failure{"simulate needs a BOARD"};
@@ -203,15 +200,12 @@ int run_simulate(const SimulateArgs& args, Board board, std::ostream& out, std::
   }
 
   BoardRun run(std::move(board));
-  std::unique_ptr<RunDump> vcd;
-  if (args.vcd_path) {
-    auto opened = RunDump::open(*args.vcd_path, env, run.ports(), std::string(kVcdVersion));
-    if (!opened) {
-      err << opened.error() << '\n';
-      return code(ExitCode::Usage);
-    }
-    vcd = std::move(*opened);
+  auto started = RunDump::start(args.vcd_path, env, run, std::string(kVcdVersion));
+  if (!started) {
+    err << started.error() << '\n';
+    return code(ExitCode::Usage);
   }
+  const std::unique_ptr<RunDump> vcd = std::move(*started);
 
   // Toggles by time, keeping the command-line order among those of the same time.
   std::vector<size_t> order(args.toggles.size());
@@ -232,7 +226,6 @@ int run_simulate(const SimulateArgs& args, Board board, std::ostream& out, std::
   };
 
   record();
-  if (vcd) vcd->start(run.port_levels());
   size_t next_toggle = 0;
   for (uint32_t tick = 1; tick <= args.ticks && out; ++tick) {
     while (next_toggle < order.size() && args.toggles[order[next_toggle]].before_tick == tick - 1) {
@@ -249,13 +242,7 @@ int run_simulate(const SimulateArgs& args, Board board, std::ostream& out, std::
     err << "cannot write standard output\n";
     return code(ExitCode::Usage);
   }
-  if (vcd) {
-    auto finished = vcd->finish(args.ticks);
-    if (!finished) {
-      err << finished.error() << '\n';
-      return code(ExitCode::Usage);
-    }
-  }
+  if (!finish_run_dump(vcd.get(), args.ticks, err)) return code(ExitCode::Usage);
   return code(ExitCode::Success);
 }
 

@@ -214,10 +214,7 @@ sim_core::Expected<TestArgs, std::string> parse_test_args(const std::vector<std:
     if (arg == "--vcd") {
       if (result.vcd_path) return Failure{"--vcd given twice"};
       if (i + 1 == args.size()) return Failure{"--vcd needs a value"};
-      const std::string& value = args[++i];
-      // Standard output carries the verdict.
-      if (value.empty() || value == "-") return Failure{"--vcd needs a file name, not " + quoted(value)};
-      result.vcd_path = value;
+      if (auto problem = take_vcd_path(result.vcd_path, args[++i])) return Failure{std::move(*problem)};
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Failure{"unknown option " + quoted(arg) + " for test"};
     } else {
@@ -256,23 +253,13 @@ int run_vectors_test(const TestArgs& args, Board board, const VectorTable& table
   BoardRun run(std::move(board));
   std::vector<size_t> output_columns;
   for (const Cell cell : output_cells) output_columns.push_back(column_index(run.ports(), cell));
-  std::unique_ptr<RunDump> vcd;
-  if (args.vcd_path) {
-    auto opened = RunDump::open(*args.vcd_path, env, run.ports(), std::string(kVcdVersion));
-    if (!opened) {
-      err << opened.error() << '\n';
-      return code(ExitCode::Usage);
-    }
-    vcd = std::move(*opened);
-    vcd->start(run.port_levels());
+  auto started = RunDump::start(args.vcd_path, env, run, std::string(kVcdVersion));
+  if (!started) {
+    err << started.error() << '\n';
+    return code(ExitCode::Usage);
   }
-  const auto finish_dump = [&]() -> bool {
-    if (!vcd) return true;
-    auto finished = vcd->finish(run.tick());
-    if (finished) return true;
-    err << finished.error() << '\n';
-    return false;
-  };
+  const std::unique_ptr<RunDump> vcd = std::move(*started);
+  const auto finish_dump = [&] { return finish_run_dump(vcd.get(), run.tick(), err); };
 
   for (const VectorRow& row : table.rows) {
     while (run.tick() < row.tick) {

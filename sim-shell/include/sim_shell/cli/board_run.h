@@ -59,18 +59,21 @@ class BoardRun {
   uint64_t tick_ = 0;
 };
 
+// The value of `--vcd` (`simulate` and `test`): the problem to report, or absent once
+// `path` holds the file name. Standard output carries the records, so "-" is no file.
+std::optional<std::string> take_vcd_path(std::optional<std::string>& path, const std::string& value);
+
 // A run's port levels written to a file as a Value Change Dump, one wire per port.
 class RunDump {
  public:
-  // Opens (truncates) `path`. The failure is the message to print: a SOURCE_DATE_EPOCH
-  // that is not a whole number, or a file that cannot be written. `version` names the
-  // writing command in the dump's header.
-  static sim_core::Expected<std::unique_ptr<RunDump>, std::string> open(const std::string& path,
-                                                                        const platform::EnvLookup& env,
-                                                                        const std::vector<PortColumn>& ports,
-                                                                        std::string version);
+  // The dump `--vcd PATH` asks for, opened (truncated) and started at the run's present
+  // levels; null without a path. The failure is the message to print: a
+  // SOURCE_DATE_EPOCH that is not a whole number, or a file that cannot be written.
+  // `version` names the writing command in the dump's header.
+  static sim_core::Expected<std::unique_ptr<RunDump>, std::string> start(const std::optional<std::string>& path,
+                                                                         const platform::EnvLookup& env,
+                                                                         const BoardRun& run, std::string version);
 
-  void start(const std::vector<uint8_t>& levels) { writer_->start(levels); }
   void sample(uint64_t tick, const std::vector<uint8_t>& levels) { writer_->sample(tick, levels); }
   // Closes the dump after `last_tick`; the failure is the message to print.
   sim_core::Expected<std::monostate, std::string> finish(uint64_t last_tick);
@@ -80,5 +83,9 @@ class RunDump {
   std::ofstream file_;
   std::optional<VcdWriter> writer_;
 };
+
+// Closes `dump`, when there is one, after `last_tick`; false once the failure is
+// written to `err`.
+bool finish_run_dump(RunDump* dump, uint64_t last_tick, std::ostream& err);
 
 }  // namespace sim_shell::cli
