@@ -4,6 +4,12 @@
 
 namespace sim_core::board {
 
+// Merges q into one metal layer of a cell, which must keep running along `required`.
+EditResult merge_metal_trace(LayerSlot<Trace>& layer, Connections q, cell::Axis required, Cell c);
+
+// Removes layers a change left meaningless (empty overlays, a bridge without metal, ...).
+void normalize_pruned_cell(BoardCell& contents);
+
 // Runs a per-cell rule the way every single-cell edit runs: the rule rewrites a copy of
 // the cell's contents and reports changed or a refusal; a refusal leaves the board
 // untouched, otherwise the cell is normalised, stored (or removed when empty), the

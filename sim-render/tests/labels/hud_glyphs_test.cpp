@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "labels/font_face.h"
+#include "render_internals.h"
 
 namespace {
 

@@ -244,24 +244,22 @@ class Board {
   EditResult move_cells(const std::vector<Cell>& cells, int32_t dx, int32_t dy);
   EditResult duplicate_cells(const std::vector<Cell>& cells, int32_t dx, int32_t dy);
 
+  // Stores contents at c, or removes c when the contents are empty, as it comes: no rule
+  // is checked, so tests can build boards the editing rules would refuse.
+  void store(Cell c, BoardCell contents);
+
+ private:
+  template <typename Rule>
+  friend EditResult apply_in_cell_frame(Board& board, Cell c, Rule&& rule);
+
   // Clears the back-bits of neighbours toward connections that `c` no longer has.
   // `now` is the cell's new contents, or nullptr when the cell was removed.
   void prune_removed_neighbor_connections(Cell c, const BoardCell& old_layers, const BoardCell* now);
-
-  // Stores contents at c, or removes c when the contents are empty.
-  void store(Cell c, BoardCell contents);
   // Removes c and returns what it held (empty contents for an unoccupied cell).
   BoardCell take(Cell c);
 
- private:
   Cells cells_;
   uint64_t revision_ = 0;
 };
-
-// Merges q into one metal layer of a cell, which must keep running along `required`.
-EditResult merge_metal_trace(LayerSlot<Trace>& layer, Connections q, cell::Axis required, Cell c);
-
-// Removes layers a change left meaningless (empty overlays, a bridge without metal, ...).
-void normalize_pruned_cell(BoardCell& contents);
 
 }  // namespace sim_core::board
