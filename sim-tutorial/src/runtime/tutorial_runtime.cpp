@@ -259,6 +259,26 @@ void TutorialRuntime::notify(TutorialEvent event, uint8_t parameter) {
   if (event_satisfies(event, parameter, prompt.wait_condition)) advance_to_next_prompt();
 }
 
+void TutorialRuntime::check_pending_condition(const LessonQuery& query) {
+  const auto waiting = [&] { return prompt.state == PromptState::Wait && prompt.wait_condition.is_valid(); };
+  if (!waiting()) return;
+  const std::optional<sim_vocabulary::toolbox::ToolKind> tool = query.selected_tool();
+  if (prompt.wait_condition.kind == types::WaitKind::ToolSelected && tool &&
+      prompt.wait_condition.parameter == sim_vocabulary::code(*tool)) {
+    notify(TutorialEvent::ToolSelected, sim_vocabulary::code(*tool));
+  }
+  if (!waiting()) return;
+  if (prompt.wait_condition.kind == types::WaitKind::PortKindSelected) {
+    notify(TutorialEvent::PortKindSelected, sim_vocabulary::code(query.port_kind()));
+  }
+  if (!waiting()) return;
+  if (prompt.wait_condition.kind == types::WaitKind::ModeSelected) {
+    notify(TutorialEvent::ModeSelected, sim_vocabulary::code(query.mode()));
+  }
+  if (!waiting()) return;
+  if (board_condition_holds(prompt.wait_condition, query)) advance_to_next_prompt();
+}
+
 bool TutorialRuntime::captures_pointer(float x, float y, float viewport_width, float viewport_height) const {
   if (!prompt.is_shown()) return false;
   return compute_layout(viewport_width, viewport_height).panel.contains(x, y);

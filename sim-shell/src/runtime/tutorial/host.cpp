@@ -17,7 +17,6 @@ namespace log = sim_core::log;
 namespace shell_tutorial = sim_shell::tutorial;
 namespace we = input::window_events;
 using sim_core::board::BoardCell;
-using sim_core::board::SiliconTrace;
 using sim_core::sim::SimState;
 using sim_render::frame::OverlayElement;
 using sim_render::frame::OverlayQuad;
@@ -30,8 +29,6 @@ using sim_tutorial::types::Rect;
 using sim_tutorial::types::TutorialAction;
 using sim_tutorial::types::TutorialEvent;
 using sim_tutorial::types::TutorialLayout;
-using sim_tutorial::types::WaitCondition;
-using sim_tutorial::types::WaitKind;
 using sim_vocabulary::code;
 using sim_vocabulary::toolbox::EditorMode;
 using sim_vocabulary::toolbox::ToolKind;
@@ -45,10 +42,6 @@ constexpr float kPulseRate = 6.0f;
 constexpr float kMaxPulseStep = 0.25f;
 
 void notify(TutorialRuntime& lesson, TutorialEvent event, uint8_t parameter = 0) { lesson.notify(event, parameter); }
-
-bool waits_on_condition(const TutorialRuntime& lesson) {
-  return lesson.prompt.state == PromptState::Wait && lesson.prompt.wait_condition.is_valid();
-}
 
 // A pulse, 0..1, from the highlight phase.
 float phase_wave(float phase) { return 0.5f + 0.5f * std::sin(phase); }
@@ -97,9 +90,21 @@ void apply_action(AppCore& core, TutorialAction action) {
   }
 }
 
-bool silicon_matches(const sim_core::board::LayerSlot<SiliconTrace>& layer, const WaitCondition& condition) {
-  return layer && code(layer->kind) == condition.silicon && layer->connections == map_connections(condition.parameter);
-}
+// The lesson's questions answered from the editor and the simulation of the window.
+class WindowLessonQuery final : public sim_tutorial::runtime::LessonQuery {
+ public:
+  WindowLessonQuery(const input::InputState& input, const SimState& sim) : toolbox_(input.toolbox), sim_(sim) {}
+
+  std::optional<ToolKind> selected_tool() const override { return toolbox_.tool; }
+  sim_core::board::PortKind port_kind() const override { return toolbox_.port_kind; }
+  EditorMode mode() const override { return toolbox_.mode; }
+  const BoardCell* cell(sim_core::cell::Cell c) const override { return sim_.board.get(c); }
+  bool port_high(sim_core::cell::Cell c) const override { return sim_.cell_live_state(c).port != 0; }
+
+ private:
+  const toolbox::ToolboxState& toolbox_;
+  const SimState& sim_;
+};
 
 // The notifications that compare the frame with what it started from.
 void notify_changes(TutorialRuntime& lesson, const FrameBefore& before, bool applied_edits,
@@ -284,41 +289,8 @@ void flush_tutorial_actions(AppCore& core) {
   for (const TutorialAction action : actions) apply_action(core, action);
 }
 
-bool board_condition_holds(const WaitCondition& condition, const SimState& sim) {
-  if (!condition.is_board_condition()) return false;
-  const BoardCell* cell = sim.board.get(condition.cell());
-  if (cell == nullptr) return false;
-  switch (condition.kind) {
-    case WaitKind::CellHasMetal: return cell->metal && cell->metal->connections == map_connections(condition.parameter);
-    case WaitKind::CellHasSilicon:
-      return silicon_matches(cell->silicon_primary, condition) || silicon_matches(cell->silicon_overlay, condition);
-    case WaitKind::CellHasVia: return cell->via;
-    case WaitKind::CellHasPort: return static_cast<bool>(cell->port);
-    case WaitKind::PortLevel:
-      return cell->port && (sim.cell_live_state(condition.cell()).port != 0) == ((condition.parameter & 1u) != 0);
-    default: return false;
-  }
-}
-
 void check_pending_condition(TutorialRuntime& lesson, const input::InputState& input, const SimState& sim) {
-  const toolbox::ToolboxState& toolbox = input.toolbox;
-  // Each step looks at the condition of the moment: one that is met may lead straight to
-  // a wait that the next step finds met as well.
-  if (!waits_on_condition(lesson)) return;
-  if (lesson.prompt.wait_condition.kind == WaitKind::ToolSelected && toolbox.tool &&
-      lesson.prompt.wait_condition.parameter == code(*toolbox.tool)) {
-    notify(lesson, TutorialEvent::ToolSelected, code(*toolbox.tool));
-  }
-  if (!waits_on_condition(lesson)) return;
-  if (lesson.prompt.wait_condition.kind == WaitKind::PortKindSelected) {
-    notify(lesson, TutorialEvent::PortKindSelected, code(toolbox.port_kind));
-  }
-  if (!waits_on_condition(lesson)) return;
-  if (lesson.prompt.wait_condition.kind == WaitKind::ModeSelected) {
-    notify(lesson, TutorialEvent::ModeSelected, code(toolbox.mode));
-  }
-  if (!waits_on_condition(lesson)) return;
-  if (board_condition_holds(lesson.prompt.wait_condition, sim)) lesson.advance_to_next_prompt();
+  lesson.check_pending_condition(WindowLessonQuery(input, sim));
 }
 
 namespace {

@@ -45,12 +45,6 @@ struct FrameBefore {
 
 FrameBefore remember_frame(const input::InputState& input, const sim_core::sim::SimState& sim);
 
-// A lesson's direction set as the board's connection mask: the low four bits (East 1,
-// North 2, West 4, South 8).
-constexpr sim_core::cell::Connections map_connections(uint8_t connections) {
-  return static_cast<sim_core::cell::Connections>(connections & 0x0Fu);
-}
-
 // Advances the highlight pulse while something is highlighted or the lesson waits, so
 // `highlight_pulse` swings between 0.55 and 1.0; rests it at 0 otherwise.
 void update_pulse(TutorialRuntime& lesson, input::Instant now);
@@ -59,11 +53,8 @@ void update_pulse(TutorialRuntime& lesson, input::Instant now);
 // `core`.
 void flush_tutorial_actions(AppCore& core);
 
-// Whether the board satisfies a cell condition (kinds 11 to 15); false for other kinds.
-bool board_condition_holds(const sim_tutorial::types::WaitCondition& condition, const sim_core::sim::SimState& sim);
-
-// A lesson that starts waiting for what is already true goes on at once: the tool, port
-// kind and mode are reported again and cell conditions are looked up on the board.
+// A lesson that starts waiting for what is already true goes on at once: the lesson asks
+// the editor and the board (`TutorialRuntime::check_pending_condition`).
 void check_pending_condition(TutorialRuntime& lesson, const input::InputState& input,
                              const sim_core::sim::SimState& sim);
 
