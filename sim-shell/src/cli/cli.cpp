@@ -128,7 +128,14 @@ Usage:
                         tool_selected T, port_kind_selected K,
                         mode_selected M, placed_metal, placed_silicon_n,
                         placed_silicon_p, placed_via, placed_port, erased,
-                        sim_running, sim_stopped, board_condition_met
+                        sim_running, sim_stopped
+        edit EDITS      apply EDITS (a JSON array of edit objects, as apply
+                        reads them) to the lesson's board; a refused batch
+                        prints {"refused":"..."} and changes nothing
+      The student's editor starts as the window's does (Metal, Interact
+      mode, Input ports) on an empty board and follows the lesson's actions
+      and the event steps; a lesson waiting for a tool, port kind, mode or
+      cell that is already there moves on, as in the window.
       Clicks land where the program's lesson panel has them in a 1280 x 720
       window. After start-up and after every step it prints JSON lines:
       first each warning the lesson logged, {"warn":"..."}; then each action

@@ -12,7 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "sim_core/log.h"
+#include "sim_shell/cli/apply_batch.h"
+#include "sim_shell/cli/board_run.h"
 #include "sim_shell/cli/cli.h"
+#include "sim_shell/cli/edit_objects.h"
 #include "sim_shell/cli/read_input.h"
 #include "sim_tutorial/parse/script.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
@@ -27,6 +30,8 @@ using sim_tutorial::runtime::TutorialRuntime;
 using sim_tutorial::types::ActionKind;
 using sim_tutorial::types::PromptState;
 using sim_tutorial::types::TutorialEvent;
+using sim_vocabulary::toolbox::EditorMode;
+using sim_vocabulary::toolbox::ToolKind;
 using Json = nlohmann::ordered_json;
 
 int code(ExitCode exit_code) { return static_cast<int>(exit_code); }
@@ -180,7 +185,59 @@ Json prompt_record(const TutorialRuntime& lesson) {
   return record;
 }
 
-enum class StepKind : uint8_t { Continue, Choose, Event };
+// The editor a scripted student works in: the choices the window's toolbox starts with
+// and a board that is settled after every change, so the lesson asks this tool exactly
+// what it asks the window.
+class HeadlessEditor final : public sim_tutorial::runtime::LessonQuery {
+ public:
+  HeadlessEditor() : run_(sim_core::board::Board{}) {}
+
+  std::optional<ToolKind> selected_tool() const override { return tool_; }
+  sim_core::board::PortKind port_kind() const override { return port_kind_; }
+  EditorMode mode() const override { return mode_; }
+  const sim_core::board::BoardCell* cell(sim_core::cell::Cell c) const override { return run_.board().get(c); }
+  bool port_high(sim_core::cell::Cell c) const override { return run_.live_state(c).port != 0; }
+
+  const sim_core::board::Board& board() const { return run_.board(); }
+  void replace_board(sim_core::board::Board board) { run_ = BoardRun(std::move(board)); }
+
+  // What the window's host does with a lesson's action, as far as this editor holds it.
+  void apply(sim_tutorial::types::TutorialAction action) {
+    switch (action.kind) {
+      case ActionKind::ClearBoard: replace_board(sim_core::board::Board{}); break;
+      case ActionKind::SetTool:
+        if (action.parameter < sim_vocabulary::toolbox::kToolCount) tool_ = static_cast<ToolKind>(action.parameter);
+        break;
+      case ActionKind::ClearTool: tool_.reset(); break;
+      case ActionKind::SetPortKind:
+        tool_ = ToolKind::Port;
+        port_kind_ = static_cast<sim_core::board::PortKind>(action.parameter);
+        break;
+      case ActionKind::SetEditorMode: mode_ = static_cast<EditorMode>(action.parameter); break;
+      case ActionKind::SetSimRunning: break;  // the board stays settled; no tick runs here
+    }
+  }
+
+  // The choice an event step reports the user made.
+  void choose(TutorialEvent event, uint8_t parameter) {
+    if (event == TutorialEvent::ToolSelected && parameter < sim_vocabulary::toolbox::kToolCount) {
+      tool_ = static_cast<ToolKind>(parameter);
+    } else if (event == TutorialEvent::PortKindSelected &&
+               parameter <= sim_vocabulary::code(sim_core::board::PortKind::PowerHigh)) {
+      port_kind_ = static_cast<sim_core::board::PortKind>(parameter);
+    } else if (event == TutorialEvent::ModeSelected && parameter <= sim_vocabulary::code(EditorMode::Interact)) {
+      mode_ = static_cast<EditorMode>(parameter);
+    }
+  }
+
+ private:
+  std::optional<ToolKind> tool_ = ToolKind::Metal;
+  sim_core::board::PortKind port_kind_ = sim_core::board::PortKind::Input;
+  EditorMode mode_ = EditorMode::Interact;
+  BoardRun run_;
+};
+
+enum class StepKind : uint8_t { Continue, Choose, Event, Edit };
 
 // Larger indices all mean "past the last option".
 constexpr uint64_t kMaxOptionIndex = 1'000'000'000;
@@ -190,6 +247,7 @@ struct Step {
   size_t option = 0;  // Choose
   TutorialEvent event = TutorialEvent::ToolSelected;
   uint8_t parameter = 0;
+  std::string_view edits;  // Edit: the edit objects' JSON, as `kelvari-cli apply` reads them
 };
 
 std::vector<std::string_view> split_words(std::string_view text) {
@@ -227,6 +285,11 @@ std::optional<Step> parse_step(std::string_view text) {
     step.option = static_cast<size_t>(*index);
     return step;
   }
+  if (words[0] == "edit" && words.size() > 1) {
+    Step step{StepKind::Edit};
+    step.edits = text.substr(static_cast<size_t>(words[1].data() - text.data()));
+    return step;
+  }
   if (words[0] == "event" && (words.size() == 2 || words.size() == 3)) {
     const auto event = sim_vocabulary::lesson::named(sim_vocabulary::lesson::kEventNames, words[1]);
     const auto parameter = words.size() == 3 ? parse_count(words[2], 255) : std::optional<uint64_t>(0);
@@ -246,8 +309,9 @@ void click(TutorialRuntime& lesson, float x, float y) {
   }
 }
 
-// Carries out one step; false when it does not fit the prompt and is ignored.
-bool apply_step(TutorialRuntime& lesson, const Step& step) {
+// Carries out one step; false when it does not fit the prompt and is ignored. A refused
+// edit leaves the board as it was and says why in `refusal`.
+bool apply_step(TutorialRuntime& lesson, HeadlessEditor& editor, const Step& step, std::string& refusal) {
   const auto layout = lesson.compute_layout(kLessonViewportWidth, kLessonViewportHeight);
   switch (step.kind) {
     case StepKind::Continue:
@@ -264,7 +328,24 @@ bool apply_step(TutorialRuntime& lesson, const Step& step) {
       click(lesson, row.center_x(), row.center_y());
       return true;
     }
-    case StepKind::Event: lesson.notify(step.event, step.parameter); return true;
+    case StepKind::Event:
+      editor.choose(step.event, step.parameter);
+      lesson.notify(step.event, step.parameter);
+      return true;
+    case StepKind::Edit: {
+      auto batch = parse_edit_objects(step.edits);
+      if (!batch) {
+        refusal = one_line(batch.error());
+        return true;
+      }
+      auto edited = apply_edit_batch(editor.board(), *batch);
+      if (!edited) {
+        refusal = edited.error().debug_string();
+        return true;
+      }
+      editor.replace_board(std::move(*edited));
+      return true;
+    }
   }
   return false;
 }
@@ -298,13 +379,14 @@ class Reporter {
  public:
   Reporter(std::ostream& out, WarningCollector& warnings) : out_(out), warnings_(warnings) {}
 
-  void report(TutorialRuntime& lesson) {
-    for (const std::string& warning : warnings_.take()) print(Json{{"warn", warning}});
-    while (!lesson.actions.empty()) {
-      const auto action = lesson.actions.front();
-      lesson.actions.pop_front();
-      print(Json{{"action", action_name(action.kind)}, {"param", action.parameter}});
-    }
+  // Prints, and carries out in `editor`, what the lesson asked; then asks the lesson to
+  // look at the editor, as the window does every frame.
+  void report(TutorialRuntime& lesson, HeadlessEditor& editor) {
+    carry_out(lesson, editor);
+    // Once per report, as the window looks once per frame: a lesson whose waits are all
+    // met at once moves on one wait per step and cannot hold the tool in a loop.
+    lesson.check_pending_condition(editor);
+    carry_out(lesson, editor);
     Highlights now = Highlights::of(lesson);
     if (now != highlights_) {
       Json cells = Json::array();
@@ -326,6 +408,16 @@ class Reporter {
   void print(const Json& record) { out_ << dump(record) << '\n'; }
 
  private:
+  void carry_out(TutorialRuntime& lesson, HeadlessEditor& editor) {
+    for (const std::string& warning : warnings_.take()) print(Json{{"warn", warning}});
+    while (!lesson.actions.empty()) {
+      const auto action = lesson.actions.front();
+      lesson.actions.pop_front();
+      print(Json{{"action", action_name(action.kind)}, {"param", action.parameter}});
+      editor.apply(action);
+    }
+  }
+
   std::ostream& out_;
   WarningCollector& warnings_;
   Highlights highlights_;
@@ -342,8 +434,9 @@ int play_lesson(std::string_view script, std::istream& steps, std::ostream& out,
     return code(ExitCode::Refused);
   }
   TutorialRuntime& lesson = *created;
+  HeadlessEditor editor;
   Reporter reporter(out, warnings);
-  reporter.report(lesson);
+  reporter.report(lesson, editor);
 
   std::string line;
   size_t line_number = 0;
@@ -362,8 +455,10 @@ int play_lesson(std::string_view script, std::istream& steps, std::ostream& out,
       err << "kelvari-cli: unknown step on line " << line_number << ": " << text << '\n';
       return code(ExitCode::Usage);
     }
-    if (!apply_step(lesson, *step)) reporter.print(Json{{"ignored", std::string(text)}});
-    reporter.report(lesson);
+    std::string refusal;
+    if (!apply_step(lesson, editor, *step, refusal)) reporter.print(Json{{"ignored", std::string(text)}});
+    if (!refusal.empty()) reporter.print(Json{{"refused", refusal}});
+    reporter.report(lesson, editor);
   }
   return code(lesson.failure ? ExitCode::Refused : ExitCode::Success);
 }

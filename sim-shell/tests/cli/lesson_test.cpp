@@ -142,11 +142,43 @@ TEST_F(LessonCliTest, RunPrintsWhatTheLessonDoesAfterEveryStep) {
 }
 
 TEST_F(LessonCliTest, RunPrintsBoardConditionsWithTheirCell) {
-  const CliRun result = play("title: Start\n---\n<<wait_for cell_has_silicon_p -3 4 north south>>\n===\n",
-                             "event placed_silicon_p\nevent board_condition_met\n");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
+  // The wait is met only by the board holding the cell: an event changes nothing, a
+  // trace in the next cell neither, a malformed batch leaves the board as it was.
+  const CliRun result = play(
+      "title: Start\n---\n<<wait_for cell_has_silicon_p -3 4 north south>>\n===\n",
+      "event placed_silicon_p\n"
+      R"(edit [{"op": "paint_silicon", "kind": "p", "steps": [{"x": -3, "y": 6, "connections": ["north", "south"]}]}])"
+      "\nedit [{\"op\": \"frobnicate\"}]\n"
+      R"(edit [{"op": "paint_silicon", "kind": "p", "steps": [{"x": -3, "y": 4, "connections": ["north", "south"]}]}])"
+      "\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1),
             R"({"prompt":"wait","text":"","condition":12,"param":10,"silicon":1,"x":-3,"y":4}
+)");
+  EXPECT_NE(result.out.find(R"({"refused":"invalid edit objects: edits[0].op: unknown op \"frobnicate\")"),
+            std::string::npos)
+      << result.out;
+  EXPECT_TRUE(result.out.ends_with(R"({"prompt":"finished"}
+)")) << result.out;
+}
+
+TEST_F(LessonCliTest, RunMovesOnAtOnceWhenTheEditorAlreadyHoldsWhatTheLessonWaitsFor) {
+  // The editor starts in Interact mode with Metal, as the window does, and follows the
+  // lesson's actions; a wait already met goes on at the next look, and the board decides
+  // the cell wait that follows it.
+  const CliRun result = play(
+      "title: Start\n---\n<<wait_for mode_interact>>\n<<set_tool 3>>\n<<clear_board>>\n<<wait_for tool_via>>\n"
+      "<<wait_for cell_has_metal 0 0 east west>>\n===\n",
+      R"(edit [{"op": "paint_metal", "steps": [{"x": 1, "y": 0, "connections": ["east", "west"]}]}])"
+      "\n"
+      R"(edit [{"op": "paint_metal", "steps": [{"x": 0, "y": 0, "connections": ["east", "west"]}]}])"
+      "\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            R"({"action":"SetTool","param":3}
+{"action":"ClearBoard","param":0}
+{"prompt":"wait","text":"","condition":0,"param":3,"silicon":0,"x":0,"y":0}
+{"prompt":"wait","text":"","condition":11,"param":5,"silicon":0,"x":0,"y":0}
 {"prompt":"finished"}
 )");
 }
@@ -234,7 +266,7 @@ TEST_F(LessonCliTest, HelpDocumentsBothLessonCommands) {
   const CliRun result = run({"--help"});
   EXPECT_NE(result.out.find("kelvari-cli lesson check FILE\n"), std::string::npos);
   EXPECT_NE(result.out.find("kelvari-cli lesson run FILE [--input STEPS]\n"), std::string::npos);
-  EXPECT_NE(result.out.find("board_condition_met"), std::string::npos);
+  EXPECT_NE(result.out.find("edit EDITS"), std::string::npos);
 }
 
 }  // namespace

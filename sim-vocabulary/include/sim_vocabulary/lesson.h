@@ -130,7 +130,8 @@ inline constexpr NamedTraceCondition kTraceConditions[] = {
     {"cell_has_silicon_p", WaitKind::CellHasSilicon, code(sim_core::board::SiliconKind::P), 1},
 };
 
-// The events `kelvari-cli lesson run` steps name, in event order.
+// The events `kelvari-cli lesson run` steps name, in event order. A cell condition has
+// no event: the lesson looks at the board.
 inline constexpr Named<TutorialEvent> kEventNames[] = {
     {"tool_selected", TutorialEvent::ToolSelected},
     {"port_kind_selected", TutorialEvent::PortKindSelected},
@@ -143,7 +144,6 @@ inline constexpr Named<TutorialEvent> kEventNames[] = {
     {"erased", TutorialEvent::Erased},
     {"sim_running", TutorialEvent::SimRunning},
     {"sim_stopped", TutorialEvent::SimStopped},
-    {"board_condition_met", TutorialEvent::BoardConditionMet},
 };
 
 // "set_port_kind" words ("power" is the short spelling of "power_high").
