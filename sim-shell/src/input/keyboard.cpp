@@ -9,7 +9,6 @@ namespace sim_shell::input {
 
 namespace commands = sim_core::sim::commands;
 namespace modifier_bits = input::modifiers;
-using sim_core::board::PortKind;
 using sim_vocabulary::toolbox::EditorMode;
 using sim_vocabulary::toolbox::ShortcutAction;
 using sim_vocabulary::toolbox::ShortcutKeyKind;
@@ -24,16 +23,6 @@ std::optional<char> single_character(const input::LogicalKey& key) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-PortKind next_port_kind(PortKind kind) {
-  switch (kind) {
-    case PortKind::Input: return PortKind::Output;
-    case PortKind::Output: return PortKind::Clock;
-    case PortKind::Clock: return PortKind::PowerHigh;
-    case PortKind::PowerHigh: return PortKind::Input;
-  }
-  return PortKind::Input;
-}
-
 // A tool or mode change from the keyboard abandons every press in flight (a stroke in
 // progress stays).
 void end_pending_gestures(InputState& input) {
@@ -46,29 +35,14 @@ void end_pending_gestures(InputState& input) {
   input.invalid_place = InvalidPlace{};
 }
 
-// Keys 1-5. Pressing the key of the selected tool again cycles its variant: Metal and
-// Metal Bridge, or the port kinds.
+// Keys 1-5.
 void keyboard_select_tool(InputState& input, ToolKind tool) {
-  toolbox::ToolboxState& state = input.toolbox;
-  state.close_pickers();
-  if (state.mode == EditorMode::Select || state.mode == EditorMode::Interact) {
-    state.mode = EditorMode::Paint;
-    clear_selection_state(input);
-  }
-  if (state.tool == tool) {
-    if (tool == ToolKind::Port) state.port_kind = next_port_kind(state.port_kind);
-    if (tool == ToolKind::Metal) state.metal_bridge = !state.metal_bridge;
-  } else {
-    state.tool = tool;
-  }
+  if (toolbox::choose_tool(input.toolbox, tool, toolbox::ChoiceSource::Key)) clear_selection_state(input);
   end_pending_gestures(input);
 }
 
 void keyboard_set_mode(InputState& input, EditorMode mode) {
-  toolbox::ToolboxState& state = input.toolbox;
-  state.mode = mode;
-  state.mode_picker_open = false;
-  state.mode_picker_hover = toolbox::ModePickerItem::None;
+  toolbox::choose_mode(input.toolbox, mode, toolbox::ChoiceSource::Key);
   clear_selection_state(input);
   end_pending_gestures(input);
 }

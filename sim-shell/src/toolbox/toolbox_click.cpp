@@ -167,11 +167,7 @@ void apply_toolbox_click(ToolboxState& state, const ToolboxClick& click) {
     case ToolboxClickKind::ExportJson:
     case ToolboxClickKind::CloseSettingsMenu: state.close_settings_menu(); return;
     case ToolboxClickKind::CancelResetHold: state.cancel_reset_hold(); return;
-    case ToolboxClickKind::CycleMode:
-      state.close_settings_menu();
-      state.close_pickers();
-      state.mode = click.mode;
-      return;
+    case ToolboxClickKind::CycleMode: choose_mode(state, click.mode, ChoiceSource::Tap); return;
     case ToolboxClickKind::ToggleModePicker:
       state.close_settings_menu();
       state.metal_picker_open = false;
@@ -191,28 +187,14 @@ void apply_toolbox_click(ToolboxState& state, const ToolboxClick& click) {
       state.settings_hover = SettingsItem::None;
       return;
     case ToolboxClickKind::SelectTool:
-      state.close_settings_menu();
-      state.mode_picker_open = false;
-      if (state.mode == EditorMode::Select || state.mode == EditorMode::Interact) state.mode = EditorMode::Paint;
-      if (click.touch && click.tool == ToolKind::Port) {
-        // A tap never toggles the port picker; holding the Port tool opens it.
-        if (state.tool == ToolKind::Port) return;
-        state.tool = ToolKind::Port;
-        state.metal_picker_open = false;
-        state.port_picker_open = false;
-        return;
-      }
-      state.select_tool(click.tool);
+      choose_tool(state, click.tool, click.touch ? ChoiceSource::Tap : ChoiceSource::Click);
       return;
     case ToolboxClickKind::Pause:
     case ToolboxClickKind::RunStop:
       state.close_settings_menu();
       state.close_pickers();
       return;
-    case ToolboxClickKind::SetMode:
-      state.mode = click.mode;
-      state.mode_picker_open = false;
-      return;
+    case ToolboxClickKind::SetMode: choose_mode(state, click.mode, ChoiceSource::Click); return;
     case ToolboxClickKind::SelectMetal:
       state.tool = ToolKind::Metal;
       state.metal_bridge = click.metal_bridge;

@@ -32,6 +32,74 @@ void ToolboxState::select_tool(ToolKind t) {
   }
 }
 
+namespace {
+
+PortKind next_port_kind(PortKind kind) {
+  switch (kind) {
+    case PortKind::Input: return PortKind::Output;
+    case PortKind::Output: return PortKind::Clock;
+    case PortKind::Clock: return PortKind::PowerHigh;
+    case PortKind::PowerHigh: return PortKind::Input;
+  }
+  return PortKind::Input;
+}
+
+// Tools paint: choosing one in Select or Interact mode switches to Paint.
+bool leave_for_paint(ToolboxState& state) {
+  if (state.mode != EditorMode::Select && state.mode != EditorMode::Interact) return false;
+  state.mode = EditorMode::Paint;
+  return true;
+}
+
+}  // namespace
+
+bool choose_tool(ToolboxState& state, ToolKind tool, ChoiceSource source) {
+  switch (source) {
+    case ChoiceSource::Key: {
+      state.close_pickers();
+      const bool left = leave_for_paint(state);
+      if (state.tool == tool) {
+        if (tool == ToolKind::Port) state.port_kind = next_port_kind(state.port_kind);
+        if (tool == ToolKind::Metal) state.metal_bridge = !state.metal_bridge;
+      } else {
+        state.tool = tool;
+      }
+      return left;
+    }
+    case ChoiceSource::Click:
+    case ChoiceSource::Tap: {
+      state.close_settings_menu();
+      state.mode_picker_open = false;
+      const bool left = leave_for_paint(state);
+      if (source == ChoiceSource::Tap && tool == ToolKind::Port) {
+        if (state.tool == ToolKind::Port) return left;
+        state.tool = ToolKind::Port;
+        state.metal_picker_open = false;
+        state.port_picker_open = false;
+        return left;
+      }
+      state.select_tool(tool);
+      return left;
+    }
+    case ChoiceSource::Lesson:
+      if (state.tool == tool) return false;
+      state.tool = tool;
+      state.close_pickers();
+      return false;
+  }
+  return false;
+}
+
+void choose_mode(ToolboxState& state, EditorMode mode, ChoiceSource source) {
+  if (source == ChoiceSource::Tap) {
+    state.close_settings_menu();
+    state.close_pickers();
+  }
+  state.mode = mode;
+  state.mode_picker_open = false;
+  if (source == ChoiceSource::Key || source == ChoiceSource::Lesson) state.mode_picker_hover = ModePickerItem::None;
+}
+
 void ToolboxState::close_pickers() {
   mode_picker_open = false;
   metal_picker_open = false;

@@ -236,5 +236,61 @@ TEST(ResetHoldTest, PressesElsewhereAndABackwardClock) {
   EXPECT_TRUE(s.reset_hold.has_value());
 }
 
+// The same choice, of the tool already selected, from each source: what it opens,
+// closes and cycles differs, and only the key and the click leave Select mode.
+TEST(ToolboxStateTest, ChoosingTheSelectedToolDependsOnWhoChoosesIt) {
+  struct Case {
+    ChoiceSource source;
+    ToolKind tool;
+    bool left_select;
+    bool settings_open;
+    bool metal_picker_open;
+    bool port_picker_open;
+    bool metal_bridge;
+    PortKind port_kind;
+  };
+  const Case cases[] = {
+      {ChoiceSource::Key, ToolKind::Metal, true, true, false, false, true, PortKind::Input},
+      {ChoiceSource::Key, ToolKind::Port, true, true, false, false, false, PortKind::Output},
+      {ChoiceSource::Click, ToolKind::Metal, true, false, true, false, false, PortKind::Input},
+      {ChoiceSource::Click, ToolKind::Port, true, false, false, true, false, PortKind::Input},
+      {ChoiceSource::Tap, ToolKind::Port, true, false, false, false, false, PortKind::Input},
+      {ChoiceSource::Lesson, ToolKind::Port, false, true, false, false, false, PortKind::Input},
+  };
+  for (const Case& c : cases) {
+    ToolboxState s;
+    s.mode = EditorMode::Select;
+    s.tool = c.tool;
+    s.settings_open = true;
+    const bool left = choose_tool(s, c.tool, c.source);
+    const auto source = static_cast<int>(c.source);
+    EXPECT_EQ(left, c.left_select) << source;
+    EXPECT_EQ(s.mode, c.left_select ? EditorMode::Paint : EditorMode::Select) << source;
+    EXPECT_EQ(s.tool, c.tool) << source;
+    EXPECT_EQ(s.settings_open, c.settings_open) << source;
+    EXPECT_EQ(s.metal_picker_open, c.metal_picker_open) << source;
+    EXPECT_EQ(s.port_picker_open, c.port_picker_open) << source;
+    EXPECT_EQ(s.metal_bridge, c.metal_bridge) << source;
+    EXPECT_EQ(s.port_kind, c.port_kind) << source;
+  }
+}
+
+TEST(ToolboxStateTest, ChoosingAModeClosesItsPickerAndATapClosesEverything) {
+  for (const ChoiceSource source : {ChoiceSource::Key, ChoiceSource::Click, ChoiceSource::Tap, ChoiceSource::Lesson}) {
+    ToolboxState s;
+    s.mode_picker_open = true;
+    s.mode_picker_hover = ModePickerItem::Erase;
+    s.metal_picker_open = true;
+    s.settings_open = true;
+    choose_mode(s, EditorMode::Erase, source);
+    const bool tap = source == ChoiceSource::Tap;
+    EXPECT_EQ(s.mode, EditorMode::Erase);
+    EXPECT_FALSE(s.mode_picker_open);
+    EXPECT_EQ(s.mode_picker_hover == ModePickerItem::None, source != ChoiceSource::Click) << static_cast<int>(source);
+    EXPECT_EQ(s.metal_picker_open, !tap);
+    EXPECT_EQ(s.settings_open, !tap);
+  }
+}
+
 }  // namespace
 }  // namespace sim_shell::toolbox

@@ -89,6 +89,32 @@ struct ToolboxState {
   void clear_bar_hover();
 };
 
+// Who chooses a tool or a mode. Each has its own side effects on the toolbox.
+enum class ChoiceSource : uint8_t {
+  Key = 0,     // keys 1-5, B, E, V
+  Click = 1,   // a mouse release on a tool slot or a mode picker item
+  Tap = 2,     // a touch tap on a tool slot or the mode button
+  Lesson = 3,  // a lesson's set_tool or set_editor_mode
+};
+
+// Chooses `tool`:
+// - Key: closes the pickers, leaves Select or Interact mode for Paint; the selected tool
+//   again cycles its variant (Metal and Metal Bridge, or the port kinds).
+// - Click: closes the settings menu and the mode picker, leaves Select or Interact mode
+//   for Paint, then `select_tool`.
+// - Tap: as Click, except that Port never toggles the port picker (holding it does).
+// - Lesson: another tool is selected with the pickers closed; the selected one changes
+//   nothing, so its picker stays as the user left it.
+// Returns whether the choice left Select or Interact mode: the caller then ends the
+// selection.
+bool choose_tool(ToolboxState& state, ToolKind tool, ChoiceSource source);
+
+// Chooses `mode`:
+// - Key, Click and Lesson: sets it and closes the mode picker (Key and Lesson also clear
+//   its hover target); the selection and a stroke in progress are the caller's.
+// - Tap (the mode button cycling): closes the settings menu and every picker first.
+void choose_mode(ToolboxState& state, EditorMode mode, ChoiceSource source);
+
 // The tool a press acts with: nothing in Select and Interact modes; in Paint mode the
 // painting tool (Via and Port both place a via, Port presses being handled before strokes);
 // in Erase mode the erase variant.

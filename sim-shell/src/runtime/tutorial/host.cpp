@@ -58,11 +58,7 @@ void apply_action(AppCore& core, TutorialAction action) {
         log::warn(kLogTarget, "invalid tutorial tool index: " + std::to_string(action.parameter));
         break;
       }
-      const auto tool = static_cast<ToolKind>(action.parameter);
-      // Choosing the chosen tool again leaves its picker as the user left it.
-      if (toolbox.tool == tool) break;
-      toolbox.tool = tool;
-      toolbox.close_pickers();
+      toolbox::choose_tool(toolbox, static_cast<ToolKind>(action.parameter), toolbox::ChoiceSource::Lesson);
       break;
     }
     case ActionKind::ClearTool: input::clear_tool_selection_for_tutorial(core.input); break;
@@ -73,9 +69,7 @@ void apply_action(AppCore& core, TutorialAction action) {
       break;
     case ActionKind::SetEditorMode:
       // Only the mode: a selection or a stroke in progress stays as it is.
-      toolbox.mode = static_cast<EditorMode>(action.parameter);
-      toolbox.mode_picker_open = false;
-      toolbox.mode_picker_hover = sim_vocabulary::toolbox::ModePickerItem::None;
+      toolbox::choose_mode(toolbox, static_cast<EditorMode>(action.parameter), toolbox::ChoiceSource::Lesson);
       break;
     case ActionKind::SetSimRunning:
       if (action.parameter != 0) {
