@@ -25,7 +25,7 @@ project_cell=$3
 limit=${IDLE_CPU_LIMIT_PERCENT:-3}
 idle_seconds=10
 
-source "$(dirname "$0")/../sim-shell/tests/e2e/e2e_lib.sh"
+source "$(dirname "$0")/../sim-shell/sdl/tests/e2e/e2e_lib.sh"
 
 clock_ticks=$(getconf CLK_TCK)
 # cpu_ticks PID: utime + stime of the process, in clock ticks. The command name may hold
