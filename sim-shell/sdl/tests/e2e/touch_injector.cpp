@@ -13,6 +13,8 @@
 // when the last writer closes the file.
 #include <SDL.h>
 
+#include "program.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -109,3 +111,6 @@ void inject_from(const std::string& path) {
 }();
 
 }  // namespace
+
+// The program itself, with the injector's thread already started.
+int main(int argc, char** argv) { return sim_shell::sdl::run_program(argc, argv); }

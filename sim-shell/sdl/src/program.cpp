@@ -1,0 +1,218 @@
+// The desktop program: restores the user's board (or starts a lesson, or opens a board
+// file as Import JSON does) and runs the window until it is closed, serving the control socket through which a host
+// posts lessons, a return to the user's board and suspension.
+#include <unistd.h>
+
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "program.h"
+#include "sdl_window_shell.h"
+#include "sim_core/log.h"
+#include "sim_shell/control/client.h"
+#include "sim_shell/control/request.h"
+#include "sim_shell/control/server.h"
+#include "sim_shell/control/socket.h"
+#include "sim_shell/lessons/course.h"
+#include "sim_shell/lessons/lesson.h"
+#include "sim_shell/runtime/app.h"
+#include "sim_shell/runtime/autosave.h"
+#include "sim_shell/runtime/board_io.h"
+#include "sim_shell/runtime/command_line.h"
+#include "sim_shell/runtime/core.h"
+#include "sim_shell/runtime/default_board.h"
+#include "sim_shell/runtime/logging.h"
+
+namespace {
+
+namespace log = sim_core::log;
+namespace runtime = sim_shell::runtime;
+namespace control = sim_shell::control;
+namespace command_line = sim_shell::runtime::command_line;
+namespace user_events = sim_shell::runtime::user_events;
+
+constexpr std::string_view kEntryLogTarget = "sim_app";
+
+int exit_with_error(const std::string& error) {
+  log::error(kEntryLogTarget, "application exited with error", {{"error", error}});
+  return 1;
+}
+
+runtime::UserEvent to_user_event(control::ControlRequest request) {
+  struct Convert {
+    runtime::UserEvent operator()(control::request::Lesson& lesson) const {
+      return user_events::LessonImported{std::move(lesson.board_text), std::move(lesson.script_text),
+                                         lesson.start_running};
+    }
+    runtime::UserEvent operator()(control::request::Restore&) const { return user_events::RestoreBoard{}; }
+    runtime::UserEvent operator()(control::request::Suspend&) const { return user_events::SetSuspended{true}; }
+    runtime::UserEvent operator()(control::request::Resume&) const { return user_events::SetSuspended{false}; }
+    runtime::UserEvent operator()(control::request::Open& open) const {
+      return user_events::BoardImported{user_events::BoardImported::Outcome::Loaded, std::move(open.board_text),
+                                        std::nullopt};
+    }
+  };
+  return std::visit(Convert{}, request);
+}
+
+sim_core::Expected<sim_shell::lessons::Lesson, std::string> load_lesson_argument(const std::string& argument) {
+  auto directory = sim_shell::lessons::resolve_lesson(argument, sim_shell::lessons::installed_course_directory());
+  if (!directory) return sim_core::Unexpected{directory.error()};
+  return sim_shell::lessons::load_lesson(*directory);
+}
+
+// Another instance owns the socket: it gets the lesson or the board file, if there is one,
+// and keeps the only window. A board file is read here, as the Import JSON dialog's choice
+// is read; one that cannot be read never reaches the running instance.
+int hand_over(const std::optional<sim_shell::lessons::Lesson>& lesson, const std::optional<std::string>& board_file,
+              const std::filesystem::path& socket_path) {
+  std::optional<control::ControlRequest> request;
+  std::string what;
+  if (lesson) {
+    request = control::request::Lesson{lesson->title, lesson->board_text, lesson->script_text, lesson->start_running};
+    what = "the lesson";
+  } else if (board_file) {
+    runtime::user_events::BoardImported read = runtime::read_board_file(*board_file);
+    if (read.outcome != runtime::user_events::BoardImported::Outcome::Loaded) {
+      std::cerr << "kelvari: board import failed: " << read.text << '\n';
+      log::warn(kEntryLogTarget, "board import failed: " + read.text);
+      return 1;
+    }
+    request = control::request::Open{std::move(read.text)};
+    what = "the board file";
+  } else {
+    std::cerr << "Kelvari is already running\n";
+    log::info(kEntryLogTarget, "kelvari is already running", {{"socket", socket_path.string()}});
+    return 1;
+  }
+  auto answer = control::send_control_request(socket_path, control::encode_control_request(*request));
+  if (!answer) {
+    std::cerr << "kelvari: cannot hand " << what << " to the running Kelvari: " << answer.error().message << '\n';
+    return 1;
+  }
+  if (*answer != "ok") {
+    std::cerr << "kelvari: the running Kelvari refused " << what << ": " << *answer << '\n';
+    return 1;
+  }
+  if (lesson) {
+    log::info(kEntryLogTarget, "lesson handed to the running kelvari", {{"title", lesson->title}});
+  } else {
+    log::info(kEntryLogTarget, "board file handed to the running kelvari", {{"path", *board_file}});
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace sim_shell::sdl {
+
+int run_program(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // What only prints is done before logging or the window system start.
+  auto parsed = command_line::parse_command_line(args);
+  if (!parsed) {
+    std::cerr << command_line::usage_error_text(parsed.error());
+    return command_line::kUsageExitStatus;
+  }
+  switch (parsed->action) {
+    case command_line::CommandLine::Action::Help: std::cout << command_line::help_text(); return 0;
+    case command_line::CommandLine::Action::Version: std::cout << command_line::version_text() << '\n'; return 0;
+    case command_line::CommandLine::Action::ListLessons:
+      return command_line::list_lessons(sim_shell::lessons::installed_course_directory(), std::cout, std::cerr);
+    case command_line::CommandLine::Action::Run: break;
+  }
+
+  runtime::logging::init_logging_native();
+  log::info(kEntryLogTarget, "kelvari starting", {{"version", KELVARI_VERSION}});
+
+  std::optional<sim_shell::lessons::Lesson> lesson;
+  if (parsed->lesson) {
+    auto loaded = load_lesson_argument(*parsed->lesson);
+    if (!loaded) {
+      std::cerr << "kelvari: " << loaded.error() << '\n';
+      log::error(kEntryLogTarget, "lesson cannot be read", {{"error", loaded.error()}});
+      return 1;
+    }
+    lesson = std::move(*loaded);
+  }
+
+  // The control socket is claimed before the window system starts, so a second instance
+  // leaves without opening a display.
+  std::optional<control::ControlListener> listener;
+  if (auto claimed = control::open_control_socket(sim_shell::platform::process_environment())) {
+    if (const auto* running = std::get_if<control::AlreadyRunning>(&*claimed))
+      return hand_over(lesson, parsed->board_file, running->path);
+    listener.emplace(std::get<control::ControlListener>(std::move(*claimed)));
+  }
+
+  auto event_loop = sim_shell::platform::sdl::SdlEventLoop::create();
+  if (!event_loop) return exit_with_error(event_loop.error());
+  std::unique_ptr<sim_shell::platform::sdl::SdlEventLoop> loop = std::move(*event_loop);
+
+  const std::filesystem::path autosave_path =
+      runtime::resolve_autosave_path(sim_shell::platform::process_environment());
+  std::optional<sim_core::board::Board> restored = runtime::restore_board_from_store(autosave_path);
+  const char* source = restored ? "autosave" : "default";
+  sim_core::board::Board board = restored ? std::move(*restored) : runtime::default_board();
+
+  runtime::AppCore core = runtime::AppCore::start(std::move(board), runtime::Clock::now());
+  log::info(kEntryLogTarget, "board ready",
+            {{"source", source},
+             {"cells", std::to_string(core.sim.board.size())},
+             {"revision", std::to_string(core.sim.board.revision())},
+             {"autosave_path", autosave_path.string()}});
+
+  std::optional<runtime::App> app;
+  app.emplace(std::move(core), loop->proxy(), autosave_path);
+
+  std::unique_ptr<control::ControlServer> server;
+  if (listener) {
+    const std::string path = listener->path().string();
+    auto started = control::ControlServer::start(std::move(*listener),
+                                                 control::ServerOptions{::getuid(), control::kRequestDeadline},
+                                                 [proxy = loop->proxy()](control::ControlRequest request) {
+                                                   return proxy->send_event(to_user_event(std::move(request)));
+                                                 });
+    listener.reset();
+    if (started) {
+      server = std::move(*started);
+      log::info(control::kLogTarget, "control socket listening", {{"path", path}});
+    } else {
+      log::warn(control::kLogTarget, "control socket disabled: " + started.error());
+    }
+  }
+  // Queued now, handled once the loop runs. A board file goes the way of one chosen in the
+  // Import JSON dialog: App logs a file that cannot be read or is not a board, and keeps
+  // the board it has.
+  if (parsed->board_file) {
+    log::info(kEntryLogTarget, "board file requested", {{"path", *parsed->board_file}});
+    loop->proxy()->send_event(runtime::read_board_file(*parsed->board_file));
+  }
+  if (lesson) {
+    log::info(kEntryLogTarget, "lesson requested", {{"title", lesson->title}});
+    loop->proxy()->send_event(user_events::LessonImported{std::move(lesson->board_text), std::move(lesson->script_text),
+                                                          lesson->start_running});
+  }
+
+  auto outcome = loop->run(*app);
+  // No request is taken once the loop has ended; the socket file goes with the server.
+  server.reset();
+  if (!outcome) return exit_with_error(outcome.error());
+  // How much drawing the session cost, for measuring the redraw policy.
+  log::info(kEntryLogTarget, "frames drawn", {{"frames", std::to_string(app->core.frames_presented)}});
+  // The window, the render context and the proxy go with the application, before the
+  // window system shuts down.
+  app.reset();
+  loop.reset();
+  log::info(kEntryLogTarget, "kelvari exited");
+  return 0;
+}
+
+}  // namespace sim_shell::sdl
