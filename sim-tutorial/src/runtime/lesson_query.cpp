@@ -27,7 +27,8 @@ bool board_condition_holds(const WaitCondition& condition, const LessonQuery& qu
       return silicon_matches(cell->silicon_primary, condition) || silicon_matches(cell->silicon_overlay, condition);
     case WaitKind::CellHasVia: return cell->via;
     case WaitKind::CellHasPort: return static_cast<bool>(cell->port);
-    case WaitKind::PortLevel: return cell->port && query.port_high(condition.cell()) == ((condition.parameter & 1u) != 0);
+    case WaitKind::PortLevel:
+      return cell->port && query.port_high(condition.cell()) == ((condition.parameter & 1u) != 0);
     default: return false;
   }
 }
