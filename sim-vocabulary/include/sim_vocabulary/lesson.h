@@ -51,17 +51,17 @@ static_assert(placed_event(ToolKind::Port) == TutorialEvent::PlacedPort);
 // parses to; it never reaches a Wait prompt. Kinds 0..10 are met by the event of the
 // same number; the cell kinds by what the board holds.
 enum class WaitKind : uint8_t {
-  ToolSelected = 0,      // parameter: ToolKind
-  PortKindSelected = 1,  // parameter: PortKind
-  ModeSelected = 2,      // parameter: EditorMode
-  PlacedMetal = 3,
-  PlacedSiliconN = 4,
-  PlacedSiliconP = 5,
-  PlacedVia = 6,
-  PlacedPort = 7,
-  Erased = 8,
-  SimRunning = 9,
-  SimStopped = 10,
+  ToolSelected = code(TutorialEvent::ToolSelected),          // parameter: ToolKind
+  PortKindSelected = code(TutorialEvent::PortKindSelected),  // parameter: PortKind
+  ModeSelected = code(TutorialEvent::ModeSelected),          // parameter: EditorMode
+  PlacedMetal = code(TutorialEvent::PlacedMetal),
+  PlacedSiliconN = code(TutorialEvent::PlacedSiliconN),
+  PlacedSiliconP = code(TutorialEvent::PlacedSiliconP),
+  PlacedVia = code(TutorialEvent::PlacedVia),
+  PlacedPort = code(TutorialEvent::PlacedPort),
+  Erased = code(TutorialEvent::Erased),
+  SimRunning = code(TutorialEvent::SimRunning),
+  SimStopped = code(TutorialEvent::SimStopped),
   CellHasMetal = 11,    // cell; parameter: direction mask
   CellHasSilicon = 12,  // cell; parameter: direction mask; silicon: 0 N, 1 P
   CellHasVia = 13,      // cell
