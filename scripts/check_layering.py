@@ -2,11 +2,11 @@
 """Checks the build's layering from the CMake targets and the include graph.
 
     scripts/check_layering.py BUILD_DIR
-    scripts/check_layering.py --configure CMAKE SOURCE_DIR SCRATCH_DIR
+    scripts/check_layering.py --configure CMAKE GENERATOR SOURCE_DIR SCRATCH_DIR
 
 BUILD_DIR is a build tree configured with CMake's file API query for the code model
 (.cmake/api/v1/query/codemodel-v2); with --configure the script puts the query in
-SCRATCH_DIR and configures SOURCE_DIR there with CMAKE first. Two rules:
+SCRATCH_DIR and configures SOURCE_DIR there with CMAKE and GENERATOR first. Two rules:
 
 1. No source file is compiled into two targets.
 2. A library's sources and headers include only headers of their own folder and of the
@@ -66,12 +66,12 @@ def compiled_sources(target):
             yield source["path"]
 
 
-def configure(cmake: str, source: Path, scratch: Path) -> Path:
+def configure(cmake: str, generator: str, source: Path, scratch: Path) -> Path:
     query = scratch / ".cmake" / "api" / "v1" / "query"
     query.mkdir(parents=True, exist_ok=True)
     (query / "codemodel-v2").write_text("")
     # Argument vector, no shell; the fuzzers need clang and add no library.
-    run = subprocess.run([cmake, "-S", str(source), "-B", str(scratch), "-DKELVARI_BUILD_FUZZERS=OFF"],
+    run = subprocess.run([cmake, "-S", str(source), "-B", str(scratch), "-G", generator, "-DKELVARI_BUILD_FUZZERS=OFF"],
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=240)
     if run.returncode != 0:
         sys.exit(f"check_layering: configuring {source} failed:\n{run.stdout}")
@@ -79,8 +79,8 @@ def configure(cmake: str, source: Path, scratch: Path) -> Path:
 
 
 def main() -> int:
-    if len(sys.argv) == 5 and sys.argv[1] == "--configure":
-        build = configure(sys.argv[2], Path(sys.argv[3]), Path(sys.argv[4]))
+    if len(sys.argv) == 6 and sys.argv[1] == "--configure":
+        build = configure(sys.argv[2], sys.argv[3], Path(sys.argv[4]), Path(sys.argv[5]))
     elif len(sys.argv) == 2:
         build = Path(sys.argv[1])
     else:
