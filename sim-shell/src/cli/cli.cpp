@@ -10,6 +10,7 @@
 #include "sim_shell/cli/apply_batch.h"
 #include "sim_shell/cli/edit_objects.h"
 #include "sim_shell/cli/host.h"
+#include "sim_shell/cli/layout.h"
 #include "sim_shell/cli/lesson.h"
 #include "sim_shell/cli/read_input.h"
 #include "sim_shell/cli/simulate.h"
@@ -407,6 +408,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
   if (command == "simulate") return run_simulate_command(rest, in, out, err, env);
   if (command == "test") return run_test_command(rest, in, out, err, env);
   if (command == "lesson") return run_lesson(rest, in, out, err);
+  if (command == "layout") return run_layout(rest, in, out, err);
   if (command == "host") return run_host(rest, out, err, env, lessons::installed_course_directory());
   return usage_error(err, "unknown command \"" + command + "\"");
 }

@@ -1,0 +1,211 @@
+#include "sim_netlist/layout.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "sim_netlist/cell_template.h"
+#include "sim_netlist/channel_router.h"
+#include "sim_netlist/placement.h"
+
+namespace sim_netlist {
+
+using sim_core::board::Port;
+using sim_core::board::PortKind;
+
+namespace {
+
+constexpr int kOrderingSweeps = 6;
+
+// Rows of the design's ports: inputs on the even rows of the west edge, outputs on the
+// odd rows of the east edge, in bit order.
+int32_t input_row(size_t i) { return 2 * static_cast<int32_t>(i); }
+int32_t output_row(size_t i) { return 2 * static_cast<int32_t>(i) + 1; }
+
+}  // namespace
+
+sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const LayoutOptions& options) {
+  Layout out;
+  out.design = map_netlist(netlist);
+  const MappedDesign& design = out.design;
+  const size_t nets = design.net_names.size();
+
+  // Port settings, checked before any work.
+  std::vector<Port> input_ports(design.inputs.size());
+  for (size_t i = 0; i < design.inputs.size(); ++i) input_ports[i] = Port{PortKind::Input, design.inputs[i].label};
+  auto find_input = [&](const std::string& label) -> std::optional<size_t> {
+    for (size_t i = 0; i < design.inputs.size(); ++i) {
+      if (design.inputs[i].label == label) return i;
+    }
+    return std::nullopt;
+  };
+  for (const ClockChoice& clock : options.clocks) {
+    const auto i = find_input(clock.port);
+    if (!i) return sim_core::Unexpected{"--clock " + clock.port + ": the design has no input of that name"};
+    input_ports[*i].kind = PortKind::Clock;
+    input_ports[*i].clock_period_ticks = clock.period_ticks;
+  }
+  for (const std::string& on : options.on) {
+    const auto i = find_input(on);
+    if (!i) return sim_core::Unexpected{"--on " + on + ": the design has no input of that name"};
+    input_ports[*i].initial_state = true;
+  }
+
+  Placement pl = place(design);
+  std::vector<CellShape> shapes;
+  shapes.reserve(design.elements.size());
+  SlotHeights heights;
+  heights.feedthrough_height = kFeedthroughHeight;
+  for (const Element& el : design.elements) {
+    shapes.push_back(cell_shape(el));
+    heights.element_height.push_back(shapes.back().height);
+    heights.element_output_row.push_back(shapes.back().output_row);
+    heights.element_input_rows.push_back(shapes.back().entry_row);
+    out.stats.transistors += shapes.back().transistors;
+  }
+  order_columns(design, heights, pl, kOrderingSweeps);
+
+  const size_t columns = pl.column_count();
+  std::vector<int32_t> column_width(columns, kFeedthroughWidth);
+  std::vector<int32_t> column_height(columns, 0);
+  std::vector<std::vector<int32_t>> slot_y(columns);
+  for (size_t c = 0; c < columns; ++c) {
+    int32_t y = 0;
+    for (const Slot& s : pl.columns[c]) {
+      slot_y[c].push_back(y);
+      if (s.feedthrough) {
+        y += kFeedthroughHeight;
+      } else {
+        column_width[c] = std::max(column_width[c], shapes[s.index].width);
+        y += shapes[s.index].height;
+      }
+    }
+    column_height[c] = y;
+  }
+  int32_t top = 0;
+  for (int32_t h : column_height) top = std::max(top, h);
+  if (!design.inputs.empty()) top = std::max(top, input_row(design.inputs.size() - 1) + 1);
+  if (!design.outputs.empty()) top = std::max(top, output_row(design.outputs.size() - 1) + 1);
+  const int32_t power_row = top;
+  std::vector<int32_t> return_row(nets, -1);
+  int32_t next_return = power_row + 1;
+  for (size_t net = 0; net < nets; ++net) {
+    if (pl.returns[net]) return_row[net] = next_return++;
+  }
+
+  // The nets of every channel.
+  std::vector<std::unordered_map<uint32_t, ChannelNet>> channel(columns + 1);
+  auto pin = [&](size_t ch, uint32_t net) -> ChannelNet& {
+    ChannelNet& cn = channel[ch][net];
+    cn.net = net;
+    return cn;
+  };
+  for (size_t i = 0; i < design.inputs.size(); ++i) {
+    const NetId net = design.inputs[i].net;
+    if (pl.last_channel[net] >= 0) pin(0, net).west_rows.push_back(input_row(i));
+  }
+  for (size_t i = 0; i < design.outputs.size(); ++i) pin(columns, design.outputs[i].net).east_rows.push_back(output_row(i));
+  for (size_t c = 0; c < columns; ++c) {
+    for (size_t k = 0; k < pl.columns[c].size(); ++k) {
+      const Slot& s = pl.columns[c][k];
+      const int32_t y = slot_y[c][k];
+      if (s.feedthrough) {
+        pin(c, s.index).east_rows.push_back(y + 1);
+        pin(c + 1, s.index).west_rows.push_back(y);
+        continue;
+      }
+      const Element& el = design.elements[s.index];
+      for (size_t i = 0; i < el.inputs.size(); ++i) {
+        if (el.inputs[i] != kSelfInput) pin(c, el.inputs[i]).east_rows.push_back(y + shapes[s.index].entry_row[i]);
+      }
+      if (pl.last_channel[el.output] >= static_cast<int64_t>(c + 1)) {
+        pin(c + 1, el.output).west_rows.push_back(y + shapes[s.index].output_row);
+      }
+    }
+  }
+  for (size_t net = 0; net < nets; ++net) {
+    if (!pl.returns[net]) continue;
+    pin(0, static_cast<uint32_t>(net)).top_row = return_row[net];
+    pin(columns, static_cast<uint32_t>(net)).top_row = return_row[net];
+  }
+
+  // Columns and channels, west to east.
+  RouteGrid grid;
+  const uint32_t power_net = static_cast<uint32_t>(nets);
+  uint32_t next_net = power_net + 1;
+  std::vector<int32_t> west_track(nets, 0);
+  std::vector<int32_t> east_track(nets, 0);
+  out.net_cell.assign(nets, std::nullopt);
+  int32_t x = 1;
+  int32_t last_rail = -1;
+  for (size_t ch = 0; ch <= columns; ++ch) {
+    std::vector<ChannelNet> list;
+    list.reserve(channel[ch].size());
+    for (auto& [net, cn] : channel[ch]) list.push_back(std::move(cn));
+    std::sort(list.begin(), list.end(), [](const ChannelNet& a, const ChannelNet& b) { return a.net < b.net; });
+    for (const ChannelNet& cn : list) {
+      if (cn.west_rows.empty() && !cn.top_row) {
+        return sim_core::Unexpected{"layout fault: net \"" + design.net_names[cn.net] + "\" reaches a channel from nowhere"};
+      }
+    }
+    const ChannelPlan plan = plan_channel(list);
+    draw_channel(grid, x, list, plan);
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (!list[i].top_row) continue;
+      (ch == 0 ? west_track : east_track)[list[i].net] = x + plan.track[i];
+    }
+    x += plan.tracks;
+    if (ch == columns) break;
+    const int32_t rail_x = x;
+    const int32_t east_x = x + column_width[ch] - 1;
+    grid.line({rail_x, 0}, {rail_x, power_row}, power_net);
+    last_rail = rail_x;
+    for (size_t k = 0; k < pl.columns[ch].size(); ++k) {
+      const Slot& s = pl.columns[ch][k];
+      const Cell origin{rail_x, slot_y[ch][k]};
+      if (s.feedthrough) {
+        draw_feedthrough(grid, origin, s.index, east_x);
+      } else {
+        const Element& el = design.elements[s.index];
+        draw_cell(grid, origin, shapes[s.index], el, east_x, next_net);
+        out.net_cell[el.output] = Cell{east_x, origin.y + shapes[s.index].output_row};
+      }
+    }
+    x = east_x + 1;
+  }
+  const int32_t east_edge = x;
+
+  // Return rows over the top, the power line and the ports.
+  for (size_t net = 0; net < nets; ++net) {
+    if (pl.returns[net]) {
+      grid.line({west_track[net], return_row[net]}, {east_track[net], return_row[net]}, static_cast<uint32_t>(net));
+    }
+  }
+  grid.line({0, power_row}, {std::max(last_rail, 0), power_row}, power_net);
+  grid.at({0, power_row}).port = Port{PortKind::PowerHigh, std::string(kPowerLabel)};
+  for (size_t i = 0; i < design.inputs.size(); ++i) {
+    const Cell c{0, input_row(i)};
+    grid.metal(c, design.inputs[i].net);
+    grid.at(c).port = input_ports[i];
+    out.input_cells.push_back(c);
+    out.net_cell[design.inputs[i].net] = c;
+  }
+  for (size_t i = 0; i < design.outputs.size(); ++i) {
+    const Cell c{east_edge, output_row(i)};
+    grid.metal(c, design.outputs[i].net);
+    grid.at(c).port = Port{PortKind::Output, design.outputs[i].label};
+    out.output_cells.push_back(c);
+  }
+
+  auto board = grid.build();
+  if (!board) return sim_core::Unexpected{board.error()};
+  out.board = std::move(*board);
+  out.stats.gates = design.gate_count;
+  out.stats.flip_flops = design.flip_flop_count;
+  out.stats.cells = out.board.size();
+  out.stats.width = east_edge + 1;
+  out.stats.height = next_return;
+  out.stats.columns = columns;
+  return out;
+}
+
+}  // namespace sim_netlist

@@ -1,0 +1,246 @@
+#include "sim_netlist/placement.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace sim_netlist {
+
+Placement place(const MappedDesign& design) {
+  const size_t nets = design.net_names.size();
+  const size_t count = design.elements.size();
+  Placement pl;
+  pl.driver.assign(nets, -1);
+  for (size_t e = 0; e < count; ++e) pl.driver[design.elements[e].output] = static_cast<int64_t>(e);
+
+  // Kahn's order over the elements that are not loop breakers; a cycle left over gets
+  // one of its elements made a loop breaker, which is how a loop lives on the board.
+  std::vector<uint8_t> breaker(count, 0);
+  for (size_t e = 0; e < count; ++e) breaker[e] = design.elements[e].loop_breaker ? 1 : 0;
+  std::vector<std::vector<uint32_t>> readers(nets);
+  for (size_t e = 0; e < count; ++e) {
+    for (NetId in : design.elements[e].inputs) {
+      if (in != kSelfInput) readers[in].push_back(static_cast<uint32_t>(e));
+    }
+  }
+  std::vector<uint32_t> pending(count, 0);
+  auto waits_for = [&](NetId in) {
+    return in != kSelfInput && pl.driver[in] >= 0 && !breaker[static_cast<size_t>(pl.driver[in])];
+  };
+  for (size_t e = 0; e < count; ++e) {
+    if (breaker[e]) continue;
+    for (NetId in : design.elements[e].inputs) pending[e] += waits_for(in) ? 1 : 0;
+  }
+  std::vector<uint32_t> order;
+  order.reserve(count);
+  std::vector<uint8_t> done(count, 0);
+  std::vector<uint32_t> ready;
+  for (size_t e = 0; e < count; ++e) {
+    if (breaker[e] || pending[e] == 0) ready.push_back(static_cast<uint32_t>(e));
+  }
+  size_t next_unbroken = 0;
+  while (order.size() < count) {
+    if (ready.empty()) {
+      while (done[next_unbroken]) ++next_unbroken;
+      breaker[next_unbroken] = 1;
+      ready.push_back(static_cast<uint32_t>(next_unbroken));
+    }
+    const uint32_t e = ready.back();
+    ready.pop_back();
+    if (done[e]) continue;
+    done[e] = 1;
+    order.push_back(e);
+    for (uint32_t r : readers[design.elements[e].output]) {
+      if (done[r] || breaker[r]) continue;
+      if (breaker[e]) continue;  // a breaker's readers never waited for it
+      if (--pending[r] == 0) ready.push_back(r);
+    }
+    if (breaker[e] && !design.elements[e].loop_breaker) {
+      // Made a breaker to cut a cycle: its readers no longer wait for it.
+      for (uint32_t r : readers[design.elements[e].output]) {
+        if (!done[r] && !breaker[r] && --pending[r] == 0) ready.push_back(r);
+      }
+    }
+  }
+
+  // As soon as possible: the channel a net appears in, the column an element sits in.
+  std::vector<uint32_t> source_channel(nets, 0);
+  pl.column_of.assign(count, 0);
+  for (uint32_t e : order) {
+    uint32_t column = 0;
+    if (!breaker[e]) {
+      for (NetId in : design.elements[e].inputs) {
+        if (in != kSelfInput) column = std::max(column, source_channel[in]);
+      }
+    }
+    pl.column_of[e] = column;
+    source_channel[design.elements[e].output] = column + 1;
+  }
+
+  // Then later where that shortens the wires: an element moves toward its readers when
+  // its output saves more feedthroughs than its inputs gain.
+  uint32_t columns = 0;
+  for (uint32_t c : pl.column_of) columns = std::max(columns, c + 1);
+  auto last_use = [&](NetId net, int64_t skip) {
+    int64_t last = -1;
+    for (uint32_t r : readers[net]) {
+      if (static_cast<int64_t>(r) != skip && pl.column_of[r] >= source_channel[net]) {
+        last = std::max<int64_t>(last, pl.column_of[r]);
+      }
+    }
+    return last;
+  };
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const uint32_t e = *it;
+    if (breaker[e]) continue;
+    const Element& el = design.elements[e];
+    const uint32_t now = pl.column_of[e];
+    int64_t limit = static_cast<int64_t>(columns) - 1;
+    for (uint32_t r : readers[el.output]) {
+      if (!breaker[r]) limit = std::min<int64_t>(limit, static_cast<int64_t>(pl.column_of[r]) - 1);
+    }
+    if (limit <= now) continue;
+    std::vector<int64_t> others(el.inputs.size());
+    for (size_t i = 0; i < el.inputs.size(); ++i) {
+      if (el.inputs[i] != kSelfInput) others[i] = last_use(el.inputs[i], e);
+    }
+    int64_t best = now;
+    int64_t best_cost = 0;
+    for (int64_t c = now + 1; c <= limit; ++c) {
+      int64_t cost = -(c - now);
+      for (size_t i = 0; i < el.inputs.size(); ++i) {
+        if (el.inputs[i] == kSelfInput) continue;
+        const int64_t before = std::max<int64_t>(others[i], now);
+        const int64_t after = std::max<int64_t>(others[i], c);
+        cost += after - before;
+      }
+      if (cost < best_cost) {
+        best_cost = cost;
+        best = c;
+      }
+    }
+    if (best != now) {
+      pl.column_of[e] = static_cast<uint32_t>(best);
+      source_channel[el.output] = static_cast<uint32_t>(best) + 1;
+    }
+  }
+
+  // Spans and feedthroughs.
+  pl.first_channel.assign(nets, 0);
+  pl.last_channel.assign(nets, -1);
+  pl.returns.assign(nets, 0);
+  for (size_t net = 0; net < nets; ++net) pl.first_channel[net] = source_channel[net];
+  for (size_t e = 0; e < count; ++e) {
+    for (NetId in : design.elements[e].inputs) {
+      if (in == kSelfInput) continue;
+      const uint32_t column = pl.column_of[e];
+      if (column < pl.first_channel[in]) {
+        pl.returns[in] = 1;
+        pl.last_channel[in] = columns;
+      } else {
+        pl.last_channel[in] = std::max<int64_t>(pl.last_channel[in], column);
+      }
+    }
+  }
+  for (const PortBit& bit : design.outputs) pl.last_channel[bit.net] = columns;
+  pl.columns.assign(columns, {});
+  for (uint32_t e : order) pl.columns[pl.column_of[e]].push_back({false, e});
+  for (size_t net = 0; net < nets; ++net) {
+    for (int64_t c = pl.first_channel[net]; c < pl.last_channel[net]; ++c) {
+      pl.columns[static_cast<size_t>(c)].push_back({true, static_cast<uint32_t>(net)});
+    }
+  }
+  return pl;
+}
+
+void order_columns(const MappedDesign& design, const SlotHeights& heights, Placement& pl, int sweeps) {
+  const size_t nets = design.net_names.size();
+  // Per channel, the row where each net enters it from the west (its source pin).
+  std::vector<std::vector<double>> y_left(pl.column_count() + 1);
+  std::vector<std::vector<double>> y_right(pl.column_count() + 1);
+  auto stack = [&](size_t c) {
+    std::vector<double>& left = y_left[c + 1];
+    std::vector<double>& right = y_right[c];
+    left.assign(nets, -1.0);
+    std::vector<double> sum(nets, 0.0);
+    std::vector<double> n(nets, 0.0);
+    int32_t y = 0;
+    for (const Slot& s : pl.columns[c]) {
+      if (s.feedthrough) {
+        left[s.index] = y;
+        sum[s.index] += y + 1;
+        n[s.index] += 1;
+        y += heights.feedthrough_height;
+      } else {
+        const Element& el = design.elements[s.index];
+        left[el.output] = y + heights.element_output_row[s.index];
+        for (size_t i = 0; i < el.inputs.size(); ++i) {
+          if (el.inputs[i] == kSelfInput) continue;
+          sum[el.inputs[i]] += y + heights.element_input_rows[s.index][i];
+          n[el.inputs[i]] += 1;
+        }
+        y += heights.element_height[s.index];
+      }
+    }
+    right.assign(nets, -1.0);
+    for (size_t net = 0; net < nets; ++net) {
+      if (n[net] > 0) right[net] = sum[net] / n[net];
+    }
+  };
+  y_left[0].assign(nets, -1.0);
+  for (size_t i = 0; i < design.inputs.size(); ++i) y_left[0][design.inputs[i].net] = 2.0 * static_cast<double>(i);
+  y_right[pl.column_count()].assign(nets, -1.0);
+  for (size_t i = 0; i < design.outputs.size(); ++i) {
+    y_right[pl.column_count()][design.outputs[i].net] = 2.0 * static_cast<double>(i) + 1;
+  }
+  for (size_t c = 0; c < pl.column_count(); ++c) stack(c);
+
+  auto resort = [&](size_t c, bool forward) {
+    std::vector<Slot>& slots = pl.columns[c];
+    std::vector<double> key(slots.size());
+    double y = 0;
+    for (size_t i = 0; i < slots.size(); ++i) {
+      const Slot& s = slots[i];
+      const double own = y;
+      y += s.feedthrough ? heights.feedthrough_height : heights.element_height[s.index];
+      double sum = 0;
+      int n = 0;
+      auto take = [&](double v) {
+        if (v >= 0) {
+          sum += v;
+          ++n;
+        }
+      };
+      if (forward) {
+        const std::vector<double>& left = y_left[c];
+        if (s.feedthrough) {
+          take(left[s.index]);
+        } else {
+          for (NetId in : design.elements[s.index].inputs) {
+            if (in != kSelfInput) take(left[in]);
+          }
+        }
+      } else {
+        const std::vector<double>& right = y_right[c + 1];
+        take(right[s.feedthrough ? s.index : design.elements[s.index].output]);
+      }
+      key[i] = n > 0 ? sum / n : own;
+    }
+    std::vector<size_t> idx(slots.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return key[a] < key[b]; });
+    std::vector<Slot> sorted;
+    sorted.reserve(slots.size());
+    for (size_t i : idx) sorted.push_back(slots[i]);
+    slots = std::move(sorted);
+    stack(c);
+  };
+  for (int sweep = 0; sweep < sweeps; ++sweep) {
+    if (sweep % 2 == 0) {
+      for (size_t c = 0; c < pl.column_count(); ++c) resort(c, true);
+    } else {
+      for (size_t c = pl.column_count(); c-- > 0;) resort(c, false);
+    }
+  }
+}
+
+}  // namespace sim_netlist
