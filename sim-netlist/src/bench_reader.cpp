@@ -13,8 +13,8 @@ struct BenchKind {
 };
 
 constexpr BenchKind kBenchKinds[] = {
-    {"AND", GateKind::And}, {"NAND", GateKind::Nand}, {"OR", GateKind::Or},     {"NOR", GateKind::Nor},
-    {"NOT", GateKind::Not}, {"BUFF", GateKind::Buf},  {"BUF", GateKind::Buf},   {"XOR", GateKind::Xor},
+    {"AND", GateKind::And},   {"NAND", GateKind::Nand}, {"OR", GateKind::Or},   {"NOR", GateKind::Nor},
+    {"NOT", GateKind::Not},   {"BUFF", GateKind::Buf},  {"BUF", GateKind::Buf}, {"XOR", GateKind::Xor},
     {"XNOR", GateKind::Xnor}, {"DFF", GateKind::DffP},
 };
 
@@ -111,11 +111,11 @@ NetlistResult read_bench(std::string_view text, const std::string& source) {
     const size_t min_inputs = dff ? 1 : info.min_inputs;
     const size_t max_inputs = dff ? 1 : info.max_inputs;
     if (arity < min_inputs || arity > max_inputs) {
-      return fail(line_number, parsed->first + " takes " +
-                                   (min_inputs == max_inputs ? std::to_string(min_inputs)
-                                                             : std::to_string(min_inputs) + " to " +
-                                                                   std::to_string(max_inputs)) +
-                                   " inputs, not " + std::to_string(arity));
+      return fail(line_number,
+                  parsed->first + " takes " +
+                      (min_inputs == max_inputs ? std::to_string(min_inputs)
+                                                : std::to_string(min_inputs) + " to " + std::to_string(max_inputs)) +
+                      " inputs, not " + std::to_string(arity));
     }
     Gate gate{known->kind, {}, builder.net(target), line_number};
     for (std::string_view arg : parsed->second) {

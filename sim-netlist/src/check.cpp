@@ -44,8 +44,8 @@ CheckResult check_layout(const Layout& layout, size_t vectors, uint64_t seed) {
       const uint8_t board = sim.cell_live_state(*layout.net_cell[net]).metal;
       if (board != model.level(static_cast<NetId>(net))) {
         result.difference = "tick " + std::to_string(tick) + ": net \"" + design.net_names[net] + "\" is " +
-                            std::to_string(board) + " on the board, " + std::to_string(model.level(static_cast<NetId>(net))) +
-                            " in the gate model";
+                            std::to_string(board) + " on the board, " +
+                            std::to_string(model.level(static_cast<NetId>(net))) + " in the gate model";
         return false;
       }
     }
@@ -53,8 +53,8 @@ CheckResult check_layout(const Layout& layout, size_t vectors, uint64_t seed) {
       const uint8_t board = sim.cell_live_state(layout.output_cells[i]).port;
       if (board != model.level(design.outputs[i].net)) {
         result.difference = "tick " + std::to_string(tick) + ": output \"" + design.outputs[i].label + "\" is " +
-                            std::to_string(board) + " on the board, " + std::to_string(model.level(design.outputs[i].net)) +
-                            " in the gate model";
+                            std::to_string(board) + " on the board, " +
+                            std::to_string(model.level(design.outputs[i].net)) + " in the gate model";
         return false;
       }
     }

@@ -67,19 +67,16 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
   const size_t columns = pl.column_count();
   std::vector<int32_t> column_width(columns, kFeedthroughWidth);
   std::vector<int32_t> column_height(columns, 0);
-  std::vector<std::vector<int32_t>> slot_y(columns);
+  const std::vector<std::vector<int32_t>>& slot_y = pl.slot_y;
+  std::vector<int32_t> column_bottom(columns, 0);
   for (size_t c = 0; c < columns; ++c) {
-    int32_t y = 0;
-    for (const Slot& s : pl.columns[c]) {
-      slot_y[c].push_back(y);
-      if (s.feedthrough) {
-        y += kFeedthroughHeight;
-      } else {
-        column_width[c] = std::max(column_width[c], shapes[s.index].width);
-        y += shapes[s.index].height;
-      }
+    for (size_t k = 0; k < pl.columns[c].size(); ++k) {
+      const Slot& s = pl.columns[c][k];
+      if (k == 0) column_bottom[c] = slot_y[c][k];
+      const int32_t h = s.feedthrough ? kFeedthroughHeight : shapes[s.index].height;
+      if (!s.feedthrough) column_width[c] = std::max(column_width[c], shapes[s.index].width);
+      column_height[c] = std::max(column_height[c], slot_y[c][k] + h);
     }
-    column_height[c] = y;
   }
   int32_t top = 0;
   for (int32_t h : column_height) top = std::max(top, h);
@@ -103,7 +100,8 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
     const NetId net = design.inputs[i].net;
     if (pl.last_channel[net] >= 0) pin(0, net).west_rows.push_back(input_row(i));
   }
-  for (size_t i = 0; i < design.outputs.size(); ++i) pin(columns, design.outputs[i].net).east_rows.push_back(output_row(i));
+  for (size_t i = 0; i < design.outputs.size(); ++i)
+    pin(columns, design.outputs[i].net).east_rows.push_back(output_row(i));
   for (size_t c = 0; c < columns; ++c) {
     for (size_t k = 0; k < pl.columns[c].size(); ++k) {
       const Slot& s = pl.columns[c][k];
@@ -144,7 +142,8 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
     std::sort(list.begin(), list.end(), [](const ChannelNet& a, const ChannelNet& b) { return a.net < b.net; });
     for (const ChannelNet& cn : list) {
       if (cn.west_rows.empty() && !cn.top_row) {
-        return sim_core::Unexpected{"layout fault: net \"" + design.net_names[cn.net] + "\" reaches a channel from nowhere"};
+        return sim_core::Unexpected{"layout fault: net \"" + design.net_names[cn.net] +
+                                    "\" reaches a channel from nowhere"};
       }
     }
     const ChannelPlan plan = plan_channel(list);
@@ -157,7 +156,7 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
     if (ch == columns) break;
     const int32_t rail_x = x;
     const int32_t east_x = x + column_width[ch] - 1;
-    grid.line({rail_x, 0}, {rail_x, power_row}, power_net);
+    grid.line({rail_x, column_bottom[ch]}, {rail_x, power_row}, power_net);
     last_rail = rail_x;
     for (size_t k = 0; k < pl.columns[ch].size(); ++k) {
       const Slot& s = pl.columns[ch][k];

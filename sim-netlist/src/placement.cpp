@@ -1,6 +1,7 @@
 #include "sim_netlist/placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace sim_netlist {
@@ -154,91 +155,116 @@ Placement place(const MappedDesign& design) {
 
 void order_columns(const MappedDesign& design, const SlotHeights& heights, Placement& pl, int sweeps) {
   const size_t nets = design.net_names.size();
-  // Per channel, the row where each net enters it from the west (its source pin).
-  std::vector<std::vector<double>> y_left(pl.column_count() + 1);
-  std::vector<std::vector<double>> y_right(pl.column_count() + 1);
-  auto stack = [&](size_t c) {
+  const size_t columns = pl.column_count();
+  auto height_of = [&](const Slot& s) {
+    return s.feedthrough ? heights.feedthrough_height : heights.element_height[s.index];
+  };
+  // Per channel: the row where each net enters it from the west, and the mean row of its
+  // pins on the east side; -1 where the net has none.
+  std::vector<std::vector<double>> y_left(columns + 1, std::vector<double>(nets, -1.0));
+  std::vector<std::vector<double>> y_right(columns + 1, std::vector<double>(nets, -1.0));
+  std::vector<double> sum(nets);
+  std::vector<double> count(nets);
+  auto record = [&](size_t c) {
     std::vector<double>& left = y_left[c + 1];
     std::vector<double>& right = y_right[c];
-    left.assign(nets, -1.0);
-    std::vector<double> sum(nets, 0.0);
-    std::vector<double> n(nets, 0.0);
-    int32_t y = 0;
-    for (const Slot& s : pl.columns[c]) {
+    std::fill(left.begin(), left.end(), -1.0);
+    std::fill(sum.begin(), sum.end(), 0.0);
+    std::fill(count.begin(), count.end(), 0.0);
+    for (size_t k = 0; k < pl.columns[c].size(); ++k) {
+      const Slot& s = pl.columns[c][k];
+      const int32_t y = pl.slot_y[c][k];
       if (s.feedthrough) {
         left[s.index] = y;
         sum[s.index] += y + 1;
-        n[s.index] += 1;
-        y += heights.feedthrough_height;
-      } else {
-        const Element& el = design.elements[s.index];
-        left[el.output] = y + heights.element_output_row[s.index];
-        for (size_t i = 0; i < el.inputs.size(); ++i) {
-          if (el.inputs[i] == kSelfInput) continue;
-          sum[el.inputs[i]] += y + heights.element_input_rows[s.index][i];
-          n[el.inputs[i]] += 1;
-        }
-        y += heights.element_height[s.index];
+        count[s.index] += 1;
+        continue;
+      }
+      const Element& el = design.elements[s.index];
+      left[el.output] = y + heights.element_output_row[s.index];
+      for (size_t i = 0; i < el.inputs.size(); ++i) {
+        if (el.inputs[i] == kSelfInput) continue;
+        sum[el.inputs[i]] += y + heights.element_input_rows[s.index][i];
+        count[el.inputs[i]] += 1;
       }
     }
-    right.assign(nets, -1.0);
-    for (size_t net = 0; net < nets; ++net) {
-      if (n[net] > 0) right[net] = sum[net] / n[net];
-    }
+    for (size_t net = 0; net < nets; ++net) right[net] = count[net] > 0 ? sum[net] / count[net] : -1.0;
   };
-  y_left[0].assign(nets, -1.0);
   for (size_t i = 0; i < design.inputs.size(); ++i) y_left[0][design.inputs[i].net] = 2.0 * static_cast<double>(i);
-  y_right[pl.column_count()].assign(nets, -1.0);
   for (size_t i = 0; i < design.outputs.size(); ++i) {
-    y_right[pl.column_count()][design.outputs[i].net] = 2.0 * static_cast<double>(i) + 1;
+    y_right[columns][design.outputs[i].net] = 2.0 * static_cast<double>(i) + 1;
   }
-  for (size_t c = 0; c < pl.column_count(); ++c) stack(c);
+  pl.slot_y.assign(columns, {});
+  for (size_t c = 0; c < columns; ++c) {
+    int32_t y = 0;
+    for (const Slot& s : pl.columns[c]) {
+      pl.slot_y[c].push_back(y);
+      y += height_of(s);
+    }
+    record(c);
+  }
 
   auto resort = [&](size_t c, bool forward) {
     std::vector<Slot>& slots = pl.columns[c];
     std::vector<double> key(slots.size());
-    double y = 0;
-    for (size_t i = 0; i < slots.size(); ++i) {
-      const Slot& s = slots[i];
-      const double own = y;
-      y += s.feedthrough ? heights.feedthrough_height : heights.element_height[s.index];
-      double sum = 0;
+    std::vector<double> offset(slots.size(), 0.0);
+    for (size_t k = 0; k < slots.size(); ++k) {
+      const Slot& s = slots[k];
+      double total = 0;
+      double pin_rows = 0;
       int n = 0;
-      auto take = [&](double v) {
-        if (v >= 0) {
-          sum += v;
-          ++n;
-        }
+      auto take = [&](double v, double row) {
+        if (v < 0) return;
+        total += v;
+        pin_rows += row;
+        ++n;
       };
       if (forward) {
         const std::vector<double>& left = y_left[c];
         if (s.feedthrough) {
-          take(left[s.index]);
+          take(left[s.index], 1);
         } else {
-          for (NetId in : design.elements[s.index].inputs) {
-            if (in != kSelfInput) take(left[in]);
+          const Element& el = design.elements[s.index];
+          for (size_t i = 0; i < el.inputs.size(); ++i) {
+            if (el.inputs[i] != kSelfInput) take(left[el.inputs[i]], heights.element_input_rows[s.index][i]);
           }
         }
       } else {
         const std::vector<double>& right = y_right[c + 1];
-        take(right[s.feedthrough ? s.index : design.elements[s.index].output]);
+        if (s.feedthrough) {
+          take(right[s.index], 0);
+        } else {
+          take(right[design.elements[s.index].output], heights.element_output_row[s.index]);
+        }
       }
-      key[i] = n > 0 ? sum / n : own;
+      key[k] = n > 0 ? total / n : pl.slot_y[c][k];
+      offset[k] = n > 0 ? pin_rows / n : 0;
     }
     std::vector<size_t> idx(slots.size());
     std::iota(idx.begin(), idx.end(), 0);
     std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return key[a] < key[b]; });
     std::vector<Slot> sorted;
+    std::vector<int32_t> ys;
     sorted.reserve(slots.size());
-    for (size_t i : idx) sorted.push_back(slots[i]);
+    ys.reserve(slots.size());
+    int32_t next = 0;
+    for (size_t i : idx) {
+      const int32_t wanted = static_cast<int32_t>(std::floor((key[i] - offset[i]) / 2.0)) * 2;
+      const int32_t y = std::max(next, wanted);
+      sorted.push_back(slots[i]);
+      ys.push_back(y);
+      next = y + height_of(slots[i]);
+    }
     slots = std::move(sorted);
-    stack(c);
+    pl.slot_y[c] = std::move(ys);
+    record(c);
   };
-  for (int sweep = 0; sweep < sweeps; ++sweep) {
+  const int total = sweeps | 1;  // odd: the last sweep runs west to east
+  for (int sweep = 0; sweep < total; ++sweep) {
     if (sweep % 2 == 0) {
-      for (size_t c = 0; c < pl.column_count(); ++c) resort(c, true);
+      for (size_t c = 0; c < columns; ++c) resort(c, true);
     } else {
-      for (size_t c = pl.column_count(); c-- > 0;) resort(c, false);
+      for (size_t c = columns; c-- > 0;) resort(c, false);
     }
   }
 }

@@ -121,7 +121,8 @@ NetlistResult read_yosys_json(std::string_view text, const std::string& source, 
     return sim_core::Unexpected{where + ": a bit must be a number or \"0\", \"1\", \"x\", \"z\""};
   };
 
-  if (!module->contains("ports") || !(*module)["ports"].is_object()) return fail("module \"" + module_name + "\" has no ports");
+  if (!module->contains("ports") || !(*module)["ports"].is_object())
+    return fail("module \"" + module_name + "\" has no ports");
   std::vector<std::pair<std::string, const json*>> out_bits;
   for (const auto& [name, port] : (*module)["ports"].items()) {
     if (!port.is_object() || !port.contains("direction") || !port.contains("bits") || !port["bits"].is_array()) {

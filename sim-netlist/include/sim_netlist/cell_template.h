@@ -23,8 +23,8 @@ struct CellShape {
   int32_t width = 0;
   int32_t height = 0;  // even
   int32_t output_row = 0;
-  std::vector<int32_t> input_x;    // per input
-  std::vector<int32_t> entry_row;  // per input; -1 for the element's own output
+  std::vector<int32_t> input_x;             // per input
+  std::vector<int32_t> entry_row;           // per input; -1 for the element's own output
   std::vector<std::vector<Literal>> paths;  // literals in input order
   size_t transistors = 0;
 };

@@ -21,28 +21,28 @@ enum class GateKind : uint8_t {
   Const1 = 1,
   Buf = 2,
   Not = 3,
-  And = 4,    // any number of inputs from 2
-  Nand = 5,   // any number of inputs from 2
-  Or = 6,     // any number of inputs from 2
-  Nor = 7,    // any number of inputs from 2
-  Xor = 8,    // any number of inputs from 2
-  Xnor = 9,   // any number of inputs from 2
-  AndNot = 10,  // A & !B
-  OrNot = 11,   // A | !B
-  Mux = 12,     // S ? B : A, inputs A, B, S
-  Aoi3 = 13,    // !((A & B) | C)
-  Oai3 = 14,    // !((A | B) & C)
-  Aoi4 = 15,    // !((A & B) | (C & D))
-  Oai4 = 16,    // !((A | B) & (C | D))
-  DffP = 17,    // Q takes D at the rising edge of C; inputs D, C
-  DffN = 18,    // Q takes D at the falling edge of C; inputs D, C
-  DlatchP = 19, // Q follows D while E is high; inputs D, E
-  DlatchN = 20, // Q follows D while E is low; inputs D, E
+  And = 4,       // any number of inputs from 2
+  Nand = 5,      // any number of inputs from 2
+  Or = 6,        // any number of inputs from 2
+  Nor = 7,       // any number of inputs from 2
+  Xor = 8,       // any number of inputs from 2
+  Xnor = 9,      // any number of inputs from 2
+  AndNot = 10,   // A & !B
+  OrNot = 11,    // A | !B
+  Mux = 12,      // S ? B : A, inputs A, B, S
+  Aoi3 = 13,     // !((A & B) | C)
+  Oai3 = 14,     // !((A | B) & C)
+  Aoi4 = 15,     // !((A & B) | (C & D))
+  Oai4 = 16,     // !((A | B) & (C | D))
+  DffP = 17,     // Q takes D at the rising edge of C; inputs D, C
+  DffN = 18,     // Q takes D at the falling edge of C; inputs D, C
+  DlatchP = 19,  // Q follows D while E is high; inputs D, E
+  DlatchN = 20,  // Q follows D while E is low; inputs D, E
 };
 
 struct GateKindInfo {
   GateKind kind;
-  std::string_view name;   // as messages and the summary name it
+  std::string_view name;  // as messages and the summary name it
   uint8_t min_inputs;
   uint8_t max_inputs;
   bool sequential;
@@ -50,16 +50,16 @@ struct GateKindInfo {
 
 // One row per kind, in numeric order.
 inline constexpr GateKindInfo kGateKinds[] = {
-    {GateKind::Const0, "const0", 0, 0, false}, {GateKind::Const1, "const1", 0, 0, false},
-    {GateKind::Buf, "buf", 1, 1, false},       {GateKind::Not, "not", 1, 1, false},
-    {GateKind::And, "and", 2, 16, false},      {GateKind::Nand, "nand", 2, 16, false},
-    {GateKind::Or, "or", 2, 16, false},        {GateKind::Nor, "nor", 2, 16, false},
-    {GateKind::Xor, "xor", 2, 16, false},      {GateKind::Xnor, "xnor", 2, 16, false},
-    {GateKind::AndNot, "andnot", 2, 2, false}, {GateKind::OrNot, "ornot", 2, 2, false},
-    {GateKind::Mux, "mux", 3, 3, false},       {GateKind::Aoi3, "aoi3", 3, 3, false},
-    {GateKind::Oai3, "oai3", 3, 3, false},     {GateKind::Aoi4, "aoi4", 4, 4, false},
-    {GateKind::Oai4, "oai4", 4, 4, false},     {GateKind::DffP, "dff_p", 2, 2, true},
-    {GateKind::DffN, "dff_n", 2, 2, true},     {GateKind::DlatchP, "dlatch_p", 2, 2, true},
+    {GateKind::Const0, "const0", 0, 0, false},   {GateKind::Const1, "const1", 0, 0, false},
+    {GateKind::Buf, "buf", 1, 1, false},         {GateKind::Not, "not", 1, 1, false},
+    {GateKind::And, "and", 2, 16, false},        {GateKind::Nand, "nand", 2, 16, false},
+    {GateKind::Or, "or", 2, 16, false},          {GateKind::Nor, "nor", 2, 16, false},
+    {GateKind::Xor, "xor", 2, 16, false},        {GateKind::Xnor, "xnor", 2, 16, false},
+    {GateKind::AndNot, "andnot", 2, 2, false},   {GateKind::OrNot, "ornot", 2, 2, false},
+    {GateKind::Mux, "mux", 3, 3, false},         {GateKind::Aoi3, "aoi3", 3, 3, false},
+    {GateKind::Oai3, "oai3", 3, 3, false},       {GateKind::Aoi4, "aoi4", 4, 4, false},
+    {GateKind::Oai4, "oai4", 4, 4, false},       {GateKind::DffP, "dff_p", 2, 2, true},
+    {GateKind::DffN, "dff_n", 2, 2, true},       {GateKind::DlatchP, "dlatch_p", 2, 2, true},
     {GateKind::DlatchN, "dlatch_n", 2, 2, true},
 };
 

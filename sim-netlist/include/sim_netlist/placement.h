@@ -23,6 +23,7 @@ struct Slot {
 struct Placement {
   std::vector<uint32_t> column_of;  // per element
   std::vector<std::vector<Slot>> columns;
+  std::vector<std::vector<int32_t>> slot_y;  // per column, per slot: its lowest row (even)
   // Per net: the channel it first appears in and the last it reaches; `returns` marks nets
   // that also run back to channel 0. A net no one reads has last < first.
   std::vector<uint32_t> first_channel;
@@ -35,8 +36,10 @@ struct Placement {
 // The columns; the order within them is left to `order_columns`.
 Placement place(const MappedDesign& design);
 
-// Median sweeps over the columns: `slot_y(column, slot)` is where a slot's pins sit
-// once stacked; the function restacks as it goes.
+// Barycentre sweeps over the columns, west to east and back: each slot is ordered by,
+// and placed as near as the slots below it allow to, the rows of the pins it connects to
+// in the neighbouring column, so that the wires between columns run mostly straight.
+// The last sweep runs west to east, in signal order.
 struct SlotHeights {
   std::vector<int32_t> element_height;  // per element
   std::vector<int32_t> element_output_row;
