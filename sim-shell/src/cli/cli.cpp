@@ -14,6 +14,7 @@
 #include "sim_shell/cli/lesson.h"
 #include "sim_shell/cli/read_input.h"
 #include "sim_shell/cli/simulate.h"
+#include "sim_shell/cli/synth.h"
 #include "sim_shell/cli/vectors.h"
 #include "sim_shell/lessons/course.h"
 #include "sim_shell/runtime/default_board.h"
@@ -35,6 +36,10 @@ constexpr std::string_view kUsage = R"(Usage:
   kelvari-cli simulate BOARD [--ticks N] [--toggle X,Y@T]... [--probe X,Y]...
                        [--format text|json] [--vcd FILE]
   kelvari-cli test BOARD VECTORS [--vcd FILE]
+  kelvari-cli layout NETLIST [--format yosys-json|blif|bench] [--top MODULE]
+                     [--clock PORT:PERIOD]... [--on PORT]... [--check N] [-o BOARD]
+  kelvari-cli synth DESIGN.v... [--top MODULE] [--timeout S] [--clock PORT:PERIOD]...
+                    [--on PORT]... [--check N] [-o BOARD]
   kelvari-cli lesson check FILE
   kelvari-cli lesson run FILE [--input STEPS]
   kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume
@@ -409,6 +414,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
   if (command == "test") return run_test_command(rest, in, out, err, env);
   if (command == "lesson") return run_lesson(rest, in, out, err);
   if (command == "layout") return run_layout(rest, in, out, err);
+  if (command == "synth") return run_synth(rest, out, err, env);
   if (command == "host") return run_host(rest, out, err, env, lessons::installed_course_directory());
   return usage_error(err, "unknown command \"" + command + "\"");
 }

@@ -60,7 +60,8 @@ sim_core::Expected<LayoutArgs, std::string> parse_layout_args(const std::vector<
       auto v = value();
       const size_t colon = v ? v->rfind(':') : std::string::npos;
       std::optional<uint32_t> period;
-      if (colon != std::string::npos && colon > 0) period = whole_number<uint32_t>(v->substr(colon + 1), kMaxClockPeriod);
+      if (colon != std::string::npos && colon > 0)
+        period = whole_number<uint32_t>(v->substr(colon + 1), kMaxClockPeriod);
       if (!period || *period == 0) {
         return sim_core::Unexpected{"--clock takes PORT:PERIOD with PERIOD from 1 to " +
                                     std::to_string(kMaxClockPeriod) + " ticks per phase"};
@@ -74,7 +75,8 @@ sim_core::Expected<LayoutArgs, std::string> parse_layout_args(const std::vector<
       auto v = value();
       std::optional<size_t> n;
       if (v) n = whole_number<size_t>(*v, kMaxCheckVectors);
-      if (!n) return sim_core::Unexpected{"--check takes a number of vectors up to " + std::to_string(kMaxCheckVectors)};
+      if (!n)
+        return sim_core::Unexpected{"--check takes a number of vectors up to " + std::to_string(kMaxCheckVectors)};
       parsed.check_vectors = *n;
     } else if (a == "--timeout" && synth) {
       auto v = value();
@@ -108,8 +110,7 @@ int lay_out_and_write(const sim_netlist::Netlist& netlist, const LayoutArgs& arg
     err << one_line(layout.error()) << '\n';
     return static_cast<int>(ExitCode::Refused);
   }
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   const sim_netlist::LayoutStats& s = layout->stats;
   err << "layout: " << s.gates << " gates, " << s.flip_flops << " flip-flops, " << s.transistors << " transistors, "
       << s.cells << " cells, " << s.width << " x " << s.height << ", " << static_cast<int64_t>(ms + 0.5) << " ms\n";

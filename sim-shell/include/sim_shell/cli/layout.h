@@ -20,7 +20,7 @@ struct LayoutArgs {
   std::string top;
   sim_netlist::LayoutOptions options;
   std::optional<size_t> check_vectors;
-  std::string output_path;  // empty: standard output
+  std::string output_path;                // empty: standard output
   std::optional<double> timeout_seconds;  // synth only
 };
 
