@@ -20,7 +20,7 @@ std::vector<std::string_view> words(std::string_view line) {
 }
 
 struct Cover {
-  std::vector<std::string_view> nets;  // inputs, then the output
+  std::vector<std::string> nets;  // inputs, then the output
   size_t line = 0;
   std::vector<std::string> rows;
 };
