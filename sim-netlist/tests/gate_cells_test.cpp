@@ -13,11 +13,10 @@ struct KindCase {
 };
 
 constexpr KindCase kCombinational[] = {
-    {GateKind::Const0, 0}, {GateKind::Const1, 0}, {GateKind::Buf, 1},    {GateKind::Not, 1},
-    {GateKind::And, 2},    {GateKind::And, 3},    {GateKind::Nand, 2},   {GateKind::Nand, 4},
-    {GateKind::Or, 2},     {GateKind::Or, 3},     {GateKind::Nor, 2},    {GateKind::Nor, 3},
-    {GateKind::Xor, 2},    {GateKind::Xnor, 2},   {GateKind::AndNot, 2}, {GateKind::OrNot, 2},
-    {GateKind::Mux, 3},    {GateKind::Aoi3, 3},   {GateKind::Oai3, 3},   {GateKind::Aoi4, 4},
+    {GateKind::Const0, 0}, {GateKind::Const1, 0}, {GateKind::Buf, 1},  {GateKind::Not, 1},  {GateKind::And, 2},
+    {GateKind::And, 3},    {GateKind::Nand, 2},   {GateKind::Nand, 4}, {GateKind::Or, 2},   {GateKind::Or, 3},
+    {GateKind::Nor, 2},    {GateKind::Nor, 3},    {GateKind::Xor, 2},  {GateKind::Xnor, 2}, {GateKind::AndNot, 2},
+    {GateKind::OrNot, 2},  {GateKind::Mux, 3},    {GateKind::Aoi3, 3}, {GateKind::Oai3, 3}, {GateKind::Aoi4, 4},
     {GateKind::Oai4, 4},
 };
 
@@ -93,7 +92,8 @@ TEST(FlipFlops, TakeDAtTheirEdgeTwoTicksLaterAndHoldOtherwise) {
       {GateKind::DffN,
        {{1, 1, 0}, {1, 1, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 1, 1}, {0, 1, 1}, {0, 0, 1}, {0, 0, 0}}},
       // A latch is transparent one tick behind while enabled and holds while not.
-      {GateKind::DlatchP, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}, {0, 1, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}},
+      {GateKind::DlatchP,
+       {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}, {0, 1, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}},
       {GateKind::DlatchN, {{1, 1, 0}, {1, 0, 0}, {1, 0, 1}, {0, 1, 1}, {0, 1, 1}, {0, 0, 1}, {0, 0, 0}}},
   };
   for (const Case& c : cases) {

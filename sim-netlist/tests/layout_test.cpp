@@ -97,7 +97,8 @@ TEST(Layout, ClockAndOnOptionsNameInputs) {
 // Cross-coupled NAND gates: a loop with no flip-flop, which the layout feeds back over
 // the top like any other.
 TEST(Layout, CombinationalLoopsWorkAsOnTheBoard) {
-  auto netlist = read_bench("INPUT(s)\nINPUT(r)\nOUTPUT(q)\nOUTPUT(qn)\nq = NAND(s, qn)\nqn = NAND(r, q)\n", "sr.bench");
+  auto netlist =
+      read_bench("INPUT(s)\nINPUT(r)\nOUTPUT(q)\nOUTPUT(qn)\nq = NAND(s, qn)\nqn = NAND(r, q)\n", "sr.bench");
   ASSERT_TRUE(netlist) << netlist.error().message;
   const Layout layout = must_lay_out(*netlist, {{}, {"s", "r"}});
   const CheckResult check = check_layout(layout, 30, 5);
@@ -132,7 +133,8 @@ TEST(Check, ReportsTheFirstNetWhereABrokenBoardDiffers) {
 
 TEST(Layout, SequentialDesignsAgreeWithTheirGateModel) {
   // A 3-bit shift register with feedback: q0 <- !q2.
-  auto netlist = read_bench("INPUT(x)\nOUTPUT(q2)\nq0 = DFF(d0)\nd0 = NOT(q2)\nq1 = DFF(q0)\nq2 = DFF(q1)\n", "ring.bench");
+  auto netlist =
+      read_bench("INPUT(x)\nOUTPUT(q2)\nq0 = DFF(d0)\nd0 = NOT(q2)\nq1 = DFF(q0)\nq2 = DFF(q1)\n", "ring.bench");
   ASSERT_TRUE(netlist) << netlist.error().message;
   const Layout layout = must_lay_out(*netlist, {{{"CLK", 4}}, {}});
   EXPECT_EQ(layout.stats.flip_flops, 3u);

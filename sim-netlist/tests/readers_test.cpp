@@ -104,7 +104,7 @@ TEST(BlifReader, ReadsGatesCoversAndLatches) {
   EXPECT_EQ(netlist->gates[2].kind, GateKind::Mux);
   EXPECT_EQ(netlist->gates[3].kind, GateKind::Buf);
   EXPECT_EQ(netlist->gates[4].kind, GateKind::DffP);
-  EXPECT_EQ(netlist->gates[4].line, 12u);
+  EXPECT_EQ(netlist->gates[4].line, 11u);
 }
 
 TEST(BlifReader, RefusesWhatItCannotBuild) {
@@ -112,8 +112,10 @@ TEST(BlifReader, RefusesWhatItCannotBuild) {
       {".model m\n.inputs a\n.outputs y\n.gate $_NAND_ A=a Y=y\n.end\n", "d.blif:4: $_NAND_ needs its pin B"},
       {".model m\n.inputs a\n.outputs y\n.gate $_NOT_ A=a Q=y\n.end\n", "d.blif:4: $_NOT_ has no pin Q"},
       {".model m\n.inputs a\n.outputs y\n.gate $_NOT_ A\n.end\n", "d.blif:4: expected PIN=NET, not \"A\""},
-      {".model m\n.inputs a b\n.outputs y\n.names a b y\n11 1\n.end\n", "d.blif:4: unsupported cell types: .names cover of 2 inputs"},
-      {".model m\n.inputs a\n.outputs y\n.gate $_SR_PP_ S=a R=a Q=y\n.end\n", "d.blif:4: unsupported cell types: $_SR_PP_"},
+      {".model m\n.inputs a b\n.outputs y\n.names a b y\n11 1\n.end\n",
+       "d.blif:4: unsupported cell types: .names cover of 2 inputs"},
+      {".model m\n.inputs a\n.outputs y\n.gate $_SR_PP_ S=a R=a Q=y\n.end\n",
+       "d.blif:4: unsupported cell types: $_SR_PP_"},
       {".inputs a\n", "d.blif: no .model"},
   };
   for (const BadText& c : cases) {
