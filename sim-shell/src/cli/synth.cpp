@@ -21,7 +21,7 @@ int run_synth(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!netlist) {
     err << netlist.error().message << '\n';
     return static_cast<int>(netlist.error().kind == synth::SynthFailure::Kind::Refused ? ExitCode::Refused
-                                                                                        : ExitCode::Usage);
+                                                                                       : ExitCode::Usage);
   }
   // The netlist names its top already; the layout must not look for it again.
   LayoutArgs layout = *parsed;

@@ -81,14 +81,14 @@ std::string read_small(const fs::path& path, size_t limit) {
   return text;
 }
 
-// Yosys's own ERROR lines (with the lines that continue them), else the end of its log.
+// Yosys's own ERROR lines, else the end of its log.
 std::string error_lines(const std::string& log) {
   std::vector<std::string> lines;
   std::istringstream in(log);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].rfind("ERROR", 0) == 0) {
+    if (lines[i].find("ERROR:") != std::string::npos) {
       out += (out.empty() ? "" : "\n") + lines[i];
     }
   }
@@ -137,7 +137,8 @@ sim_core::Expected<sim_netlist::Netlist, SynthFailure> synthesize(const SynthReq
     sources.push_back(fs::absolute(source).lexically_normal().string());
   }
   std::optional<ScratchDirectory> scratch = ScratchDirectory::make(env);
-  if (!scratch) return fail(Failure::Kind::Io, std::string("cannot make a temporary directory: ") + std::strerror(errno));
+  if (!scratch)
+    return fail(Failure::Kind::Io, std::string("cannot make a temporary directory: ") + std::strerror(errno));
 
   std::vector<std::string> args{yosys->string(), "-q", "-p", synth_script(request.top)};
   args.insert(args.end(), sources.begin(), sources.end());
@@ -164,7 +165,8 @@ sim_core::Expected<sim_netlist::Netlist, SynthFailure> synthesize(const SynthReq
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
   if (!prepared || spawn_error != 0) {
-    return fail(Failure::Kind::Io, "cannot run " + yosys->string() + ": " + std::strerror(spawn_error ? spawn_error : errno));
+    return fail(Failure::Kind::Io,
+                "cannot run " + yosys->string() + ": " + std::strerror(spawn_error ? spawn_error : errno));
   }
 
   const auto deadline = std::chrono::steady_clock::now() + request.timeout;
@@ -176,8 +178,7 @@ sim_core::Expected<sim_netlist::Netlist, SynthFailure> synthesize(const SynthReq
     if (done < 0 && errno != EINTR) return fail(Failure::Kind::Io, std::string("lost yosys: ") + std::strerror(errno));
     if (std::chrono::steady_clock::now() >= deadline) {
       ::kill(-child, SIGKILL);
-      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
       timed_out = true;
       break;
     }
@@ -192,8 +193,9 @@ sim_core::Expected<sim_netlist::Netlist, SynthFailure> synthesize(const SynthReq
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(Failure::Kind::Refused, error_lines(log));
 
   const std::string netlist_text = read_small(scratch->path() / kNetlistFile, sim_netlist::kMaxNetlistBytes + 1);
-  const std::string source = request.sources.size() == 1 ? request.sources.front().filename().string() + " (synthesised)"
-                                                         : std::string("the synthesised design");
+  const std::string source = request.sources.size() == 1
+                                 ? request.sources.front().filename().string() + " (synthesised)"
+                                 : std::string("the synthesised design");
   auto netlist = sim_netlist::read_yosys_json(netlist_text, source, request.top);
   if (!netlist) return fail(Failure::Kind::Refused, netlist.error().message);
   return std::move(*netlist);
