@@ -1,6 +1,7 @@
 #include "sim_netlist/layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "sim_netlist/cell_template.h"
@@ -16,10 +17,21 @@ namespace {
 
 constexpr int kOrderingSweeps = 6;
 
-// Rows of the design's ports: inputs on the even rows of the west edge, outputs on the
-// odd rows of the east edge, in bit order.
-int32_t input_row(size_t i) { return 2 * static_cast<int32_t>(i); }
-int32_t output_row(size_t i) { return 2 * static_cast<int32_t>(i) + 1; }
+// Rows of the design's ports, in bit order: inputs on even rows of the west edge, outputs
+// on odd rows of the east edge, each as near as the order allows to the row its wire
+// meets the edge's channel, so that a port does not pull its wire across the layout.
+std::vector<int32_t> edge_rows(const std::vector<double>& wanted, int32_t parity) {
+  std::vector<int32_t> rows;
+  int32_t next = parity;
+  for (double w : wanted) {
+    int32_t row = w < 0 ? next : static_cast<int32_t>(std::floor(w));
+    if ((row & 1) != parity) ++row;
+    row = std::max(row, next);
+    rows.push_back(row);
+    next = row + 2;
+  }
+  return rows;
+}
 
 }  // namespace
 
@@ -78,6 +90,43 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
       column_height[c] = std::max(column_height[c], slot_y[c][k] + h);
     }
   }
+  // Where each net meets channel 0 from the east, and the east channel from the west.
+  std::vector<double> first_sink(nets, -1.0);
+  std::vector<double> last_source(nets, -1.0);
+  if (columns > 0) {
+    for (size_t k = 0; k < pl.columns[0].size(); ++k) {
+      const Slot& s = pl.columns[0][k];
+      auto note = [&](NetId net, int32_t row) {
+        if (first_sink[net] < 0 || row < first_sink[net]) first_sink[net] = row;
+      };
+      if (s.feedthrough) {
+        note(s.index, slot_y[0][k] + 1);
+        continue;
+      }
+      const Element& el = design.elements[s.index];
+      for (size_t i = 0; i < el.inputs.size(); ++i) {
+        if (el.inputs[i] != kSelfInput) note(el.inputs[i], slot_y[0][k] + shapes[s.index].entry_row[i]);
+      }
+    }
+    const size_t last = columns - 1;
+    for (size_t k = 0; k < pl.columns[last].size(); ++k) {
+      const Slot& s = pl.columns[last][k];
+      if (s.feedthrough) {
+        last_source[s.index] = slot_y[last][k];
+      } else {
+        last_source[design.elements[s.index].output] = slot_y[last][k] + shapes[s.index].output_row;
+      }
+    }
+  }
+  std::vector<double> wanted_in;
+  for (const PortBit& bit : design.inputs) wanted_in.push_back(first_sink[bit.net] - 1);
+  std::vector<double> wanted_out;
+  for (const PortBit& bit : design.outputs) wanted_out.push_back(last_source[bit.net] + 1);
+  const std::vector<int32_t> in_rows = edge_rows(wanted_in, 0);
+  const std::vector<int32_t> out_rows = edge_rows(wanted_out, 1);
+  auto input_row = [&](size_t i) { return in_rows[i]; };
+  auto output_row = [&](size_t i) { return out_rows[i]; };
+
   int32_t top = 0;
   for (int32_t h : column_height) top = std::max(top, h);
   if (!design.inputs.empty()) top = std::max(top, input_row(design.inputs.size() - 1) + 1);

@@ -153,6 +153,36 @@ Placement place(const MappedDesign& design) {
   return pl;
 }
 
+namespace {
+
+// The non-decreasing sequence nearest to `target` in least squares (pool adjacent
+// violators). Slot k sits at its fit plus the heights below it, so the slots keep their
+// order, never overlap, and each is as near its wanted row as its neighbours allow.
+std::vector<double> nondecreasing_fit(const std::vector<double>& target) {
+  struct Block {
+    double sum;
+    double count;
+  };
+  std::vector<Block> blocks;
+  for (double t : target) {
+    blocks.push_back({t, 1});
+    while (blocks.size() > 1) {
+      const Block& b = blocks.back();
+      const Block& a = blocks[blocks.size() - 2];
+      if (a.sum / a.count <= b.sum / b.count) break;
+      const Block merged{a.sum + b.sum, a.count + b.count};
+      blocks.pop_back();
+      blocks.back() = merged;
+    }
+  }
+  std::vector<double> fit;
+  fit.reserve(target.size());
+  for (const Block& b : blocks) fit.insert(fit.end(), static_cast<size_t>(b.count), b.sum / b.count);
+  return fit;
+}
+
+}  // namespace
+
 void order_columns(const MappedDesign& design, const SlotHeights& heights, Placement& pl, int sweeps) {
   const size_t nets = design.net_names.size();
   const size_t columns = pl.column_count();
@@ -190,18 +220,26 @@ void order_columns(const MappedDesign& design, const SlotHeights& heights, Place
     }
     for (size_t net = 0; net < nets; ++net) right[net] = count[net] > 0 ? sum[net] / count[net] : -1.0;
   };
-  for (size_t i = 0; i < design.inputs.size(); ++i) y_left[0][design.inputs[i].net] = 2.0 * static_cast<double>(i);
-  for (size_t i = 0; i < design.outputs.size(); ++i) {
-    y_right[columns][design.outputs[i].net] = 2.0 * static_cast<double>(i) + 1;
-  }
   pl.slot_y.assign(columns, {});
+  int32_t tallest = 0;
   for (size_t c = 0; c < columns; ++c) {
     int32_t y = 0;
     for (const Slot& s : pl.columns[c]) {
       pl.slot_y[c].push_back(y);
       y += height_of(s);
     }
+    tallest = std::max(tallest, y);
     record(c);
+  }
+  // The design's ports pull their wires toward themselves: spread them over the height
+  // the columns take, in bit order (the layout puts the ports themselves where their
+  // wires end up).
+  auto spread = [&](size_t count) { return std::max(2.0, static_cast<double>(tallest) / std::max<size_t>(count, 1)); };
+  const double in_pitch = spread(design.inputs.size());
+  const double out_pitch = spread(design.outputs.size());
+  for (size_t i = 0; i < design.inputs.size(); ++i) y_left[0][design.inputs[i].net] = in_pitch * static_cast<double>(i);
+  for (size_t i = 0; i < design.outputs.size(); ++i) {
+    y_right[columns][design.outputs[i].net] = out_pitch * static_cast<double>(i) + 1;
   }
 
   auto resort = [&](size_t c, bool forward) {
@@ -244,16 +282,22 @@ void order_columns(const MappedDesign& design, const SlotHeights& heights, Place
     std::iota(idx.begin(), idx.end(), 0);
     std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return key[a] < key[b]; });
     std::vector<Slot> sorted;
-    std::vector<int32_t> ys;
     sorted.reserve(slots.size());
-    ys.reserve(slots.size());
-    int32_t next = 0;
+    std::vector<double> target;
+    target.reserve(slots.size());
+    std::vector<int32_t> below;  // heights of the slots under each one
+    int32_t stacked = 0;
     for (size_t i : idx) {
-      const int32_t wanted = static_cast<int32_t>(std::floor((key[i] - offset[i]) / 2.0)) * 2;
-      const int32_t y = std::max(next, wanted);
       sorted.push_back(slots[i]);
-      ys.push_back(y);
-      next = y + height_of(slots[i]);
+      below.push_back(stacked);
+      target.push_back(key[i] - offset[i] - stacked);
+      stacked += height_of(slots[i]);
+    }
+    const std::vector<double> shift = nondecreasing_fit(target);
+    std::vector<int32_t> ys(sorted.size());
+    for (size_t k = 0; k < sorted.size(); ++k) {
+      const int32_t z = static_cast<int32_t>(std::floor(std::max(0.0, shift[k]) / 2.0)) * 2;
+      ys[k] = z + below[k];
     }
     slots = std::move(sorted);
     pl.slot_y[c] = std::move(ys);
