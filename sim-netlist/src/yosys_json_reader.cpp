@@ -147,7 +147,9 @@ NetlistResult read_yosys_json(std::string_view text, const std::string& source, 
   }
   std::set<std::string> unsupported;
   if (module->contains("cells") && (*module)["cells"].is_object()) {
-    for (const auto& [name, c] : (*module)["cells"].items()) {
+    for (const auto& item : (*module)["cells"].items()) {
+      const std::string name = item.key();
+      const json& c = item.value();
       if (!c.is_object() || !c.contains("type") || !c["type"].is_string() || !c.contains("connections") ||
           !c["connections"].is_object()) {
         return fail("cell \"" + name + "\" needs a type and connections");
