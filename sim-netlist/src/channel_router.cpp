@@ -16,10 +16,6 @@ std::pair<int32_t, int32_t> span(const ChannelNet& net) {
       hi = std::max(hi, r);
     }
   }
-  if (net.top_row) {
-    lo = std::min(lo, *net.top_row);
-    hi = std::max(hi, *net.top_row);
-  }
   return {lo, hi};
 }
 

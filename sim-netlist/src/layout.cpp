@@ -132,11 +132,6 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
   if (!design.inputs.empty()) top = std::max(top, input_row(design.inputs.size() - 1) + 1);
   if (!design.outputs.empty()) top = std::max(top, output_row(design.outputs.size() - 1) + 1);
   const int32_t power_row = top;
-  std::vector<int32_t> return_row(nets, -1);
-  int32_t next_return = power_row + 1;
-  for (size_t net = 0; net < nets; ++net) {
-    if (pl.returns[net]) return_row[net] = next_return++;
-  }
 
   // The nets of every channel.
   std::vector<std::unordered_map<uint32_t, ChannelNet>> channel(columns + 1);
@@ -169,18 +164,11 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
       }
     }
   }
-  for (size_t net = 0; net < nets; ++net) {
-    if (!pl.returns[net]) continue;
-    pin(0, static_cast<uint32_t>(net)).top_row = return_row[net];
-    pin(columns, static_cast<uint32_t>(net)).top_row = return_row[net];
-  }
 
   // Columns and channels, west to east.
   RouteGrid grid;
   const uint32_t power_net = static_cast<uint32_t>(nets);
   uint32_t next_net = power_net + 1;
-  std::vector<int32_t> west_track(nets, 0);
-  std::vector<int32_t> east_track(nets, 0);
   out.net_cell.assign(nets, std::nullopt);
   int32_t x = 1;
   int32_t last_rail = -1;
@@ -190,17 +178,12 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
     for (auto& [net, cn] : channel[ch]) list.push_back(std::move(cn));
     std::sort(list.begin(), list.end(), [](const ChannelNet& a, const ChannelNet& b) { return a.net < b.net; });
     for (const ChannelNet& cn : list) {
-      if (cn.west_rows.empty() && !cn.top_row) {
-        return sim_core::Unexpected{"layout fault: net \"" + design.net_names[cn.net] +
-                                    "\" reaches a channel from nowhere"};
+      if (cn.west_rows.size() + cn.east_rows.size() < 2) {
+        return sim_core::Unexpected{"layout fault: net \"" + design.net_names[cn.net] + "\" ends in a channel"};
       }
     }
     const ChannelPlan plan = plan_channel(list);
     draw_channel(grid, x, list, plan);
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (!list[i].top_row) continue;
-      (ch == 0 ? west_track : east_track)[list[i].net] = x + plan.track[i];
-    }
     x += plan.tracks;
     if (ch == columns) break;
     const int32_t rail_x = x;
@@ -222,12 +205,7 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
   }
   const int32_t east_edge = x;
 
-  // Return rows over the top, the power line and the ports.
-  for (size_t net = 0; net < nets; ++net) {
-    if (pl.returns[net]) {
-      grid.line({west_track[net], return_row[net]}, {east_track[net], return_row[net]}, static_cast<uint32_t>(net));
-    }
-  }
+  // The power line and the ports.
   grid.line({0, power_row}, {std::max(last_rail, 0), power_row}, power_net);
   grid.at({0, power_row}).port = Port{PortKind::PowerHigh, std::string(kPowerLabel)};
   for (size_t i = 0; i < design.inputs.size(); ++i) {
@@ -251,7 +229,7 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
   out.stats.flip_flops = design.flip_flop_count;
   out.stats.cells = out.board.size();
   out.stats.width = east_edge + 1;
-  out.stats.height = next_return;
+  out.stats.height = power_row + 1;
   out.stats.columns = columns;
   return out;
 }

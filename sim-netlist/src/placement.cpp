@@ -125,21 +125,18 @@ Placement place(const MappedDesign& design) {
     }
   }
 
-  // Spans and feedthroughs.
+  // Spans and feedthroughs: a net runs through every channel from the westernmost to the
+  // easternmost of its driver and its readers, so what feeds a loop breaker back travels
+  // west on feedthroughs as everything else travels east.
   pl.first_channel.assign(nets, 0);
   pl.last_channel.assign(nets, -1);
-  pl.returns.assign(nets, 0);
   for (size_t net = 0; net < nets; ++net) pl.first_channel[net] = source_channel[net];
   for (size_t e = 0; e < count; ++e) {
     for (NetId in : design.elements[e].inputs) {
       if (in == kSelfInput) continue;
       const uint32_t column = pl.column_of[e];
-      if (column < pl.first_channel[in]) {
-        pl.returns[in] = 1;
-        pl.last_channel[in] = columns;
-      } else {
-        pl.last_channel[in] = std::max<int64_t>(pl.last_channel[in], column);
-      }
+      pl.first_channel[in] = std::min(pl.first_channel[in], column);
+      pl.last_channel[in] = std::max<int64_t>({pl.last_channel[in], column, source_channel[in]});
     }
   }
   for (const PortBit& bit : design.outputs) pl.last_channel[bit.net] = columns;

@@ -17,7 +17,6 @@ struct ChannelNet {
   uint32_t net = 0;
   std::vector<int32_t> west_rows;
   std::vector<int32_t> east_rows;
-  std::optional<int32_t> top_row;  // the track runs up to this row (a return row)
 };
 
 struct ChannelPlan {

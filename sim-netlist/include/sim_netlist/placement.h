@@ -9,10 +9,10 @@
 // within each column to keep the wires between neighbouring columns short.
 //
 // Channel c lies west of column c (channel 0 at the west edge, channel `column_count` at
-// the east edge). A net appears in the channel after its driver (channel 0 for a design
-// input) and in every channel up to its last sink; it passes each column in between as a
-// feedthrough. Loop breakers sit in column 0 and take what drives them from the east
-// edge, over the return rows above the layout.
+// the east edge). A net's driver reaches the channel after it (channel 0 for a design
+// input), its readers the channel before them; the net appears in every channel between
+// the westernmost and the easternmost of these and passes each column in between as a
+// feedthrough. Loop breakers sit in column 0, so what feeds them comes back west.
 namespace sim_netlist {
 
 struct Slot {
@@ -24,11 +24,10 @@ struct Placement {
   std::vector<uint32_t> column_of;  // per element
   std::vector<std::vector<Slot>> columns;
   std::vector<std::vector<int32_t>> slot_y;  // per column, per slot: its lowest row (even)
-  // Per net: the channel it first appears in and the last it reaches; `returns` marks nets
-  // that also run back to channel 0. A net no one reads has last < first.
+  // Per net: the first and the last channel it appears in; a net no one reads has
+  // last < first.
   std::vector<uint32_t> first_channel;
   std::vector<int64_t> last_channel;
-  std::vector<uint8_t> returns;
   std::vector<int64_t> driver;  // per net: the element driving it, -1 for a design input
   size_t column_count() const { return columns.size(); }
 };
