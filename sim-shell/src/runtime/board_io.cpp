@@ -89,11 +89,22 @@ ue::BoardImported read_design_file(const std::filesystem::path& path, const plat
   return ue::BoardImported{ue::BoardImported::Outcome::Loaded, sim_core::board::to_json(layout->board), std::nullopt};
 }
 
-ue::BoardImported import_board_file(dialogs::FileDialog& dialog) {
+ue::BoardImported import_board_file(dialogs::FileDialog& dialog, const DesignStarted& started) {
   const dialogs::DialogChoice chosen = dialog.open(import_file_request());
   if (!chosen) return ue::BoardImported{ue::BoardImported::Outcome::Cancelled, {}, std::nullopt};
+  if (started && is_design_file(*chosen)) started(*chosen);
   return read_board_file(*chosen);
 }
+
+namespace {
+
+DesignStarted announce_through(std::shared_ptr<EventProxy> proxy) {
+  return [proxy = std::move(proxy)](const std::filesystem::path& path) {
+    proxy->send_event(UserEvent{ue::DesignLayoutStarted{path.filename().string()}});
+  };
+}
+
+}  // namespace
 
 ue::BoardImported read_board_file(const std::filesystem::path& path) {
   if (is_design_file(path)) return read_design_file(path, platform::process_environment());
@@ -115,11 +126,13 @@ ue::BoardExported export_board_file(dialogs::FileDialog& dialog, std::string def
 
 void spawn_native_board_import(std::shared_ptr<EventProxy> proxy, std::shared_ptr<dialogs::FileDialog> dialog) {
   spawn_background_task(
-      std::move(proxy), [dialog = std::move(dialog)] { return import_board_file(*dialog); },
+      proxy,
+      [dialog = std::move(dialog), started = announce_through(proxy)] { return import_board_file(*dialog, started); },
       [](ue::BoardImported imported) { return UserEvent{std::move(imported)}; });
 }
 
 void spawn_board_file_import(std::shared_ptr<EventProxy> proxy, std::filesystem::path path) {
+  if (is_design_file(path)) announce_through(proxy)(path);
   spawn_background_task(
       std::move(proxy), [path = std::move(path)] { return read_board_file(path); },
       [](ue::BoardImported imported) { return UserEvent{std::move(imported)}; });

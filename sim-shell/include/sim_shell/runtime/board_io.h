@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,8 +37,11 @@ sim_netlist::LayoutOptions design_layout_options(const sim_netlist::Netlist& net
 // The board a design becomes, as board file text, or the reason there is none.
 user_events::BoardImported read_design_file(const std::filesystem::path& path, const platform::EnvLookup& env);
 
+// Told the chosen file's path when it is a design that will take a while to lay out.
+using DesignStarted = std::function<void(const std::filesystem::path&)>;
 // The open dialog, then the chosen file's text (or the reason it could not be read).
-user_events::BoardImported import_board_file(platform::file_dialog::FileDialog& dialog);
+user_events::BoardImported import_board_file(platform::file_dialog::FileDialog& dialog,
+                                             const DesignStarted& started = {});
 // A board file chosen without the dialog (kelvari FILE): its text, or the reason it could
 // not be read, for the same BoardImported handling. A design file is laid out first.
 user_events::BoardImported read_board_file(const std::filesystem::path& path);
