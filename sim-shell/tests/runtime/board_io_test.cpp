@@ -142,13 +142,18 @@ class BoardIoTest : public ::testing::Test {
   std::unique_ptr<App> app;
 };
 
+// Import also offers designs, which it lays out as boards; export writes board files only.
 TEST_F(BoardIoTest, DialogsAskForBoardFilesAndExportSuggestsBoardJson) {
   choose({BoardIoAction::Import, BoardIoAction::Export});
   ASSERT_TRUE(dialog->wait_shown(2));
   deliver_next();
   deliver_next();
   for (const auto& [kind, request] : dialog->shown()) {
-    ASSERT_EQ(request.filters.size(), 1u);
+    ASSERT_EQ(request.filters.size(), kind == "open" ? 3u : 1u) << kind;
+    if (kind == "open") {
+      EXPECT_EQ(request.filters[1].extensions, (std::vector<std::string>{"v", "sv"}));
+      EXPECT_EQ(request.filters[2].extensions, (std::vector<std::string>{"blif", "bench"}));
+    }
     EXPECT_EQ(request.filters[0].name, "JSON");
     EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"json"});
     EXPECT_EQ(request.initial_name, kind == "save" ? std::optional<std::string>("board.json") : std::nullopt) << kind;
@@ -419,12 +424,6 @@ TEST_F(BoardIoTest, ADesignIsLaidOutAndLoadsAsABoardFile) {
   EXPECT_EQ(board_text(), before);
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0], "WARN sim_shell::runtime::app board import failed: " + refused.text);
-
-  const auto filters = import_file_request().filters;
-  ASSERT_EQ(filters.size(), 3u);
-  EXPECT_EQ(filters[1].extensions, (std::vector<std::string>{"v", "sv"}));
-  EXPECT_EQ(filters[2].extensions, (std::vector<std::string>{"blif", "bench"}));
-  EXPECT_EQ(board_file_request().filters.size(), 1u);
 }
 
 }  // namespace
