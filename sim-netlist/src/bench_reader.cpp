@@ -2,6 +2,7 @@
 #include <cctype>
 #include <set>
 
+#include "reader_support.h"
 #include "sim_netlist/readers.h"
 
 namespace sim_netlist {
@@ -129,10 +130,7 @@ NetlistResult read_bench(std::string_view text, const std::string& source) {
     }
   }
   if (!unsupported.empty()) {
-    std::string list;
-    for (const std::string& name : unsupported) list += (list.empty() ? "" : ", ") + name;
-    return sim_core::Unexpected{NetlistError{located(source, unsupported_line, "unsupported gate types: " + list),
-                                             {unsupported.begin(), unsupported.end()}}};
+    return sim_core::Unexpected{unsupported_types_error(source, unsupported_line, "gate", unsupported)};
   }
   if (has_flip_flops) {
     if (builder.find(kBenchClockName)) {
@@ -144,14 +142,7 @@ NetlistResult read_bench(std::string_view text, const std::string& source) {
       if (gate.kind == GateKind::DffP) gate.inputs.push_back(clock);
     }
   }
-  for (const auto& [name, line] : outputs) {
-    const std::optional<NetId> net = builder.find(name);
-    if (!net) return fail(line, "output \"" + name + "\" has no driver");
-    builder.netlist().outputs.push_back({name, *net});
-  }
-  Netlist netlist = builder.take();
-  if (auto error = check_drivers(netlist)) return sim_core::Unexpected{std::move(*error)};
-  return netlist;
+  return finish_netlist(builder, outputs);
 }
 
 }  // namespace sim_netlist

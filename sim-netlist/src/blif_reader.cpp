@@ -1,6 +1,7 @@
 #include <cctype>
 #include <set>
 
+#include "reader_support.h"
 #include "sim_netlist/readers.h"
 #include "yosys_cells.h"
 
@@ -192,19 +193,9 @@ NetlistResult read_blif(std::string_view text, const std::string& source, const 
   }
   if (!found_model) return fail(0, top.empty() ? "no .model" : "no model named \"" + top + "\"");
   if (!unsupported.empty()) {
-    std::string list;
-    for (const std::string& name : unsupported) list += (list.empty() ? "" : ", ") + name;
-    return sim_core::Unexpected{NetlistError{located(source, unsupported_line, "unsupported cell types: " + list),
-                                             {unsupported.begin(), unsupported.end()}}};
+    return sim_core::Unexpected{unsupported_types_error(source, unsupported_line, "cell", unsupported)};
   }
-  for (const auto& [name, line] : outputs) {
-    const std::optional<NetId> net = builder.find(name);
-    if (!net) return fail(line, "output \"" + name + "\" has no driver");
-    builder.netlist().outputs.push_back({name, *net});
-  }
-  Netlist netlist = builder.take();
-  if (auto error = check_drivers(netlist)) return sim_core::Unexpected{std::move(*error)};
-  return netlist;
+  return finish_netlist(builder, outputs);
 }
 
 }  // namespace sim_netlist

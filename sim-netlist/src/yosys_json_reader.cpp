@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "reader_support.h"
 #include "sim_netlist/readers.h"
 #include "yosys_cells.h"
 
@@ -183,12 +184,7 @@ NetlistResult read_yosys_json(std::string_view text, const std::string& source, 
       }
     }
   }
-  if (!unsupported.empty()) {
-    std::string list;
-    for (const std::string& t : unsupported) list += (list.empty() ? "" : ", ") + t;
-    return sim_core::Unexpected{
-        NetlistError{located(source, 0, "unsupported cell types: " + list), {unsupported.begin(), unsupported.end()}}};
-  }
+  if (!unsupported.empty()) return sim_core::Unexpected{unsupported_types_error(source, 0, "cell", unsupported)};
   for (const auto& [label, bit] : out_bits) {
     auto net = net_of(*bit, "output \"" + label + "\"");
     if (!net) return fail(net.error());
