@@ -114,7 +114,8 @@ void BM_CpuTicks(benchmark::State& state) {
   start.emplace_back(sim_core::sim::commands::SetPaused{false});
   sim_core::sim::apply_commands(sim, std::move(start));
   for (auto _ : state) sim.tick();
-  state.counters["ticks_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["ticks_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CpuTicks);
 
