@@ -131,7 +131,19 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
   for (int32_t h : column_height) top = std::max(top, h);
   if (!design.inputs.empty()) top = std::max(top, input_row(design.inputs.size() - 1) + 1);
   if (!design.outputs.empty()) top = std::max(top, output_row(design.outputs.size() - 1) + 1);
+  // Two power lines, one over and one under everything, so that each column's rail
+  // reaches the nearer; no channel track comes near either. The first rail joins them.
   const int32_t power_row = top;
+  int32_t lowest = 0;
+  for (size_t c = 0; c < columns; ++c) lowest = std::min(lowest, column_bottom[c]);
+  const int32_t ground_side_row = lowest - 1;  // the lower power line (there is no ground)
+  std::vector<uint8_t> rail_up(columns, 0);
+  bool upper_used = false;
+  for (size_t c = 1; c < columns; ++c) {
+    rail_up[c] = power_row - column_height[c] < column_bottom[c] - ground_side_row ? 1 : 0;
+    upper_used = upper_used || rail_up[c];
+  }
+  if (columns > 0) rail_up[0] = upper_used ? 1 : 0;
 
   // The nets of every channel.
   std::vector<std::unordered_map<uint32_t, ChannelNet>> channel(columns + 1);
@@ -171,7 +183,7 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
   uint32_t next_net = power_net + 1;
   out.net_cell.assign(nets, std::nullopt);
   int32_t x = 1;
-  int32_t last_rail = -1;
+  std::vector<int32_t> rail_of(columns, 0);
   for (size_t ch = 0; ch <= columns; ++ch) {
     std::vector<ChannelNet> list;
     list.reserve(channel[ch].size());
@@ -188,8 +200,10 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
     if (ch == columns) break;
     const int32_t rail_x = x;
     const int32_t east_x = x + column_width[ch] - 1;
-    grid.line({rail_x, column_bottom[ch]}, {rail_x, power_row}, power_net);
-    last_rail = rail_x;
+    const int32_t rail_top = rail_up[ch] ? power_row : std::max(column_height[ch] - 1, column_bottom[ch]);
+    const int32_t rail_bottom = rail_up[ch] && ch > 0 ? column_bottom[ch] : ground_side_row;
+    grid.line({rail_x, rail_bottom}, {rail_x, rail_top}, power_net);
+    rail_of[ch] = rail_x;
     for (size_t k = 0; k < pl.columns[ch].size(); ++k) {
       const Slot& s = pl.columns[ch][k];
       const Cell origin{rail_x, slot_y[ch][k]};
@@ -206,8 +220,15 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
   const int32_t east_edge = x;
 
   // The power line and the ports.
-  grid.line({0, power_row}, {std::max(last_rail, 0), power_row}, power_net);
-  grid.at({0, power_row}).port = Port{PortKind::PowerHigh, std::string(kPowerLabel)};
+  int32_t last_up = -1;
+  int32_t last_down = 0;
+  for (size_t c = 0; c < columns; ++c) {
+    if (rail_up[c]) last_up = rail_of[c];
+    if (!rail_up[c] || c == 0) last_down = rail_of[c];
+  }
+  grid.line({0, ground_side_row}, {std::max(last_down, 0), ground_side_row}, power_net);
+  if (last_up >= 0) grid.line({rail_of[0], power_row}, {last_up, power_row}, power_net);
+  grid.at({0, ground_side_row}).port = Port{PortKind::PowerHigh, std::string(kPowerLabel)};
   for (size_t i = 0; i < design.inputs.size(); ++i) {
     const Cell c{0, input_row(i)};
     grid.metal(c, design.inputs[i].net);
@@ -229,7 +250,7 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
   out.stats.flip_flops = design.flip_flop_count;
   out.stats.cells = out.board.size();
   out.stats.width = east_edge + 1;
-  out.stats.height = power_row + 1;
+  out.stats.height = power_row - ground_side_row + 1;
   out.stats.columns = columns;
   return out;
 }

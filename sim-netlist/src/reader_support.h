@@ -19,7 +19,8 @@ inline NetlistError unsupported_types_error(const std::string& source, size_t li
 }
 
 // `outputs`: each output's name and the line naming it.
-inline NetlistResult finish_netlist(NetlistBuilder& builder, const std::vector<std::pair<std::string, size_t>>& outputs) {
+inline NetlistResult finish_netlist(NetlistBuilder& builder,
+                                    const std::vector<std::pair<std::string, size_t>>& outputs) {
   for (const auto& [name, line] : outputs) {
     const std::optional<NetId> net = builder.find(name);
     if (!net) {
