@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -154,6 +155,13 @@ int run_layout(const std::vector<std::string>& args, std::istream& in, std::ostr
   if (!format) format = sim_netlist::netlist_format_for_path(path);
   if (!format) {
     err << path << ": cannot tell the netlist format from the name; give --format " << format_list() << '\n';
+    return static_cast<int>(ExitCode::Usage);
+  }
+  // Only a regular file: a pipe or a device could keep the read waiting for ever.
+  std::error_code status_error;
+  if (path != "-" && !std::filesystem::is_regular_file(path, status_error)) {
+    err << "cannot read " << path << ": " << (status_error ? status_error.message() : std::string("not a regular file"))
+        << '\n';
     return static_cast<int>(ExitCode::Usage);
   }
   // One byte more than the readers accept shows that the file is too large.

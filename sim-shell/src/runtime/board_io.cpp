@@ -78,6 +78,11 @@ ue::BoardImported read_design_file(const std::filesystem::path& path, const plat
     if (!synthesised) return failed(synthesised.error().message);
     netlist = std::move(*synthesised);
   } else {
+    std::error_code status_error;
+    if (!std::filesystem::is_regular_file(path, status_error)) {
+      return failed("cannot read " + path.string() + ": " +
+                    (status_error ? status_error.message() : std::string("not a regular file")));
+    }
     auto text = platform::posix::read_text_file(path);
     if (!text) return failed(std::move(text).error().message);
     auto read = sim_netlist::read_netlist(*netlist_format(path), *text, path.string());

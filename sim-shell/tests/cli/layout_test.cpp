@@ -84,6 +84,7 @@ TEST_F(LayoutCliTest, RefusesWithTheReasonAndItsExitStatus) {
       {{"layout", good, "--bogus"}, 2, "kelvari-cli: unexpected option \"--bogus\" for layout"},
       {{"layout", unknown}, 2, unknown + ": cannot tell the netlist format from the name"},
       {{"layout", (dir_ / "missing.bench").string()}, 2, "cannot read " + (dir_ / "missing.bench").string()},
+      {{"layout", "/dev/zero", "--format", "bench"}, 2, "cannot read /dev/zero: not a regular file"},
       {{"layout", bad}, 1, bad + ":3: unsupported gate types: MAJ"},
       {{"layout", good, "--clock", "clk:4"}, 1, "--clock clk: the design has no input of that name"},
       {{"layout", good, "-o", (dir_ / "no" / "such" / "dir.json").string()}, 2, "cannot write "},
