@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -194,19 +195,37 @@ TEST_F(TutorialHostTest, TheLessonEventBringsItsBoardKeepsItOutOfTheAutosaveAndR
   EXPECT_FALSE(app->core.autosave_enabled);
 }
 
-TEST_F(TutorialHostTest, AUserBoardSwitchesAutosaveBackOnWhileTheLessonKeepsRunning) {
-  std::unique_ptr<App> app = started_app();
-  start_lesson(*app, start_node("Still here."));
-  app->user_event(shell, UserEvent{ue::RestoreBoard{}});
-  EXPECT_TRUE(app->core.autosave_enabled);
-  ASSERT_TRUE(app->core.tutorial.has_value());
-
-  start_lesson(*app, start_node("Still here."));
-  app->apply_imported_board_json(board_json(metal_line()), true);
-  EXPECT_TRUE(app->core.autosave_enabled);
-  ASSERT_TRUE(app->core.tutorial.has_value());
-  frame(*app);
-  EXPECT_TRUE(app->core.tutorial.has_value());
+// The user's own board coming back ends the lesson: a clear_board still to come would
+// empty it and save that over the autosave.
+TEST_F(TutorialHostTest, TheUsersOwnBoardEndsTheLessonAndItsPanel) {
+  const std::string script = start_node("Look.\n<<clear_board>>\nCleared.");
+  const std::vector<std::pair<std::string, std::function<void(App&)>>> returns = {
+      {"host restore", [&](App& app) { app.user_event(shell, UserEvent{ue::RestoreBoard{}}); }},
+      {"import",
+       [&](App& app) {
+         app.user_event(shell, UserEvent{ue::BoardImported{ue::BoardImported::Outcome::Loaded, board_json(metal_line()),
+                                                           std::nullopt}});
+       }},
+      {"reset board", [&](App& app) { app.handle_board_io_action(input::BoardIoAction::Reset); }},
+  };
+  for (const auto& [name, bring_back] : returns) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<App> app = started_app();
+    start_lesson(*app, script);
+    frame(*app);
+    ASSERT_FALSE(last_frame(*app).quads.empty());
+    bring_back(*app);
+    EXPECT_TRUE(app->core.autosave_enabled);
+    EXPECT_FALSE(app->core.tutorial.has_value());
+    const size_t cells = app->core.sim.board.size();
+    EXPECT_GT(cells, 0u);
+    // Clicks where the panel was reach the board, and the next frames draw no panel.
+    click_at(*app, kPanelX, kPanelY);
+    frame(*app);
+    frame(*app);
+    EXPECT_EQ(app->core.sim.board.size(), cells);
+    EXPECT_TRUE(last_frame(*app).quads.empty());
+  }
 }
 
 TEST_F(TutorialHostTest, SuspendingDropsTheLessonAndResumingDoesNotBringItBack) {
@@ -439,18 +458,43 @@ TEST_F(TutorialHostTest, TheEditorSeesClicksOffThePanelAndNoPressOnIt) {
   EXPECT_FALSE(app->core.input.stroke.active());
   EXPECT_TRUE(app->core.input.commands.empty());
   EXPECT_EQ(app->core.tutorial->line_text, "Read me.");
-
-  // A release on a Line panel without a button acknowledges it and stays with the panel:
-  // a stroke begun on the board does not end.
-  press(*app);
-  ASSERT_TRUE(app->core.input.stroke.active());
-  move_to(*app, kPanelX, kPanelY);
-  release(*app);
-  EXPECT_TRUE(app->core.input.stroke.active());
-  EXPECT_EQ(app->core.tutorial->line_text, "Next.");
 }
 
-TEST_F(TutorialHostTest, DuringAWaitThePressOnThePanelIsSwallowedAndTheReleasePasses) {
+// A stroke begun on the board ends where it is released, on a Line, Options or Wait panel
+// alike, and the panel does not take that release for a click.
+TEST_F(TutorialHostTest, AStrokeReleasedOnAnyPanelEnds) {
+  const std::pair<std::string, PromptState> lessons[] = {
+      {start_node("Read me.\nNext."), PromptState::Line},
+      {start_node("-> One\n-> Two"), PromptState::Options},
+      {start_node("Paint. #wait_prompt\n<<wait_for placed_via>>"), PromptState::Wait},
+  };
+  for (const auto& [script, state] : lessons) {
+    SCOPED_TRACE(script);
+    std::unique_ptr<App> app = started_app();
+    app->core.input.toolbox.mode = EditorMode::Paint;
+    app->core.input.toolbox.tool = ToolKind::Metal;
+    start_lesson(*app, script);
+    frame(*app);
+    ASSERT_EQ(prompt(*app), state);
+    const uint64_t serial = app->core.tutorial->prompt_serial;
+    move_to(*app, kBoardX, kBoardY);
+    press(*app);
+    move_to(*app, kBoardX + 60, kBoardY);
+    ASSERT_TRUE(app->core.input.stroke.active());
+    const sim_tutorial::types::TutorialLayout layout = app->core.tutorial->compute_layout(kWidth, kHeight);
+    const Rect& target = state == PromptState::Options ? layout.option_rows[0].rect : layout.panel;
+    move_to(*app, target.center_x(), target.center_y());
+    release(*app);
+    EXPECT_FALSE(app->core.input.stroke.active());
+    EXPECT_EQ(app->core.tutorial->prompt_serial, serial);
+    // The stroke was committed, and the pointer moving on drags no preview.
+    EXPECT_FALSE(app->core.input.commands.empty());
+    move_to(*app, kBoardX, kBoardY + 60);
+    EXPECT_FALSE(app->core.input.stroke.active());
+  }
+}
+
+TEST_F(TutorialHostTest, DuringAWaitAClickOnThePanelIsThePanelsAndDoesNothing) {
   std::unique_ptr<App> app = started_app();
   toolbox::ToolboxState& toolbox = app->core.input.toolbox;
   toolbox.mode = EditorMode::Paint;
@@ -462,25 +506,52 @@ TEST_F(TutorialHostTest, DuringAWaitThePressOnThePanelIsSwallowedAndTheReleasePa
   move_to(*app, kPanelX, kPanelY);
   press(*app);
   EXPECT_FALSE(app->core.input.stroke.active());
-
   move_to(*app, kBoardX, kBoardY);
-  press(*app);
-  ASSERT_TRUE(app->core.input.stroke.active());
-  move_to(*app, kPanelX, kPanelY);
   release(*app);
   EXPECT_FALSE(app->core.input.stroke.active());
+  EXPECT_TRUE(app->core.input.commands.empty());
   EXPECT_EQ(prompt(*app), PromptState::Wait);
 }
 
-TEST_F(TutorialHostTest, TouchesAreOfferedToThePanelButTheirMovesAreNot) {
+// A tap on the panel with the wobble of a real finger advances the lesson, and leaves no
+// finger behind: the mouse, the keys and one-finger painting all work afterwards.
+TEST_F(TutorialHostTest, ATapOnThePanelLeavesEveryInputWorking) {
   std::unique_ptr<App> app = started_app();
-  start_lesson(*app, start_node("Tap me.\nNext."));
+  start_lesson(*app, start_node("Tap me.\nNext.\nLast."));
   frame(*app);
   const sim_tutorial::runtime::TutorialRuntime& lesson = *app->core.tutorial;
   send(*app, we::Touch{1, input::TouchPhase::Started, kPanelX, kPanelY});
-  send(*app, we::Touch{1, input::TouchPhase::Moved, kPanelX, kPanelY + 2});
+  send(*app, we::Touch{1, input::TouchPhase::Moved, kPanelX + 1, kPanelY + 2});
   EXPECT_EQ(lesson.line_text, "Tap me.");
-  send(*app, we::Touch{1, input::TouchPhase::Ended, kPanelX, kPanelY});
+  send(*app, we::Touch{1, input::TouchPhase::Ended, kPanelX + 1, kPanelY + 2});
+  EXPECT_EQ(lesson.line_text, "Next.");
+  EXPECT_TRUE(app->core.input.touches.empty());
+  frame(*app);
+
+  // Keys: 2 chooses N silicon.
+  send(*app, we::KeyboardInput{input::LogicalKey{input::NamedKey::Character, "2"}, true, false, 0});
+  send(*app, we::KeyboardInput{input::LogicalKey{input::NamedKey::Character, "2"}, false, false, 0});
+  EXPECT_EQ(app->core.input.toolbox.tool, ToolKind::SiliconN);
+  app->core.input.toolbox.mode = EditorMode::Paint;
+
+  // The mouse paints a stroke.
+  move_to(*app, kBoardX, kBoardY);
+  press(*app);
+  EXPECT_TRUE(app->core.input.stroke.active());
+  move_to(*app, kBoardX + 60, kBoardY);
+  release(*app);
+  EXPECT_FALSE(app->core.input.stroke.active());
+  frame(*app);
+  const size_t after_mouse = app->core.sim.board.size();
+  EXPECT_GT(after_mouse, 0u);
+
+  // One finger paints a stroke too.
+  send(*app, we::Touch{2, input::TouchPhase::Started, kBoardX, kBoardY + 80});
+  send(*app, we::Touch{2, input::TouchPhase::Moved, kBoardX + 80, kBoardY + 80});
+  send(*app, we::Touch{2, input::TouchPhase::Ended, kBoardX + 80, kBoardY + 80});
+  frame(*app);
+  EXPECT_GT(app->core.sim.board.size(), after_mouse);
+  EXPECT_TRUE(app->core.input.touches.empty());
   EXPECT_EQ(lesson.line_text, "Next.");
 }
 

@@ -136,8 +136,7 @@ std::optional<PointerPhase> pointer_phase(const input::WindowEvent& event) {
       case input::TouchPhase::Started: return PointerPhase::TouchStart;
       case input::TouchPhase::Ended: return PointerPhase::TouchEnd;
       case input::TouchPhase::Cancelled: return PointerPhase::TouchCancel;
-      // Moves stay with the editor: the panel only cares where a touch begins and ends.
-      case input::TouchPhase::Moved: return std::nullopt;
+      case input::TouchPhase::Moved: return PointerPhase::TouchMove;
     }
   }
   return std::nullopt;
@@ -374,6 +373,7 @@ bool offer_pointer_event(TutorialRuntime& lesson, const input::WindowEvent& even
   if (!phase) return false;
   PointerEvent pointer{.phase = *phase, .viewport_width = viewport_width, .viewport_height = viewport_height};
   if (const auto* touch = std::get_if<we::Touch>(&event)) {
+    pointer.touch_id = touch->id;
     pointer.x = static_cast<float>(touch->x);
     pointer.y = static_cast<float>(touch->y);
   } else {

@@ -63,8 +63,10 @@ class TutorialRuntime {
   void notify(types::TutorialEvent event, uint8_t parameter);
 
   // Offers a pointer event to the panel before the editor sees it. Returns whether it is
-  // consumed: presses on the panel always are; a release on the panel acknowledges a Line
-  // or chooses an option; a release during a Wait goes on to the editor.
+  // consumed. A press or touch that begins on the panel is the panel's to its end: its
+  // moves and its release are consumed wherever they happen, and a release on the panel
+  // acknowledges a Line or chooses an option. Everything else, the release of a stroke
+  // begun elsewhere included, goes on to the editor, so every gesture ends where it began.
   bool intercept_pointer_event(const PointerEvent& event);
 
   // Whether the point lies on the panel (edges included); false while nothing is shown.
@@ -105,10 +107,16 @@ class TutorialRuntime {
   void run_highlight(std::span<const std::string> args);
   void replace_highlighted_cells(std::vector<sim_core::cell::Cell> cells);
   void restart_pulse();
-  bool release_on_line(const types::TutorialLayout& layout, float x, float y);
-  bool release_on_options(const types::TutorialLayout& layout, float x, float y);
+  void release_on_line(const types::TutorialLayout& layout, float x, float y);
+  void release_on_options(const types::TutorialLayout& layout, float x, float y);
 
   parse::Runner runner_;
+  // The gestures that began on the panel and have not ended: the left button, and the
+  // fingers by id.
+  bool owns_button_ = false;
+  std::vector<uint64_t> owned_touches_;
+  // The prompt the last press on the panel found; a release acts only on that one.
+  uint64_t pressed_prompt_serial_ = 0;
 };
 
 }  // namespace sim_tutorial::runtime

@@ -76,8 +76,8 @@ void log_prompt_change(const TutorialRuntime& lesson, uint64_t& logged_serial);
 // `applied_edits` tells whether the frame's command list held an ApplyEdits.
 void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edits, input::Instant now);
 
-// Offers a left button press or release (at `cursor`, when known) or a touch start, end or
-// cancel to the panel. Returns whether the panel consumed it; other events never are.
+// Offers a left button press or release (at `cursor`, when known) or a touch phase to the
+// panel. Returns whether the panel consumed it; other events never are.
 bool offer_pointer_event(TutorialRuntime& lesson, const input::WindowEvent& event,
                          std::optional<sim_core::camera::Vec2> cursor, float viewport_width, float viewport_height);
 
