@@ -256,6 +256,9 @@ void App::apply_imported_lesson(std::string_view board_text, std::optional<std::
     }
     lesson.emplace(std::move(*created));
   }
+  // The user's probes belong to their board: what changed in them is written before the
+  // lesson's board, which starts with none, takes its place.
+  flush_probes_save();
   // A lesson without a script only shows its board; either way the previous one ends.
   core.tutorial = std::move(lesson);
   core.tutorial_logged_prompt = 0;
@@ -276,6 +279,12 @@ void App::reset_board() {
 }
 
 void App::load_user_board(sim_core::board::Board board, bool start_running) {
+  // The user's own board ends the lesson: its next clear_board would empty their board
+  // and save that over the autosave.
+  if (core.tutorial) {
+    log::info(core::tutorial::kLogTarget, "lesson closed", {{"reason", "user board"}});
+    core.tutorial.reset();
+  }
   core.replace_board(std::move(board), start_running);
   // Whatever board the user works on from now on is theirs, and saved.
   core.autosave_enabled = true;

@@ -52,9 +52,10 @@ AppCore AppCore::start(Board board, Instant now) {
 void AppCore::replace_board(Board board, bool start_running) {
   load_board_into_sim(sim, std::move(board), start_running);
   input.selection.sync_revision(&sim.board);
-  // Probes stay on the cells that still hold ports; the new run starts their history.
-  probes::drop_probes_without_port(probes, sim.board);
-  probes::clear_histories(probes);
+  // Probes watch the ports of the board they were set on; a port of the same cell on
+  // another board is not theirs.
+  probes::set_probes(probes, sim.board, {});
+  probe_history.clear();
 }
 
 Viewport AppCore::viewport() const {

@@ -1,5 +1,6 @@
 // The frame: what runs on every redraw, resize and wheel event.
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -65,12 +66,28 @@ bool AppCore::step_simulation(float raw_dt) {
   }
   // Time saved up by the previous run must not flow into the next one.
   if (stops) tick_accumulator = 0.0f;
-  const probes::FollowPlan follow = probes::plan_follow(probes, sim.board, commands);
-  sim_core::sim::apply_commands(sim, std::move(commands));
-  // The board changes only here and in replace_board: the selection and the probes follow
-  // it at once.
+  // One command at a time, so that the probes follow each move, undo and redo with the
+  // board; the circuit settles once after the list, as apply_commands would.
+  bool changed = false;
+  for (sim_core::sim::Command& command : commands) {
+    const probes::HistoryStep step = probes::history_step_of(command);
+    std::vector<sim_core::cell::Cell> before = probes.cells();
+    const probes::FollowPlan follow = probes::plan_follow(probes, sim.board, std::span(&command, 1));
+    const bool command_changed = sim_core::sim::apply_command(sim, std::move(command));
+    changed = command_changed || changed;
+    if (!command_changed) continue;
+    // An undo or a redo takes the probes where the history says; anything else moves them
+    // with its edits.
+    const bool steps_history = step == probes::HistoryStep::Undone || step == probes::HistoryStep::Redone;
+    if (!steps_history) probes::finish_follow(probes, follow, sim.board);
+    probes::follow_history(probe_history, probes, sim.board, step,
+                           step == probes::HistoryStep::Recorded
+                               ? probes::followed_change(std::move(before), follow, probes)
+                               : probes::ProbeChange{});
+  }
+  if (changed) sim_core::sim::settle_after_commands(sim);
+  // The board changes only here and in replace_board: the selection follows it at once.
   input.selection.sync_revision(&sim.board);
-  probes::finish_follow(probes, follow, sim.board);
   for (const sim_core::cell::Cell cell : std::exchange(input.probe_toggles, {})) {
     probes::toggle_probe(probes, sim.board, cell);
   }

@@ -105,7 +105,8 @@ struct App final : EventHandler {
   void route_input(const WindowEvent& event, Instant now);
   void autosave_finished(const user_events::AutosaveFinished& finished);
   void probes_saved(const user_events::ProbesSaved& saved);
-  // Import, Reset Board and RestoreBoard: `board` becomes the user's own board.
+  // Import, Reset Board and RestoreBoard: `board` becomes the user's own board, and a
+  // running lesson ends.
   void load_user_board(sim_core::board::Board board, bool start_running);
   void restore_board();
   void reset_board();

@@ -12,6 +12,7 @@
 #include "sim_render/frame/overlay.h"
 #include "sim_render/grid/views.h"
 #include "sim_shell/input/input_state.h"
+#include "sim_shell/probes/probe_history.h"
 #include "sim_shell/probes/probe_set.h"
 #include "sim_shell/runtime/frame_schedule.h"
 #include "sim_shell/runtime/render_seam.h"
@@ -84,6 +85,8 @@ struct AppCore {
   sim_core::sim::SimState sim;
   // The ports of the waveform strip with their recent levels.
   probes::ProbeSet probes;
+  // Where each undo and redo entry of the board took the probes.
+  probes::ProbeHistory probe_history;
   // The running lesson, from its LessonImported event until it ends or is replaced.
   std::optional<sim_tutorial::runtime::TutorialRuntime> tutorial;
   // The lesson prompt last written to the log.
@@ -137,7 +140,8 @@ struct AppCore {
   bool step_simulation(float raw_dt);
   // Puts `board` in place of the current one: the simulation starts over on it (running
   // when asked), the camera frames it, and the selection, which belonged to the old
-  // board, follows.
+  // board, follows. The probes belonged to the old board too: the new one starts with
+  // none.
   void replace_board(sim_core::board::Board board, bool start_running);
 
   // The frame for the current state: the portrait message alone, or the board with the
