@@ -26,9 +26,7 @@ void remap(ProbeSet& set, const std::vector<std::optional<Cell>>& from, const st
   set.probes = std::move(kept);
 }
 
-std::vector<std::optional<Cell>> as_optional(const std::vector<Cell>& cells) {
-  return {cells.begin(), cells.end()};
-}
+std::vector<std::optional<Cell>> as_optional(const std::vector<Cell>& cells) { return {cells.begin(), cells.end()}; }
 
 void step_back(ProbeSet& set, const ProbeChange& change) {
   remap(set, change.after, as_optional(change.before));

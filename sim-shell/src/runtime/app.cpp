@@ -115,8 +115,8 @@ void App::route_input(const WindowEvent& event, Instant now) {
     if (core::tutorial::offer_pointer_event(*core.tutorial, event, input.cursor, view.width, view.height)) return;
   }
 
+  core.refresh_input_geometry();
   const input::InputContext context = core.input_context();
-  input.density = core.density;
   if (is_kbm_event(event)) {
     // A mouse emulated from a finger would fight the touch gesture.
     if (!input.touches.empty()) return;

@@ -184,7 +184,7 @@ FrameInput AppCore::frame_input() {
     frame.tutorial_highlights = {tutorial->highlighted_cells, tutorial->highlight_pulse};
     const std::optional<sim_core::camera::Vec2> pointer = pointer_position();
     panel_captures = pointer && tutorial->captures_pointer(pointer->x, pointer->y, view.width, view.height);
-    if (tutorial->prompt.is_shown()) lesson_panel = tutorial->compute_layout(view.width, view.height).panel;
+    lesson_panel = this->lesson_panel(view);
   }
   append_probe_strip(view, lesson_panel);
   frame.overlay = sim_render::frame::Overlay{.quads = frame_overlay_quads,
@@ -213,12 +213,30 @@ FrameInput AppCore::frame_input() {
   return frame;
 }
 
-void AppCore::append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel) {
+std::optional<probes::StripLayout> AppCore::probe_strip_layout(Viewport view,
+                                                               std::optional<sim_core::Rect> lesson_panel) const {
   // The pickers and the settings menu open over the band the strip sits in; they win.
   const toolbox::ToolboxState& state = input.toolbox;
-  if (state.mode_picker_open || state.metal_picker_open || state.port_picker_open || state.settings_open) return;
-  const std::optional<probes::StripLayout> strip =
-      probes::strip_layout_with_density(view.width, view.height, density, probes.probes.size(), lesson_panel);
+  if (state.mode_picker_open || state.metal_picker_open || state.port_picker_open || state.settings_open) {
+    return std::nullopt;
+  }
+  return probes::strip_layout_with_density(view.width, view.height, density, probes.probes.size(), lesson_panel);
+}
+
+std::optional<sim_core::Rect> AppCore::lesson_panel(Viewport view) const {
+  if (!tutorial || !tutorial->prompt.is_shown()) return std::nullopt;
+  return tutorial->compute_layout(view.width, view.height).panel;
+}
+
+void AppCore::refresh_input_geometry() {
+  input.density = density;
+  const Viewport view = viewport();
+  const std::optional<probes::StripLayout> strip = probe_strip_layout(view, lesson_panel(view));
+  input.probe_strip = strip ? std::optional<sim_core::Rect>(strip->panel) : std::nullopt;
+}
+
+void AppCore::append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel) {
+  const std::optional<probes::StripLayout> strip = probe_strip_layout(view, lesson_panel);
   if (strip) probes::append_strip_overlay(*strip, probes, sim.board, frame_overlay_quads, frame_overlay_text_blocks);
 }
 

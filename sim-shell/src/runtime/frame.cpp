@@ -21,7 +21,7 @@ namespace lesson_host = core::tutorial;
 void AppCore::update_frame(const FrameTimes& times, Instant now) {
   // What the lesson is told about at the end of the frame is what changed from here.
   const lesson_host::FrameBefore before = lesson_host::remember_frame(input, sim);
-  input.density = density;
+  refresh_input_geometry();
 
   // Pointer: the hover and the toolbox targets follow it even when it stands still, as
   // the board or the camera may move under it.

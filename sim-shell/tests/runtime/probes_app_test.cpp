@@ -385,6 +385,37 @@ TEST_F(ProbesAppTest, ADamagedProbesFileIsIgnoredWithOneWarningAndTheBoardStays)
   EXPECT_EQ(read_file(probes_file()), probes::probes_to_json(std::vector<Cell>{kB}));
 }
 
+// The strip is drawn over the board: a click, a drag or a tap on it reaches nothing under it.
+TEST_F(ProbesAppTest, TheStripTakesItsClicksAndTaps) {
+  std::unique_ptr<App> app = make_app();
+  shift_click(*app, kA);
+  ASSERT_EQ(app->core.probes.cells(), (std::vector<Cell>{kA}));
+  const Viewport view = app->core.viewport();
+  const std::optional<probes::StripLayout> strip = app->core.probe_strip_layout(view, std::nullopt);
+  ASSERT_TRUE(strip.has_value());
+  app->core.input.toolbox.mode = sim_core::toolbox::EditorMode::Paint;
+  app->core.input.toolbox.tool = sim_core::toolbox::ToolKind::Metal;
+  const float x = strip->panel.center_x();
+  const float y = strip->panel.center_y();
+  send(*app, we::CursorMoved{x, y});
+  send(*app, we::MouseInput{input::MouseButton{input::MouseButtonKind::Left, 0}, true});
+  EXPECT_FALSE(app->core.input.stroke.active());
+  send(*app, we::CursorMoved{x + 40, y});
+  send(*app, we::MouseInput{input::MouseButton{input::MouseButtonKind::Left, 0}, false});
+  send(*app, we::Touch{1, input::TouchPhase::Started, x, y});
+  send(*app, we::Touch{1, input::TouchPhase::Ended, x, y});
+  EXPECT_TRUE(app->core.input.commands.empty());
+  EXPECT_FALSE(app->core.input.hover.cell.has_value());
+  const uint64_t revision = app->core.sim.board.revision();
+  send(*app, we::RedrawRequested{});
+  EXPECT_EQ(app->core.sim.board.revision(), revision);
+
+  // Off the strip the same click paints.
+  send(*app, we::CursorMoved{x, strip->panel.y0 - 60});
+  send(*app, we::MouseInput{input::MouseButton{input::MouseButtonKind::Left, 0}, true});
+  EXPECT_TRUE(app->core.input.stroke.active());
+}
+
 TEST_F(ProbesAppTest, AnImportedBoardStartsWithoutProbesThoughItsPortsSitOnTheSameCells) {
   std::unique_ptr<App> app = make_app();
   shift_click(*app, kA);

@@ -7,6 +7,7 @@
 
 #include "sim_core/board/board.h"
 #include "sim_core/camera/camera.h"
+#include "sim_core/rect.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_shell/input/context.h"
 #include "sim_shell/input/selection.h"
@@ -153,6 +154,9 @@ struct InputState {
   InputSource input_source = InputSource::Undetermined;
   // Copy of the display density, refreshed by the shell before each event and frame.
   float density = 1.0f;
+  // Where the waveform strip is drawn over the board, when it is; refreshed like
+  // `density`. Its clicks are its own.
+  std::optional<sim_core::Rect> probe_strip;
 
   // Gestures.
   std::optional<SelectPress> select_press;

@@ -14,6 +14,7 @@
 #include "sim_shell/input/input_state.h"
 #include "sim_shell/probes/probe_history.h"
 #include "sim_shell/probes/probe_set.h"
+#include "sim_shell/probes/strip_layout.h"
 #include "sim_shell/runtime/frame_schedule.h"
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/user_events.h"
@@ -148,6 +149,15 @@ struct AppCore {
   // editor's preview, selection, hover and toolbox and the lesson's panel and highlights.
   // Borrows from the core.
   FrameInput frame_input();
+  // Where the waveform strip goes in `view`, below `lesson_panel`; absent when nothing is
+  // probed, there is no room, or a picker or the settings menu is open over it.
+  std::optional<probes::StripLayout> probe_strip_layout(Viewport view,
+                                                        std::optional<sim_core::Rect> lesson_panel) const;
+  // The running lesson's panel, while it shows one.
+  std::optional<sim_core::Rect> lesson_panel(Viewport view) const;
+  // Brings what input reads of the screen (density, the strip's place) up to date; called
+  // before every event and frame.
+  void refresh_input_geometry();
   // Adds the waveform strip of the probes to the frame's overlay lists, below
   // `lesson_panel` when a lesson shows one, unless a picker or the settings menu is open.
   void append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel);
