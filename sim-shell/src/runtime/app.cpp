@@ -31,6 +31,12 @@ bool is_kbm_event(const WindowEvent& event) {
          std::holds_alternative<we::MouseWheel>(event) || std::holds_alternative<we::MouseInput>(event);
 }
 
+// What the user did, as opposed to what the window system reports about the window.
+bool is_user_input(const WindowEvent& event) {
+  return is_kbm_event(event) || std::holds_alternative<we::Touch>(event) ||
+         std::holds_alternative<we::CursorEntered>(event) || std::holds_alternative<we::CursorLeft>(event);
+}
+
 }  // namespace
 
 App::App(AppCore core_state, std::shared_ptr<EventProxy> event_proxy, std::filesystem::path primary_path,
@@ -81,6 +87,8 @@ void App::resumed(WindowShell& shell) {
 
 void App::window_event(WindowShell& shell, WindowEvent event) {
   const Instant now = dependencies.now();
+  if (is_user_input(event)) core.last_input_at = now;
+  if (const auto* visibility = std::get_if<we::VisibilityChanged>(&event)) set_visible(visibility->visible);
   if (!core.portrait) route_input(event, now);
 
   if (std::holds_alternative<we::Resized>(event) || std::holds_alternative<we::MouseWheel>(event) ||
@@ -358,6 +366,14 @@ void App::restore_board() {
   // The restored board came from the store: it is saved as it is.
   core.last_saved_revision = core.sim.board.revision();
   request_redraw();
+}
+
+void App::set_visible(bool visible) {
+  if (core.hidden == !visible) return;
+  core.hidden = !visible;
+  // Nothing was drawn while hidden: what the screen shows is stale.
+  if (visible) core.drawn_picture.reset();
+  log::debug(kAppLogTarget, visible ? "window shown" : "window hidden");
 }
 
 void App::set_suspended(bool suspended) {

@@ -43,6 +43,7 @@ bool is_portrait(PhysicalSize size) { return size.width <= std::max<uint32_t>(si
 AppCore AppCore::start(Board board, Instant now) {
   AppCore core;
   core.last_frame_at = now;
+  core.last_input_at = now;
   load_board_into_sim(core.sim, std::move(board), true);
   // The loaded board is what is on disk already: nothing to write until it changes.
   core.last_saved_revision = core.sim.board.revision();
@@ -90,9 +91,11 @@ bool AppCore::gesture_active() const {
   return false;
 }
 
+bool AppCore::pulses_resting() const { return last_frame_at - last_input_at >= kPulseRestAfter; }
+
 std::optional<sim_core::camera::Vec2> AppCore::pointer_position() const {
   switch (input.input_source) {
-    case input::InputSource::Mouse: return input.cursor;
+    case input::InputSource::Mouse: return input.pointer_outside ? std::nullopt : input.cursor;
     case input::InputSource::Touch: return input.last_touch_position;
     case input::InputSource::Undetermined: return std::nullopt;
   }

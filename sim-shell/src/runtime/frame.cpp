@@ -30,7 +30,7 @@ void AppCore::update_frame(const FrameTimes& times, Instant now) {
   std::optional<sim_core::camera::Vec2> pointer;
   switch (input.input_source) {
     case input::InputSource::Mouse:
-      pointer = input.cursor;
+      pointer = input.pointer_outside ? std::nullopt : input.cursor;
       input::update_toolbox_target(input, pointer, view.width, view.height, now);
       break;
     case input::InputSource::Touch: pointer = input.last_touch_position; break;
@@ -39,7 +39,11 @@ void AppCore::update_frame(const FrameTimes& times, Instant now) {
   input::update_grid_hover(input, pointer, context);
   input::sync_invalid_place_for_frame(input, pointer, context);
   input::update_toolbox_timers(input, context, times.frame_dt, now);
-  if (times.frame_dt > 0.0f) input::advance_hover_time(input, times.frame_dt);
+  if (pulses_resting()) {
+    input::rest_hover_pulse(input);
+  } else if (times.frame_dt > 0.0f) {
+    input::advance_hover_time(input, times.frame_dt);
+  }
 
   // Camera: the actions input queued, then the animations they started.
   const bool gesture = gesture_active();
@@ -53,7 +57,7 @@ void AppCore::update_frame(const FrameTimes& times, Instant now) {
   if (!gesture) apply_pan_inertia(sim.camera, times.frame_dt);
 
   const bool applied_edits = step_simulation(times.raw_dt);
-  if (tutorial) lesson_host::run_frame_duties(*this, before, applied_edits, now);
+  if (tutorial) lesson_host::run_frame_duties(*this, before, applied_edits, now, pulses_resting());
 }
 
 bool AppCore::step_simulation(float raw_dt) {
@@ -125,13 +129,16 @@ void App::run_frame(Instant now, FrameTrigger trigger) {
   const FrameTimes times = measure_frame_times(core.last_frame_at, now);
   core.last_frame_at = now;
 
+  // A hidden window shows nothing to draw for.
+  const bool may_draw = !core.hidden;
   if (core.portrait) {
-    if (trigger == FrameTrigger::Requested) core.present(window_size);
+    if (may_draw && trigger == FrameTrigger::Requested) core.present(window_size);
   } else if (!core.suspended) {
     const std::optional<Instant> timer_due = next_heads_up_timer(core.input);
     core.update_frame(times, now);
     // A tick that changed nothing leaves the screen as it is.
-    if (trigger == FrameTrigger::Requested || woken_frame_draws(frame_schedule_inputs(core), timer_due, now)) {
+    if (may_draw &&
+        (trigger == FrameTrigger::Requested || woken_frame_draws(frame_schedule_inputs(core), timer_due, now))) {
       core.present(window_size);
     }
   }

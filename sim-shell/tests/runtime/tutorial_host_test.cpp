@@ -734,6 +734,8 @@ TEST_F(TutorialHostTest, ThePulseStaysInItsRangeAndRestsWithoutHighlights) {
   float low = 1.0f;
   float high = 0.0f;
   for (int i = 0; i < 400; ++i) {
+    // Someone at the window: the pulse never comes to rest.
+    if (i % 50 == 0) move_to(*app, kBoardX, kBoardY);
     frame(*app, 0.004 * (i % 13));
     low = std::min(low, lesson.highlight_pulse);
     high = std::max(high, lesson.highlight_pulse);

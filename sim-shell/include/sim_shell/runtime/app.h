@@ -113,6 +113,8 @@ struct App final : EventHandler {
   void board_imported(user_events::BoardImported imported);
   void board_exported(const user_events::BoardExported& exported);
   void set_suspended(bool suspended);
+  // Hidden or minimised, the window draws nothing and the simulation goes on.
+  void set_visible(bool visible);
 };
 
 // Writes `job` to `primary` on a background thread and posts AutosaveFinished.

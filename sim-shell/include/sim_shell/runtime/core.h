@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -76,6 +77,11 @@ struct Viewport {
   float height = kFallbackViewportHeight;
 };
 
+// Without input for this long the pulses (the hovered cell, the lesson's highlights) come
+// to rest at full strength, as a desktop's cursor stops blinking, and an idle window draws
+// nothing.
+inline constexpr std::chrono::seconds kPulseRestAfter{10};
+
 struct AppCore {
   input::InputState input;
   // Board revision last confirmed written by autosave.
@@ -93,6 +99,10 @@ struct AppCore {
   // The lesson prompt last written to the log.
   uint64_t tutorial_logged_prompt = 0;
   Instant last_frame_at{};
+  // The last keyboard, mouse or touch event; the pulses come to rest a while after it.
+  Instant last_input_at{};
+  // The window is hidden or minimised: nothing is drawn, the simulation goes on.
+  bool hidden = false;
   // Window height is at least its width: the editor is blocked and only a message shows.
   bool portrait = false;
   // Unspent simulation time, seconds.
@@ -125,6 +135,8 @@ struct AppCore {
   input::InputContext input_context() const;
   // A pinch (two fingers) or a mouse pan drag is in progress.
   bool gesture_active() const;
+  // No input came for kPulseRestAfter up to the last frame.
+  bool pulses_resting() const;
   // Where the pointer of the current input source is: the mouse cursor or the last touch.
   std::optional<sim_core::camera::Vec2> pointer_position() const;
 

@@ -42,6 +42,8 @@ constexpr float kTwoPi = 6.2831855f;
 // per frame so a stall does not jump it.
 constexpr float kPulseRate = 6.0f;
 constexpr float kMaxPulseStep = 0.25f;
+// The phase at the pulse's crest.
+constexpr float kRestPhase = kTwoPi / 4.0f;
 constexpr unsigned kToolCount = 5;
 
 constexpr uint8_t code(auto value) { return static_cast<uint8_t>(value); }
@@ -256,13 +258,20 @@ FrameBefore remember_frame(const input::InputState& input, const SimState& sim) 
   };
 }
 
-void update_pulse(TutorialRuntime& lesson, input::Instant now) {
+void update_pulse(TutorialRuntime& lesson, input::Instant now, bool resting) {
   const bool pulsing = lesson.tool_highlight || lesson.element_highlight || !lesson.highlighted_cells.empty() ||
                        lesson.prompt.state == PromptState::Wait;
   if (!pulsing) {
     lesson.highlight_started.reset();
     lesson.highlight_phase = 0.0f;
     lesson.highlight_pulse = 0.0f;
+    return;
+  }
+  if (resting) {
+    // At the crest: the highlights and the wait bar stay at full strength.
+    lesson.highlight_started.reset();
+    lesson.highlight_phase = kRestPhase;
+    lesson.highlight_pulse = 1.0f;
     return;
   }
   float step = 0.0f;
@@ -349,9 +358,10 @@ void log_prompt_change(const TutorialRuntime& lesson, uint64_t& logged_serial) {
              {{"prompt", std::string(prompt_name(state))}, {"serial", std::to_string(logged_serial)}, {"text", text}});
 }
 
-void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edits, input::Instant now) {
+void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edits, input::Instant now,
+                      bool pulses_resting) {
   if (!core.tutorial) return;
-  update_pulse(*core.tutorial, now);
+  update_pulse(*core.tutorial, now, pulses_resting);
   flush_tutorial_actions(core);
   notify_changes(*core.tutorial, before, applied_edits, core.input, core.sim);
   log_prompt_change(*core.tutorial, core.tutorial_logged_prompt);

@@ -52,8 +52,9 @@ constexpr sim_core::cell::Connections map_connections(uint8_t connections) {
 }
 
 // Advances the highlight pulse while something is highlighted or the lesson waits, so
-// `highlight_pulse` swings between 0.55 and 1.0; rests it at 0 otherwise.
-void update_pulse(TutorialRuntime& lesson, input::Instant now);
+// `highlight_pulse` swings between 0.55 and 1.0; holds it at its crest, 1.0, while
+// `resting` (no input for a while); rests it at 0 when nothing pulses.
+void update_pulse(TutorialRuntime& lesson, input::Instant now, bool resting);
 
 // Applies, in queue order, every action the lesson queued on the running lesson of
 // `core`.
@@ -73,8 +74,10 @@ void log_prompt_change(const TutorialRuntime& lesson, uint64_t& logged_serial);
 
 // The per-frame duties, once the frame's commands are applied: pulse, actions,
 // notifications and the pending condition; a lesson that has ended is then dropped.
-// `applied_edits` tells whether the frame's command list held an ApplyEdits.
-void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edits, input::Instant now);
+// `applied_edits` tells whether the frame's command list held an ApplyEdits;
+// `pulses_resting` holds the pulse still.
+void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edits, input::Instant now,
+                      bool pulses_resting);
 
 // Offers a left button press or release (at `cursor`, when known) or a touch phase to the
 // panel. Returns whether the panel consumed it; other events never are.
