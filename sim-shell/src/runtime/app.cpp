@@ -8,6 +8,7 @@
 #include "sim_core/board/json.h"
 #include "sim_core/log.h"
 #include "sim_render/labels/icons.h"
+#include "sim_render/labels/text.h"
 #include "sim_shell/input/touch.h"
 #include "sim_shell/platform/autosave_store.h"
 #include "sim_shell/probes/probe_store.h"
@@ -263,6 +264,8 @@ void App::apply_imported_lesson(std::string_view board_text, std::optional<std::
       return;
     }
     lesson.emplace(std::move(*created));
+    // The panel wraps its text with the renderer's measure of the font it is drawn in.
+    lesson->text_measure = &sim_render::labels::text::measure_text_width;
   }
   // The user's probes belong to their board: what changed in them is written before the
   // lesson's board, which starts with none, takes its place.

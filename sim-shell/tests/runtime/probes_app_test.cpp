@@ -423,9 +423,13 @@ TEST_F(ProbesAppTest, AnImportedBoardStartsWithoutProbesThoughItsPortsSitOnTheSa
   app->apply_imported_board_json(default_board_json(), true);
   EXPECT_TRUE(app->core.probes.cells().empty());
   EXPECT_TRUE(app->core.probe_history.undo.empty());
-  // The user's board is saved at once, the emptied probes with it.
+  // The user's board is saved at once, the emptied probes with it, in either order.
   ASSERT_TRUE(app->probes_save_in_flight);
-  deliver_probes_saved(*app);
+  while (app->probes_save_in_flight) {
+    std::optional<UserEvent> event = proxy->wait_event();
+    ASSERT_TRUE(event.has_value()) << "no event was posted";
+    app->user_event(shell, std::move(*event));
+  }
   EXPECT_EQ(read_file(probes_file()), probes::probes_to_json(std::vector<Cell>{}));
 }
 

@@ -16,6 +16,7 @@
 #include "../platform/scratch_dir.h"
 #include "fake_window_shell.h"
 #include "sim_core/board/json.h"
+#include "sim_render/labels/text.h"
 #include "sim_shell/runtime/app.h"
 #include "sim_shell/tutorial/highlight.h"
 
@@ -634,18 +635,19 @@ TEST_F(TutorialHostTest, ALinePanelWithSpeakerAndContinueButton) {
   start_lesson(*app, start_node("Got it #ui_continue\nAda: Hello there."));
   frame(*app);
   const FakeRenderContext::Frame& f = last_frame(*app);
-  // One wrapped line with a button: content 27 + 40 + 44 = 111, raised to 112.
+  // One line with the speaker's row and a button: content 27 + 40 + 44 + 27 = 138.
   ASSERT_EQ(f.quads.size(), 2u);
-  expect_quad(f.quads[0], 0.08f, 0.10f, 0.14f, 0.92f, {230, 12, 1050, 124}, 12);
-  expect_quad(f.quads[1], 0.2f, 0.31f, 0.58f, 0.94f, {566, 78, 714, 114}, 8);
+  expect_quad(f.quads[0], 0.08f, 0.10f, 0.14f, 0.92f, {230, 12, 1050, 150}, 12);
+  expect_quad(f.quads[1], 0.2f, 0.31f, 0.58f, 0.94f, {566, 104, 714, 140}, 8);
   ASSERT_EQ(f.text_blocks.size(), 3u);
   expect_text(f.text_blocks[0], "Ada", 20, {250, 24, 1030, 48}, 20, 1.0f, 0, 0);
-  // Below the speaker (12 + 20 + 27) down to 10 above the button.
-  expect_text(f.text_blocks[1], "Hello there.", 30, {250, 59, 1030, 68}, 20, 0.98f, 1, 1);
-  expect_text(f.text_blocks[2], "Got it", 40, {566, 78, 714, 114}, 18, 1.0f, 0, 1);
+  // Below the speaker (12 + 20 + 27 = 59) down to 10 above the button (94): the line's
+  // row is centred there, laid out by the panel and drawn unwrapped.
+  expect_text(f.text_blocks[1], "Hello there.", core::tutorial::kPromptLineId, {250, 63, 1030, 90}, 20, 0.98f, 0, 1);
+  expect_text(f.text_blocks[2], "Got it", 40, {566, 104, 714, 140}, 18, 1.0f, 0, 1);
   ASSERT_EQ(f.elements.size(), 1u);
   EXPECT_EQ(f.elements[0].label, "Got it");
-  EXPECT_EQ(f.elements[0].rect, (Rect{566, 78, 714, 114}));
+  EXPECT_EQ(f.elements[0].rect, (Rect{566, 104, 714, 140}));
   EXPECT_TRUE(f.tutorial_cells.empty());
   EXPECT_EQ(f.tutorial_intensity, 0.0f);
 }
@@ -657,13 +659,45 @@ TEST_F(TutorialHostTest, ABlankLineOrOneWithoutRoomShowsNoLineText) {
   start_lesson(*app, start_node("Got it #ui_continue\nAda: Hi."));
   shell.window->size = {1280, 200};
   frame(*app);
-  for (const OverlayTextBlock& block : last_frame(*app).text_blocks) EXPECT_NE(block.ordering_id, 30u);
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks)
+    EXPECT_NE(block.ordering_id, core::tutorial::kPromptLineId);
 
   shell.window->size = {1280, 720};
   start_lesson(*app, start_node("{\"   \"}"));
   frame(*app);
   ASSERT_EQ(prompt(*app), PromptState::Line);
-  for (const OverlayTextBlock& block : last_frame(*app).text_blocks) EXPECT_NE(block.ordering_id, 30u);
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks)
+    EXPECT_NE(block.ordering_id, core::tutorial::kPromptLineId);
+}
+
+// The panel draws exactly the lines its layout counted, with the renderer's own measure,
+// and a speaker only on the Line it belongs to.
+TEST_F(TutorialHostTest, ThePanelDrawsTheLinesItsLayoutCountedAndNoStaleSpeaker) {
+  std::unique_ptr<App> app = started_app();
+  start_lesson(*app, start_node("Ada: " + std::string(40, 'a') + " " + std::string(40, 'b') + " " +
+                                std::string(40, 'c') + "\n-> Fine\n-> Good"));
+  frame(*app);
+  const sim_tutorial::runtime::TutorialRuntime& lesson = *app->core.tutorial;
+  EXPECT_EQ(lesson.text_measure, &sim_render::labels::text::measure_text_width);
+  const sim_tutorial::types::TutorialLayout layout = lesson.compute_layout(kWidth, kHeight);
+  ASSERT_EQ(layout.text_lines.size(), 3u);
+  std::vector<std::string> drawn;
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks) {
+    if (block.ordering_id >= core::tutorial::kPromptLineId) {
+      drawn.push_back(block.text);
+      EXPECT_LE(sim_render::labels::text::measure_text_width(block.text, block.font_size), block.x1 - block.x0);
+      EXPECT_GE(block.y0, layout.text_area.y0);
+      EXPECT_LE(block.y1, layout.text_area.y1);
+    }
+  }
+  EXPECT_EQ(drawn, layout.text_lines);
+
+  click_at(*app, kPanelX, kPanelY);
+  frame(*app);
+  ASSERT_EQ(prompt(*app), PromptState::Options);
+  EXPECT_FALSE(app->core.tutorial->speaker.has_value());
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks)
+    EXPECT_NE(block.ordering_id, core::tutorial::kSpeakerTextId);
 }
 
 TEST_F(TutorialHostTest, AnOptionsPanelListsEveryRowDimmingTheUnavailable) {
@@ -703,7 +737,8 @@ TEST_F(TutorialHostTest, AWaitPanelPulsesWithItsHighlights) {
   EXPECT_EQ(f.quads[2], glow[0]);
   EXPECT_EQ(f.quads[3], glow[1]);
   ASSERT_EQ(f.text_blocks.size(), 1u);
-  expect_text(f.text_blocks[0], "Paint a wire.", 50, {250, 43, 1030, 70}, 20, 0.92f + 0.08f * 0.5f, 1, 1);
+  expect_text(f.text_blocks[0], "Paint a wire.", core::tutorial::kPromptLineId, {250, 43, 1030, 70}, 20,
+              0.92f + 0.08f * 0.5f, 0, 1);
   EXPECT_TRUE(f.elements.empty());
   EXPECT_EQ(f.tutorial_cells, (std::vector<Cell>{{1, 2}, {3, 4}}));
   EXPECT_FLOAT_EQ(f.tutorial_intensity, pulse);

@@ -165,6 +165,8 @@ void TutorialRuntime::advance_to_next_prompt() {
       return;
     }
     if (auto* choice = std::get_if<parse::OptionsEvent>(&event)) {
+      // The speaker belongs to the Line it spoke; an Options or Wait panel shows none.
+      speaker.reset();
       options.clear();
       options.reserve(choice->options.size());
       for (parse::OptionItem& item : choice->options) options.push_back({std::move(item.text), item.available});
@@ -176,6 +178,7 @@ void TutorialRuntime::advance_to_next_prompt() {
       const std::span<const std::string> words(command->words);
       const auto condition = run_command(words.front(), words.subspan(1));
       if (condition) {
+        speaker.reset();
         prompt.wait_text = pending_wait_prompt.value_or(std::string());
         prompt.wait_condition = *condition;
         pending_wait_prompt.reset();

@@ -27,12 +27,12 @@ using sim_tutorial::runtime::TutorialRuntime;
 
 inline constexpr std::string_view kLogTarget = "sim_shell::runtime::core::tutorial";
 
-// Ordering ids of the panel's text blocks; option row i is kOptionLabelId + i.
+// Ordering ids of the panel's text blocks; option row i is kOptionLabelId + i, line k of
+// the prompt's text kPromptLineId + k.
 inline constexpr uint64_t kSpeakerTextId = 20;
-inline constexpr uint64_t kLineTextId = 30;
 inline constexpr uint64_t kContinueLabelId = 40;
-inline constexpr uint64_t kWaitTextId = 50;
 inline constexpr uint64_t kOptionLabelId = 100;
+inline constexpr uint64_t kPromptLineId = 1000;
 
 // What the frame update notes before it applies the frame's commands, so that the
 // lesson can be told afterwards what changed.
