@@ -58,8 +58,8 @@ void BM_LessonPanelFrame(benchmark::State& state) {
   (void)sim_render::frame::overlay_pack::pack_overlay_text_atlas(atlas, {}, blocks, {}, &rasters);
   for (auto _ : state) {
     benchmark::DoNotOptimize(lesson.captures_pointer(kWidth / 2.0f, 400.0f, kWidth, kHeight));
-    benchmark::DoNotOptimize(sim_shell::runtime::core::tutorial::cursor_override(lesson, kWidth / 2.0f, 400.0f,
-                                                                                  kWidth, kHeight));
+    benchmark::DoNotOptimize(
+        sim_shell::runtime::core::tutorial::cursor_override(lesson, kWidth / 2.0f, 400.0f, kWidth, kHeight));
     sim_shell::runtime::core::tutorial::build_overlay(lesson, kWidth, kHeight, 1.0f, quads, blocks, elements);
     auto packed = sim_render::frame::overlay_pack::pack_overlay_text_atlas(atlas, {}, blocks, {}, &rasters);
     benchmark::DoNotOptimize(packed);
