@@ -39,6 +39,18 @@ void step_back(ProbeSet& set, const ProbeChange& change) {
 
 void step_forward(ProbeSet& set, const ProbeChange& change) { remap(set, as_optional(change.before), change.after); }
 
+// Takes the newest change of `from` through `apply` onto `to`, as the board steps through
+// its history; false when there is none.
+template <typename Apply>
+bool step_through(std::vector<ProbeChange>& from, std::vector<ProbeChange>& to, Apply apply) {
+  if (from.empty()) return false;
+  ProbeChange change = std::move(from.back());
+  from.pop_back();
+  apply(change);
+  to.push_back(std::move(change));
+  return true;
+}
+
 // Two probes cannot watch one cell: the first keeps it.
 void drop_repeats(ProbeSet& set) {
   std::vector<Probe> kept;
@@ -89,22 +101,14 @@ void follow_history(ProbeHistory& history, ProbeSet& set, const sim_core::board:
       history.undo.push_back(recorded);
       history.redo.clear();
       return;
-    case HistoryStep::Undone: {
-      if (history.undo.empty()) return;
-      ProbeChange change = std::move(history.undo.back());
-      history.undo.pop_back();
-      step_back(set, change);
-      history.redo.push_back(std::move(change));
+    case HistoryStep::Undone:
+      if (!step_through(history.undo, history.redo, [&](const ProbeChange& change) { step_back(set, change); })) return;
       break;
-    }
-    case HistoryStep::Redone: {
-      if (history.redo.empty()) return;
-      ProbeChange change = std::move(history.redo.back());
-      history.redo.pop_back();
-      step_forward(set, change);
-      history.undo.push_back(std::move(change));
+    case HistoryStep::Redone:
+      if (!step_through(history.redo, history.undo, [&](const ProbeChange& change) { step_forward(set, change); })) {
+        return;
+      }
       break;
-    }
   }
   drop_repeats(set);
   drop_probes_without_port(set, board);
