@@ -140,6 +140,14 @@ int run_program(int argc, char** argv) {
       log::error(kEntryLogTarget, "lesson cannot be read", {{"error", loaded.error()}});
       return 1;
     }
+    // The check a running window makes before it takes a lesson: started cold, a lesson
+    // that cannot run is refused as plainly, before any window opens.
+    if (const std::optional<std::string> problem = control::check_control_request(
+            control::request::Lesson{loaded->title, loaded->board_text, loaded->script_text, loaded->start_running})) {
+      std::cerr << "kelvari: " << *problem << '\n';
+      log::error(kEntryLogTarget, "lesson cannot be started", {{"error", *problem}});
+      return 1;
+    }
     lesson = std::move(*loaded);
   }
 
@@ -193,7 +201,11 @@ int run_program(int argc, char** argv) {
   // the board it has.
   if (parsed->board_file) {
     log::info(kEntryLogTarget, "board file requested", {{"path", *parsed->board_file}});
-    loop->proxy()->send_event(runtime::read_board_file(*parsed->board_file));
+    if (runtime::is_design_file(*parsed->board_file)) {
+      runtime::spawn_board_file_import(loop->proxy(), *parsed->board_file);
+    } else {
+      loop->proxy()->send_event(runtime::read_board_file(*parsed->board_file));
+    }
   }
   if (lesson) {
     log::info(kEntryLogTarget, "lesson requested", {{"title", lesson->title}});

@@ -13,6 +13,10 @@ bool any_picker_open(const ToolboxState& state) {
   return state.mode_picker_open || state.metal_picker_open || state.port_picker_open;
 }
 
+void paint_with_chosen_tool(ToolboxState& state) {
+  if (leaves_for_paint(state)) state.mode = EditorMode::Paint;
+}
+
 EditorMode next_mode(EditorMode mode) {
   switch (mode) {
     case EditorMode::Paint: return EditorMode::Erase;
@@ -67,7 +71,7 @@ ToolboxClick bar_click(const ToolboxState& state, const ToolboxClickContext& con
       click.kind = ToolboxClickKind::SelectTool;
       click.tool = hit.tool;
       click.touch = context.touch_input;
-      click.resets_selection = state.mode == EditorMode::Select || state.mode == EditorMode::Interact;
+      click.resets_selection = leaves_for_paint(state);
       return click;
     case ToolboxHitKind::Pause: return of_kind(ToolboxClickKind::Pause);
     case ToolboxHitKind::RunStop: return of_kind(ToolboxClickKind::RunStop);
@@ -94,6 +98,7 @@ ToolboxClick off_bar_click(const ToolboxState& state, const ToolboxClickContext&
     if (item != MetalPickerItem::None) {
       click.kind = ToolboxClickKind::SelectMetal;
       click.metal_bridge = item == MetalPickerItem::MetalBridge;
+      click.resets_selection = leaves_for_paint(state);
       return click;
     }
   }
@@ -102,6 +107,7 @@ ToolboxClick off_bar_click(const ToolboxState& state, const ToolboxClickContext&
     if (item != PortPickerItem::None) {
       click.kind = ToolboxClickKind::SelectPortKind;
       click.port_kind = sim_vocabulary::toolbox::port_kind(item);
+      click.resets_selection = leaves_for_paint(state);
       return click;
     }
   }
@@ -196,11 +202,13 @@ void apply_toolbox_click(ToolboxState& state, const ToolboxClick& click) {
       return;
     case ToolboxClickKind::SetMode: choose_mode(state, click.mode, ChoiceSource::Click); return;
     case ToolboxClickKind::SelectMetal:
+      paint_with_chosen_tool(state);
       state.tool = ToolKind::Metal;
       state.metal_bridge = click.metal_bridge;
       state.close_pickers();
       return;
     case ToolboxClickKind::SelectPortKind:
+      paint_with_chosen_tool(state);
       state.tool = ToolKind::Port;
       state.port_kind = click.port_kind;
       state.close_pickers();

@@ -44,14 +44,18 @@ PortKind next_port_kind(PortKind kind) {
   return PortKind::Input;
 }
 
-// Tools paint: choosing one in Select or Interact mode switches to Paint.
+// Switches to Paint when choosing a tool does; returns whether it did.
 bool leave_for_paint(ToolboxState& state) {
-  if (state.mode != EditorMode::Select && state.mode != EditorMode::Interact) return false;
+  if (!leaves_for_paint(state)) return false;
   state.mode = EditorMode::Paint;
   return true;
 }
 
 }  // namespace
+
+bool leaves_for_paint(const ToolboxState& state) {
+  return state.mode == EditorMode::Select || state.mode == EditorMode::Interact;
+}
 
 bool choose_tool(ToolboxState& state, ToolKind tool, ChoiceSource source) {
   switch (source) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "sim_shell/input/input_state.h"
 
@@ -34,6 +35,7 @@ struct PictureState {
   uint64_t probes_revision = 0;
   uint64_t probed_tick = 0;
   bool portrait = false;
+  std::optional<std::string> busy_note;
   float density = 1.0f;
   float viewport_width = 0.0f;
   float viewport_height = 0.0f;
@@ -42,9 +44,11 @@ struct PictureState {
 };
 
 struct FrameScheduleInputs {
-  // Frames are drawn at all: a GPU context exists and the window is neither portrait nor
-  // suspended. Otherwise frames run only for the events that ask for one.
+  // Frames are drawn at all: a GPU context exists and the window is neither portrait,
+  // suspended nor hidden. Otherwise frames run only for the events that ask for one, and,
+  // while the window is hidden, for the simulation's ticks and queued work.
   bool drawing = false;
+  bool hidden = false;
   PictureState picture;
   // What the last drawn frame showed; absent before the first one, or when what is on
   // screen is stale (after a suspension, or a frame the surface did not take).

@@ -97,6 +97,10 @@ enum class ChoiceSource : uint8_t {
   Lesson = 3,  // a lesson's set_tool or set_editor_mode
 };
 
+// Choosing a tool, on the bar or in its picker, is choosing to paint with it: Select and
+// Interact give way to Paint (Erase stays, to erase with the tool's kind).
+bool leaves_for_paint(const ToolboxState& state);
+
 // Chooses `tool`:
 // - Key: closes the pickers, leaves Select or Interact mode for Paint; the selected tool
 //   again cycles its variant (Metal and Metal Bridge, or the port kinds).
