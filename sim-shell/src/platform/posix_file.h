@@ -30,12 +30,4 @@ int close_fd(int fd);
 // reason text alone. A source that is not a regular file fails before `to` is touched.
 WriteResult copy_file_contents(const std::filesystem::path& from, const std::filesystem::path& to);
 
-struct ReadFailure {
-  bool not_found = false;  // the file (or a directory on its way) does not exist
-  std::string message;
-};
-
-// The whole file as UTF-8 text; bytes that are not UTF-8 fail like a read error.
-sim_core::Expected<std::string, ReadFailure> read_text_file(const std::filesystem::path& path);
-
 }  // namespace sim_shell::platform::posix

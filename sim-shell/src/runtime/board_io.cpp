@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/posix_file.h"
 #include "sim_shell/platform/atomic_json.h"
+#include "sim_shell/platform/bounded_file.h"
 #include "sim_shell/runtime/background_task.h"
 
 namespace sim_shell::runtime {
@@ -22,9 +22,8 @@ ue::BoardImported import_board_file(dialogs::FileDialog& dialog) {
 }
 
 ue::BoardImported read_board_file(const std::filesystem::path& path) {
-  auto text = platform::posix::read_text_file(path);
-  if (!text)
-    return ue::BoardImported{ue::BoardImported::Outcome::Failed, std::move(text).error().message, std::nullopt};
+  auto text = platform::read_bounded_text_file(path, platform::kMaxBoardFileBytes);
+  if (!text) return ue::BoardImported{ue::BoardImported::Outcome::Failed, text.error().message(path), std::nullopt};
   return ue::BoardImported{ue::BoardImported::Outcome::Loaded, std::move(*text), std::nullopt};
 }
 

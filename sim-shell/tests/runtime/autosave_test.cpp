@@ -27,8 +27,6 @@ using testing::read_file;
 using testing::ScratchDir;
 using testing::write_file;
 
-std::string os_text(int error) { return std::system_category().message(error); }
-
 platform::EnvLookup table(std::map<std::string, std::string> variables) {
   return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
     auto found = variables.find(std::string(name));
@@ -130,14 +128,14 @@ TEST(RestoreBoard, FallsBackFromPrimaryToBackupWithTheirLogLines) {
        directory,
        File{backup_board},
        "backup",
-       {"WARN" + target + "board autosave primary load failed: " + os_text(EISDIR),
+       {"WARN" + target + "board autosave primary load failed: board-autosave.json: not a regular file",
         "WARN" + target + "board autosave restored from backup revision=0 source=backup"}},
       {"primary not UTF-8, backup unreadable",
        File{invalid_utf8},
        directory,
        nullptr,
-       {"WARN" + target + "board autosave primary load failed: stream did not contain valid UTF-8",
-        "WARN" + target + "board autosave backup load failed: " + os_text(EISDIR)}},
+       {"WARN" + target + "board autosave primary load failed: board-autosave.json: not UTF-8 text",
+        "WARN" + target + "board autosave backup load failed: board-autosave.json.bak: not a regular file"}},
       {"backup truncated alone",
        missing,
        File{truncated},
@@ -161,7 +159,14 @@ TEST(RestoreBoard, FallsBackFromPrimaryToBackupWithTheirLogLines) {
     if (restored) {
       EXPECT_EQ(label_of(*restored), c.expected_label);
     }
-    EXPECT_EQ(log.lines, c.expected_log);
+    // The lines name the file; the scratch directory differs from run to run.
+    std::vector<std::string> lines = log.lines;
+    for (std::string& line : lines) {
+      const std::string prefix = (dir / "").string();
+      for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix))
+        line.erase(at, prefix.size());
+    }
+    EXPECT_EQ(lines, c.expected_log);
   }
 }
 
