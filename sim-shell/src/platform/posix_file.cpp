@@ -57,7 +57,7 @@ int sync_fd(int fd) {
 int close_fd(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
 WriteResult copy_file_contents(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const int source = open_retrying(from, O_RDONLY);
+  const int source = open_retrying(from, O_RDONLY | O_NONBLOCK);
   if (source < 0) return sim_core::Unexpected{error_text(errno)};
   struct stat info {};
   if (::fstat(source, &info) != 0) {
@@ -88,6 +88,9 @@ WriteResult copy_file_contents(const std::filesystem::path& from, const std::fil
     if (!result) break;
   }
   close_fd(source);
+  if (result) {
+    if (const int error = sync_fd(target); error != 0) result = sim_core::Unexpected{error_text(error)};
+  }
   // A failed close of the copy can report a delayed write error.
   const int close_error = close_fd(target);
   if (result && close_error != 0) result = sim_core::Unexpected{error_text(close_error)};

@@ -53,6 +53,7 @@ std::optional<Board> restore_board_from_store(const fs::path& primary) {
     log::warn(kAutosaveLogTarget, "board autosave primary parse failed: " + board.error().message());
     return restore_board_from_backup(primary);
   }
+  platform::trust_autosave_primary(primary);
   log::debug(kAutosaveLogTarget, "board autosave restored", restored_fields(*board, "primary"));
   return std::move(*board);
 }
