@@ -201,6 +201,8 @@ int main(int argc, char** argv) {
   auto outcome = loop->run(*app);
   // No request is taken once the loop has ended; the socket file goes with the server.
   server.reset();
+  // The last edit is written before the program ends, however the loop ended.
+  app->save_before_exit(runtime::Clock::now() + runtime::kExitSaveTimeout);
   if (!outcome) return exit_with_error(outcome.error());
   // How much drawing the session cost, for measuring the redraw policy.
   log::info(kEntryLogTarget, "frames drawn", {{"frames", std::to_string(app->core.frames_presented)}});
