@@ -84,12 +84,15 @@ int hand_over(const std::optional<sim_shell::lessons::Lesson>& lesson, const std
     request = control::request::Lesson{lesson->title, lesson->board_text, lesson->script_text, lesson->start_running};
     what = "the lesson";
   } else if (board_file) {
-    runtime::user_events::BoardImported read = runtime::read_board_file(*board_file);
-    if (read.outcome != runtime::user_events::BoardImported::Outcome::Loaded) {
-      std::cerr << "kelvari: board import failed: " << read.text << '\n';
+    // The running instance reads the file itself, whatever its size; it gets the one
+    // path that names it, from wherever this was started.
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(*board_file, error);
+    if (error) {
+      std::cerr << "kelvari: board import failed: " << *board_file << ": " << error.message() << '\n';
       return 1;
     }
-    request = control::request::Open{std::move(read.text)};
+    request = control::request::Open{canonical.string(), {}};
     what = "the board file";
   } else {
     std::cerr << "Kelvari is already running\n";

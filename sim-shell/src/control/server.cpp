@@ -199,6 +199,10 @@ void ControlServer::State::finish(Connection& connection, ReadOutcome outcome, i
     refuse(fd, one_line(request.error()));
     return;
   }
+  if (auto problem = read_request_files(*request)) {
+    refuse(fd, one_line(*problem), {{"request", std::string(request_name(*request))}});
+    return;
+  }
   if (auto problem = check_control_request(*request)) {
     refuse(fd, one_line(*problem), {{"request", std::string(request_name(*request))}});
     return;

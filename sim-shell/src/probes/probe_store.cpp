@@ -55,6 +55,8 @@ sim_core::Expected<std::vector<Cell>, std::string> probes_from_json(std::string_
     if (depth > kMaxDepth) too_deep = true;
     return !too_deep;
   };
+  // The JSON reader takes a NUL byte for the end of its input and would ignore the rest.
+  if (text.find('\0') != std::string_view::npos) return Failure{"not JSON"};
   const json document = json::parse(text, limit, false);
   if (too_deep) return Failure{"nested deeper than a probes file"};
   if (document.is_discarded()) return Failure{"not JSON"};
