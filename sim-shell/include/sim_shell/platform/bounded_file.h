@@ -57,5 +57,8 @@ sim_core::Expected<std::string, FileReadError> read_bounded_stream(std::istream&
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_utf8(std::string_view text);
+// The length of the well-formed UTF-8 sequence that starts at `at` (1 for ASCII), or 0
+// when the bytes there are not one.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at);
 
 }  // namespace sim_shell::platform
