@@ -1,8 +1,8 @@
 // What an edit's autosave costs the window, and what the save thread then does, on
 // generated boards of 1,000,000 and 2,000,000 cells:
 //
-//   BM_AutosaveHandOff   the window's part: one painted cell applied, then the job for
-//                        the save thread taken (a snapshot of the board).
+//   BM_AutosaveHandOff   the window's part once a cell is painted: the job for the save
+//                        thread taken (a snapshot of the board); the edit is not timed.
 //   BM_AutosaveText      for comparison, the board's whole text made at once, which the
 //                        window used to do for every save.
 //   BM_AutosaveWrite     the save thread's part: the snapshot written through the store
@@ -35,8 +35,8 @@ const Board& board_of(int64_t cells) {
 }
 
 sim_core::sim::Command paint_at(int32_t x, int32_t y) {
-  return sim_core::sim::commands::ApplyEdits{{sim_core::board::edits::PaintMetalTrace{
-      {sim_core::board::TraceStep{{x, y}, sim_core::cell::kEast}}}}};
+  return sim_core::sim::commands::ApplyEdits{
+      {sim_core::board::edits::PaintMetalTrace{{sim_core::board::TraceStep{{x, y}, sim_core::cell::kEast}}}}};
 }
 
 void BM_AutosaveHandOff(benchmark::State& state) {
@@ -44,8 +44,11 @@ void BM_AutosaveHandOff(benchmark::State& state) {
       sim_shell::runtime::AppCore::start(board_of(state.range(0)), sim_shell::runtime::Clock::now());
   int32_t x = 0;
   for (auto _ : state) {
+    // The edit itself is the simulation's cost, not the save's.
+    state.PauseTiming();
     // Cells left of the generated tiles, which start at the origin: always empty.
     sim_core::sim::apply_commands(core.sim, {paint_at(-10 - (x++ % 1000) * 2, -5)});
+    state.ResumeTiming();
     std::optional<sim_shell::runtime::PendingAutosave> job = core.take_pending_autosave();
     benchmark::DoNotOptimize(job);
     // The save thread's part is not the window's: the snapshot just goes.

@@ -73,9 +73,10 @@ sim_core::Expected<sim_shell::lessons::Lesson, std::string> load_lesson_argument
 }
 
 // Another instance owns the board: it gets the lesson or the board file, if there is one,
-// and keeps the only window. A board file is read here, as the Import JSON dialog's choice
-// is read; one that cannot be read never reaches the running instance. Nothing here logs:
-// the log files belong to the window, so the hand-over speaks on standard error alone.
+// and keeps the only window. A board file goes by its canonical path and the running
+// instance reads it as Import JSON would; a path that names nothing never reaches it.
+// Nothing here logs: the log files belong to the window, so the hand-over speaks on
+// standard error alone.
 int hand_over(const std::optional<sim_shell::lessons::Lesson>& lesson, const std::optional<std::string>& board_file,
               const sim_core::Expected<std::filesystem::path, std::string>& socket_path) {
   std::optional<control::ControlRequest> request;

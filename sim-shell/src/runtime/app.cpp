@@ -303,11 +303,13 @@ void App::start_autosave() {
   std::optional<PendingAutosave> job = core.take_pending_autosave();
   if (!job) return;
   autosave_in_flight = true;
+  autosave_snapshot = job->board;
   spawn_native_board_autosave(proxy, autosave_path, std::move(*job), save_tracker);
 }
 
 void App::record_autosave_outcome(const ue::AutosaveFinished& finished) {
   autosave_in_flight = false;
+  autosave_snapshot.reset();
   if (finished.result) {
     log::trace(kAppLogTarget, "board autosave saved", {{"revision", std::to_string(finished.revision)}});
     core.last_saved_revision = finished.revision;
@@ -412,8 +414,9 @@ void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesys
         platform::WriteResult result = platform::save_board_autosave(primary, [&board](const platform::TextSink& sink) {
           sim_core::board::to_json_pieces(*board, kAutosavePieceBytes, sink);
         });
-        // The snapshot is let go before the loop hears of the end, so the loop thread is
-        // the one that drops the board's last pages.
+        // The snapshot is let go before the loop hears of the end: the loop thread, which
+        // holds it too, is the one that drops it last, and with it the board's pages
+        // that only it shared.
         board.reset();
         ue::AutosaveFinished finished{revision, std::move(result)};
         tracker->finished(finished);

@@ -84,8 +84,8 @@ TEST(AutosaveSoak, ALongSessionKeepsItsMemory) {
     peak = std::max(peak, resident_bytes());
   }
   EXPECT_EQ(app->core.last_saved_revision, app->core.sim.board.revision());
-  std::printf("resident set: %.1f MB after %zu warm-up steps, at most %.1f MB over %zu steps\n", steady / 1e6,
-              warm_up, peak / 1e6, edits);
+  std::printf("resident set: %.1f MB after %zu warm-up steps, at most %.1f MB over %zu steps\n", steady / 1e6, warm_up,
+              peak / 1e6, edits);
   if (kSanitized) GTEST_SKIP() << "the resident set under AddressSanitizer holds its quarantine; not compared";
   EXPECT_LE(peak, steady + steady / 2);
 }

@@ -55,6 +55,9 @@ struct App final : EventHandler {
   std::shared_ptr<Window> window;
   bool gpu_init_started = false;
   bool autosave_in_flight = false;
+  // The board the running save writes, held here as well so that its pages are always
+  // released on this thread, where edits decide whether a page is shared.
+  std::shared_ptr<const sim_core::board::Board> autosave_snapshot;
   // Where the autosave thread also reports, for the wait at exit.
   std::shared_ptr<SaveTracker> save_tracker = std::make_shared<SaveTracker>();
   // After a failed save: no new attempt before `autosave_retry_at`; the wait doubles
