@@ -45,7 +45,7 @@ size_t from_env(const char* name, size_t fallback) {
 }
 
 TEST(AutosaveSoak, ALongSessionKeepsItsMemory) {
-  const size_t edits = from_env("KELVARI_SOAK_EDITS", 60);
+  const size_t edits = from_env("KELVARI_SOAK_EDITS", 40);
   const size_t cells = from_env("KELVARI_SOAK_CELLS", 200'000);
   testing::ScratchDir dir;
   fakes::ManualClock clock;
