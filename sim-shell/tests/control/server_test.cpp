@@ -311,6 +311,15 @@ TEST_F(ControlServerTest, UnsafePlacesAreRefused) {
     EXPECT_FALSE(fs::exists(socket_.parent_path())) << "nothing is made in a shared runtime directory";
   }
   fs::permissions(runtime_dir_.path(), fs::perms::owner_all);
+  // One that belongs to someone else, however closed: only root can make one to try.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(runtime_dir_.path().c_str(), 65534, 65534), 0);
+    auto foreign = control::claim_control_socket(socket_);
+    ASSERT_EQ(::chown(runtime_dir_.path().c_str(), 0, 0), 0);
+    ASSERT_FALSE(foreign);
+    EXPECT_EQ(foreign.error(),
+              "the runtime directory " + runtime_dir_.path().string() + " belongs to another user (uid 65534)");
+  }
 
   auto too_long = control::claim_control_socket(runtime_dir_ / std::string(120, 'x') / "control");
   ASSERT_FALSE(too_long);
