@@ -44,6 +44,18 @@ constexpr std::string_view kEntryLogTarget = "sim_app";
 // How long a hand-over waits for a Kelvari that holds the lock to start listening.
 constexpr std::chrono::milliseconds kListenWait{3000};
 
+// A log line made before logging is set up, kept until it is.
+struct EarlyRecord {
+  log::Level level = log::Level::Info;
+  std::string target;
+  std::string message;
+  std::vector<log::Field> fields;
+
+  static EarlyRecord of(const log::Record& record) {
+    return {record.level, std::string(record.target), std::string(record.message), record.fields};
+  }
+};
+
 int exit_with_error(const std::string& error) {
   log::error(kEntryLogTarget, "application exited with error", {{"error", error}});
   return 1;
@@ -161,21 +173,30 @@ int main(int argc, char** argv) {
     return hand_over(lesson, parsed->board_file, control::control_socket_path(env));
   }
 
+  // The control socket is claimed before the window system starts, so a second instance
+  // (with other data, under the same user) leaves without opening a display. What the
+  // claim logs waits until it is known that this process keeps the window and its log.
+  std::vector<EarlyRecord> early_lines;
+  log::set_sink([&early_lines](const log::Record& record) { early_lines.push_back(EarlyRecord::of(record)); });
+  std::optional<control::ControlListener> listener;
+  std::optional<std::filesystem::path> running_socket;
+  if (auto claimed = control::open_control_socket(env)) {
+    if (const auto* running = std::get_if<control::AlreadyRunning>(&*claimed)) {
+      running_socket = running->path;
+    } else {
+      listener.emplace(std::get<control::ControlListener>(std::move(*claimed)));
+    }
+  }
+  log::set_sink(nullptr);
+  if (running_socket) return hand_over(lesson, parsed->board_file, *running_socket);
+
   runtime::logging::init_logging_native();
   log::info(kEntryLogTarget, "kelvari starting", {{"version", KELVARI_VERSION}});
   if (!instance_lock) {
     // A data directory that cannot hold the lock cannot hold the autosave either.
     log::warn(kEntryLogTarget, "instance lock unavailable: " + instance_lock.error().message);
   }
-
-  // The control socket is claimed before the window system starts, so a second instance
-  // (with other data, under the same user) leaves without opening a display.
-  std::optional<control::ControlListener> listener;
-  if (auto claimed = control::open_control_socket(env)) {
-    if (const auto* running = std::get_if<control::AlreadyRunning>(&*claimed))
-      return hand_over(lesson, parsed->board_file, running->path);
-    listener.emplace(std::get<control::ControlListener>(std::move(*claimed)));
-  }
+  for (const EarlyRecord& line : early_lines) log::write({line.level, line.target, line.message, line.fields});
 
   auto event_loop = sim_shell::platform::sdl::SdlEventLoop::create();
   if (!event_loop) return exit_with_error(event_loop.error());

@@ -75,6 +75,10 @@ hand_over_many() {
     second_start handed "$work/small.json"
     [ "$second_status" -eq 0 ] || fail "handed: hand-over $i exit status $second_status: $(cat "$work/second-stderr")"
   done
+  # Other data, the same logs: the socket, not the lock, finds the running window.
+  XDG_DATA_HOME="$work/other-data" SIM_LOG_DIR="$work/run-handed/logs" timeout 20 "$kelvari" "$work/small.json" \
+    >"$work/second-stdout" 2>"$work/second-stderr" ||
+    fail "handed: hand-over from other data failed: $(cat "$work/second-stderr")"
   [ -f "$log_file" ] || fail "handed: the running window's log file is gone"
   local logs=("$work"/run-handed/logs/*.log)
   [ "${#logs[@]}" -eq 1 ] || fail "handed: the hand-overs made log files: ${logs[*]}"
@@ -85,7 +89,7 @@ hand_over_many() {
   wait_for 30 saved_large || fail "handed: the large board never reached the autosave"
 }
 run_kelvari handed hand_over_many
-[ "$(grep -c "control request accepted request=open" "$log_file")" -eq 10 ] || fail "handed: expected ten accepted boards"
+[ "$(grep -c "control request accepted request=open" "$log_file")" -eq 11 ] || fail "handed: expected eleven accepted boards"
 echo "hand-overs: ok"
 
 # 4. Named pipes where files are read: nothing waits for a writer that never comes.
