@@ -129,13 +129,16 @@ struct App final : EventHandler {
   void record_autosave_outcome(const user_events::AutosaveFinished& finished);
   void start_autosave();
   void probes_saved(const user_events::ProbesSaved& saved);
-  // Import, Reset Board and RestoreBoard: `board` becomes the user's own board.
+  // Import, Reset Board and RestoreBoard: `board` becomes the user's own board, and a
+  // running lesson ends.
   void load_user_board(sim_core::board::Board board, bool start_running);
   void restore_board();
   void reset_board();
   void board_imported(user_events::BoardImported imported);
   void board_exported(const user_events::BoardExported& exported);
   void set_suspended(bool suspended);
+  // Hidden or minimised, the window draws nothing and the simulation goes on.
+  void set_visible(bool visible);
 };
 
 // Writes `job` to `primary` on a background thread, turning the board into text as it
