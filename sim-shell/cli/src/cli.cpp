@@ -279,13 +279,12 @@ int print_text(std::ostream& out, std::ostream& err, std::string_view text) {
   return code(ExitCode::Success);
 }
 
-// FILE ("-": standard input) read whole, no further than `max_bytes`; absent once the
-// problem is written to `err`.
-std::optional<std::string> read_or_report(const std::string& path, std::istream& in, std::ostream& err,
-                                          size_t max_bytes = SIZE_MAX) {
-  auto text = read_input(path, in, max_bytes);
+// FILE ("-": standard input) read whole, no larger than a board file may be; absent once
+// the problem is written to `err`.
+std::optional<std::string> read_or_report(const std::string& path, std::istream& in, std::ostream& err) {
+  auto text = read_input(path, in);
   if (text) return std::move(*text);
-  err << text.error() << '\n';
+  err << read_input_error_text(path, text.error()) << '\n';
   return std::nullopt;
 }
 
@@ -382,11 +381,13 @@ int run_test_command(const std::vector<std::string>& args, std::istream& in, std
   if (!parsed) return usage_error(err, parsed.error());
   const auto board_text = read_or_report(parsed->board_path, in, err);
   if (!board_text) return code(ExitCode::Usage);
-  // One byte more than the limit shows that a table is too large.
-  const auto vectors_text = read_or_report(parsed->vectors_path, in, err, kMaxVectorsBytes + 1);
-  if (!vectors_text) return code(ExitCode::Usage);
-  if (vectors_text->size() > kMaxVectorsBytes) {
+  auto vectors_text = read_input(parsed->vectors_path, in, kMaxVectorsBytes);
+  if (!vectors_text && vectors_text.error().kind == platform::FileReadError::Kind::TooLarge) {
     err << parsed->vectors_path << ": a vectors table may hold at most " << kMaxVectorsBytes << " bytes\n";
+    return code(ExitCode::Usage);
+  }
+  if (!vectors_text) {
+    err << read_input_error_text(parsed->vectors_path, vectors_text.error()) << '\n';
     return code(ExitCode::Usage);
   }
   auto board = board_or_report(*board_text, err);
