@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sim_core/toolbox/shortcuts.h"
+#include "sim_shell/input/floating.h"
 
 namespace sim_shell::input {
 
@@ -102,6 +103,15 @@ void perform(InputState& input, ShortcutAction action, const InputContext& conte
       if (state.mode != EditorMode::Select) return;
       apply_delete_selection(input, context.board);
       return;
+    case ShortcutAction::Copy: copy_selection(input, context.board); return;
+    case ShortcutAction::Cut: cut_selection(input, context.board); return;
+    case ShortcutAction::Paste: input.paste_requested = true; return;
+    case ShortcutAction::TurnClockwise: turn_selection(input, sim_core::board::Turn::Clockwise, context.board); return;
+    case ShortcutAction::TurnAnticlockwise:
+      turn_selection(input, sim_core::board::Turn::Anticlockwise, context.board);
+      return;
+    case ShortcutAction::Mirror: mirror_selection(input, context.board); return;
+    case ShortcutAction::SaveBlock: input.save_block_requested = !input.selection.selected.empty(); return;
     case ShortcutAction::StepTick:
       // A stopped simulation has nothing to step: "." acts only on a paused run.
       if (context.sim_running && context.sim_paused) ++input.step_ticks;
@@ -156,8 +166,11 @@ void handle_keyboard_input(InputState& input, const input::window_events::Keyboa
   if (!pressed) return;
   const bool ctrl_held = (input.modifiers & (modifier_bits::kControl | modifier_bits::kSuper)) != 0;
   const bool shift_held = (input.modifiers & modifier_bits::kShift) != 0;
+  const SelectionEditor& selection = input.selection;
+  const bool selection_active =
+      input.toolbox.mode == EditorMode::Select && (!selection.selected.empty() || selection.floating.has_value());
   const std::optional<ShortcutAction> action =
-      sim_core::toolbox::shortcut_for_key(pressed->first, pressed->second, ctrl_held, shift_held);
+      sim_core::toolbox::shortcut_for_key(pressed->first, pressed->second, ctrl_held, shift_held, selection_active);
   if (!action) return;
   // The open settings menu takes every key but the one that closes it.
   if (input.toolbox.settings_open && *action != ShortcutAction::Cancel) return;

@@ -132,7 +132,12 @@ sim_render::frame::Overlay portrait_overlay(std::vector<sim_render::frame::Overl
 sim_render::grid::SelectionView selection_view(const input::SelectionEditor& selection) {
   sim_render::grid::SelectionView view;
   view.cells = selection.selected;
-  if (selection.duplicating) {
+  if (selection.floating) {
+    view.cells = selection.floating->cells;
+    view.dx = selection.floating->offset.dx;
+    view.dy = selection.floating->offset.dy;
+    view.valid = selection.floating->valid;
+  } else if (selection.duplicating) {
     view.dx = selection.duplicate_offset.dx;
     view.dy = selection.duplicate_offset.dy;
     view.valid = selection.duplicate_valid;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "sim_core/board/board.h"
@@ -131,6 +132,12 @@ struct InputState {
   // Cells whose port a Shift+click in Interact mode adds to or removes from the probe
   // strip, in click order.
   std::vector<Cell> probe_toggles;
+  // Block text for the system clipboard (Ctrl+C, Ctrl+X); the shell puts it there.
+  std::optional<std::string> clipboard_out;
+  // Ctrl+V: the shell reads the system clipboard and floats its text (floating.h).
+  bool paste_requested = false;
+  // Ctrl+B or the selection bar's Save as block: the shell asks for a name.
+  bool save_block_requested = false;
 
   // Editors. The toolbox also carries the settings menu, its hover, the history and
   // selection-button hovers and the Reset Board hold.

@@ -122,12 +122,17 @@ struct Touch {
 struct Focused {
   bool focused = false;
 };
+// A file dragged from elsewhere and dropped on the window.
+struct FileDropped {
+  std::string path;
+};
 }  // namespace window_events
 
-using WindowEvent = std::variant<window_events::Resized, window_events::ScaleFactorChanged,
-                                 window_events::CloseRequested, window_events::RedrawRequested,
-                                 window_events::CursorMoved, window_events::CursorEntered, window_events::CursorLeft,
-                                 window_events::MouseInput, window_events::MouseWheel, window_events::KeyboardInput,
-                                 window_events::ModifiersChanged, window_events::Touch, window_events::Focused>;
+using WindowEvent =
+    std::variant<window_events::Resized, window_events::ScaleFactorChanged, window_events::CloseRequested,
+                 window_events::RedrawRequested, window_events::CursorMoved, window_events::CursorEntered,
+                 window_events::CursorLeft, window_events::MouseInput, window_events::MouseWheel,
+                 window_events::KeyboardInput, window_events::ModifiersChanged, window_events::Touch,
+                 window_events::Focused, window_events::FileDropped>;
 
 }  // namespace sim_shell::input

@@ -89,6 +89,11 @@ struct App final : EventHandler {
   // Takes the board import, export and reset requests input queued and performs each in
   // order, with a redraw request after each.
   void perform_board_io_actions();
+  // Copy and cut put block text on the system clipboard; a paste floats the clipboard's
+  // text (app_clipboard.cpp).
+  void perform_clipboard_actions();
+  // A board file dropped on the window floats as a block.
+  void file_dropped(const std::string& path);
   // Import and Export start their dialog threads; Reset puts the built-in board back.
   void handle_board_io_action(input::BoardIoAction action);
   // Replaces the board with an imported one, which becomes the user's board: saved at
