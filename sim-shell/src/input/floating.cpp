@@ -28,9 +28,9 @@ Cell middle_of(const std::vector<Cell>& cells) {
 }
 
 void refresh_validity(FloatingBlock& floating, const Board* board) {
-  floating.valid = board == nullptr || single_edit_accepted(*board, edits::PasteBoard{floating.block,
-                                                                                       floating.offset.dx,
-                                                                                       floating.offset.dy});
+  floating.valid =
+      board == nullptr ||
+      single_edit_accepted(*board, edits::PasteBoard{floating.block, floating.offset.dx, floating.offset.dy});
 }
 
 // Replaces the floating block by `block` (lowest corner at the origin), keeping the
@@ -40,8 +40,9 @@ void set_block(FloatingBlock& floating, Board block) {
   floating.cells = sim_core::board::block_cells_at(block, 0, 0);
   floating.block = std::make_shared<const Board>(std::move(block));
   floating.grab = middle_of(floating.cells);
-  floating.offset = {static_cast<int32_t>(static_cast<uint32_t>(old_middle.x) - static_cast<uint32_t>(floating.grab.x)),
-                     static_cast<int32_t>(static_cast<uint32_t>(old_middle.y) - static_cast<uint32_t>(floating.grab.y))};
+  floating.offset = {
+      static_cast<int32_t>(static_cast<uint32_t>(old_middle.x) - static_cast<uint32_t>(floating.grab.x)),
+      static_cast<int32_t>(static_cast<uint32_t>(old_middle.y) - static_cast<uint32_t>(floating.grab.y))};
 }
 
 // Turns or mirrors the floating block about its own box, which starts at the origin, so
@@ -61,9 +62,10 @@ bool reorient_selection(InputState& input, BoardEdit edit, const Board* board) {
   if (selection.selected.empty() || board == nullptr) return false;
   const sim_core::board::EditResult verdict = single_edit_verdict(*board, edit);
   if (!verdict) {
-    input.invalid_place = InvalidPlace{true, verdict.error().cell};
+    selection.refused_at = verdict.error().cell;
     return true;
   }
+  selection.refused_at.reset();
   std::vector<Cell> moved;
   moved.reserve(selection.selected.size());
   for (const Cell c : selection.selected) {
@@ -176,7 +178,8 @@ bool turn_selection(InputState& input, sim_core::board::Turn turn, const Board* 
 }
 
 bool mirror_selection(InputState& input, const Board* board) {
-  if (input.selection.floating) return reorient_floating(input, edits::MirrorCells{input.selection.floating->cells}, board);
+  if (input.selection.floating)
+    return reorient_floating(input, edits::MirrorCells{input.selection.floating->cells}, board);
   return reorient_selection(input, edits::MirrorCells{input.selection.selected}, board);
 }
 

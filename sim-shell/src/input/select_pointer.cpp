@@ -16,6 +16,7 @@ void select_press(InputState& input, const InputContext& context) {
     return;
   }
   SelectionEditor& selection = input.selection;
+  selection.refused_at.reset();
   const Cell cell = screen_to_cell(context, cursor.x, cursor.y);
   PressKind kind = PressKind::Undecided;
   if (selection.floating) {

@@ -105,6 +105,7 @@ void SelectionEditor::reset() {
   duplicate_valid = true;
   revision.reset();
   pending_revision.reset();
+  refused_at.reset();
   floating.reset();
 }
 

@@ -145,6 +145,8 @@ sim_render::grid::SelectionView selection_view(const input::SelectionEditor& sel
     view.dx = selection.move_offset.dx;
     view.dy = selection.move_offset.dy;
     view.valid = selection.move_valid;
+  } else if (selection.refused_at) {
+    view.valid = false;
   }
   if (selection.marquee_anchor && selection.marquee_current) {
     view.cells = selection.marquee_cells;

@@ -60,6 +60,9 @@ struct SelectionEditor {
   bool move_valid = true;
   bool duplicating = false;
   bool duplicate_valid = true;
+  // A turn or mirror of the selection was refused at this cell: the selection shows in
+  // the refused colour until the next press or edit.
+  std::optional<Cell> refused_at;
   // Cells being placed; while present the selection is empty.
   std::optional<FloatingBlock> floating;
 
