@@ -177,6 +177,10 @@ FrameInput AppCore::frame_input() {
   }
   frame.preview = input::preview_view(input.stroke, frame_preview_entries);
   frame.selection = selection_view(input.selection);
+  if (const auto& floating = input.selection.floating) {
+    if (!(floating_preview.board.cells() == floating->block->cells())) floating_preview.board = *floating->block;
+    frame.selection.floating = &floating_preview;
+  }
 
   const Viewport view = viewport();
   bool panel_captures = false;

@@ -174,8 +174,8 @@ TEST_F(FloatingTest, TurningTheSelectionIsOneEditAndTheSelectionFollows) {
   tap_key(character("r"));
   const auto* apply = only_command_as<commands::ApplyEdits>(input_.commands);
   ASSERT_NE(apply, nullptr);
-  EXPECT_EQ(apply->edits, (std::vector<BoardEdit>{edits::RotateCells{{{2, 1}, {3, 1}, {4, 1}},
-                                                                     sim_core::board::Turn::Clockwise}}));
+  EXPECT_EQ(apply->edits,
+            (std::vector<BoardEdit>{edits::RotateCells{{{2, 1}, {3, 1}, {4, 1}}, sim_core::board::Turn::Clockwise}}));
   apply_queued();
   EXPECT_EQ(input_.selection.selected, (std::vector<Cell>{{2, 1}, {2, 2}, {2, 3}}));
   EXPECT_EQ(sim_.board.get({2, 3})->port->label, "A");

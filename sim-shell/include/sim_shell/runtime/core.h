@@ -76,6 +76,9 @@ struct Viewport {
 
 struct AppCore {
   input::InputState input;
+  // The floating cells as the renderer reads cells: a simulation state (never run) on
+  // the floating block, rebuilt when the block changes.
+  sim_core::sim::SimState floating_preview;
   // Board revision last confirmed written by autosave.
   uint64_t last_saved_revision = 0;
   // Revision handed to the running autosave.
