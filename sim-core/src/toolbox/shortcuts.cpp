@@ -44,7 +44,8 @@ constexpr Shortcut kShortcuts[] = {
     selection_entry(Action::TurnClockwise, "R", character('r', Mods::Plain)),
     selection_entry(Action::TurnAnticlockwise, "Shift+R", character('r', Mods::ShiftNoCtrl)),
     selection_entry(Action::Mirror, "M", character('m', Mods::Plain)),
-    entry(Action::SaveBlock, "Ctrl+B", character('b', Mods::Ctrl)),
+    entry(Action::SaveBlock, "Ctrl+B", character('b', Mods::CtrlNoShift)),
+    entry(Action::Blocks, "Ctrl+Shift+B", character('b', Mods::CtrlShift)),
 };
 
 constexpr bool in_action_order() {

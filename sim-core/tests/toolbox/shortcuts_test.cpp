@@ -29,6 +29,7 @@ TEST(ShortcutsTest, KeysAndTheirModifierRules) {
       {Kind::Character, 'b', false, true, ShortcutAction::ModePaint},
       // A key that names Ctrl wins over the same letter taking any modifiers.
       {Kind::Character, 'b', true, false, ShortcutAction::SaveBlock},
+      {Kind::Character, 'b', true, true, ShortcutAction::Blocks},
       {Kind::Character, 'v', true, false, ShortcutAction::Paste},
       {Kind::Character, 'v', true, true, ShortcutAction::Paste},
       {Kind::Character, 'c', true, false, ShortcutAction::Copy},
@@ -100,7 +101,7 @@ std::string spelled(const ShortcutKey& key) {
 // A caption must name one of its own entry's keys, and every key must lead back to its
 // own entry, so no key is claimed by two actions.
 TEST(ShortcutsTest, EachCaptionNamesAKeyOfItsOwnEntry) {
-  ASSERT_EQ(shortcuts().size(), static_cast<size_t>(ShortcutAction::SaveBlock) + 1);
+  ASSERT_EQ(shortcuts().size(), static_cast<size_t>(ShortcutAction::Blocks) + 1);
   for (size_t i = 0; i < shortcuts().size(); ++i) {
     const Shortcut& entry = shortcuts()[i];
     const auto action = static_cast<ShortcutAction>(i);

@@ -111,7 +111,8 @@ void perform(InputState& input, ShortcutAction action, const InputContext& conte
       turn_selection(input, sim_core::board::Turn::Anticlockwise, context.board);
       return;
     case ShortcutAction::Mirror: mirror_selection(input, context.board); return;
-    case ShortcutAction::SaveBlock: input.save_block_requested = !input.selection.selected.empty(); return;
+    case ShortcutAction::SaveBlock: open_block_name_field(input); return;
+    case ShortcutAction::Blocks: input.blocks_picker_requested = true; return;
     case ShortcutAction::StepTick:
       // A stopped simulation has nothing to step: "." acts only on a paused run.
       if (context.sim_running && context.sim_paused) ++input.step_ticks;
@@ -146,6 +147,8 @@ std::optional<std::pair<ShortcutKeyKind, char>> shortcut_key(const input::Logica
 
 void handle_keyboard_input(InputState& input, const input::window_events::KeyboardInput& key,
                            const InputContext& context) {
+  // The shelf's name field takes every key while it is open, Space included.
+  if (handle_shelf_panel_key(input, key)) return;
   // Space is held state rather than an action, so it is tracked even with the settings
   // menu open; otherwise a release there would leave it stuck.
   if (key.key.named == NamedKey::Space) {

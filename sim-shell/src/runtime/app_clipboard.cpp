@@ -10,19 +10,6 @@ namespace sim_shell::runtime {
 
 namespace log = sim_core::log;
 
-namespace {
-
-// The cell under the pointer of the last input, where pasted cells first appear.
-std::optional<sim_core::cell::Cell> pointer_cell(const AppCore& core) {
-  const input::InputState& input = core.input;
-  const std::optional<sim_core::camera::Vec2> pointer =
-      input.input_source == input::InputSource::Touch ? input.last_touch_position : input.cursor;
-  if (!pointer) return std::nullopt;
-  return input::screen_to_cell(core.input_context(), pointer->x, pointer->y);
-}
-
-}  // namespace
-
 void App::perform_clipboard_actions() {
   input::InputState& input = core.input;
   if (std::optional<std::string> text = std::exchange(input.clipboard_out, std::nullopt)) {
@@ -36,7 +23,7 @@ void App::perform_clipboard_actions() {
     log::warn(kAppLogTarget, "clipboard paste ignored: the clipboard holds no text");
     return;
   }
-  if (const auto refused = input::float_block_text(input, *text, pointer_cell(core), &core.sim.board)) {
+  if (const auto refused = input::float_block_text(input, *text, core.pointer_cell(), &core.sim.board)) {
     log::warn(kAppLogTarget, "clipboard paste ignored: " + *refused);
     return;
   }
@@ -49,7 +36,7 @@ void App::file_dropped(const std::string& path) {
     log::warn(kAppLogTarget, "dropped file ignored: " + text.error().message);
     return;
   }
-  if (const auto refused = input::float_block_text(core.input, *text, pointer_cell(core), &core.sim.board)) {
+  if (const auto refused = input::float_block_text(core.input, *text, core.pointer_cell(), &core.sim.board)) {
     log::warn(kAppLogTarget, "dropped file ignored: " + path + ": " + *refused);
     return;
   }

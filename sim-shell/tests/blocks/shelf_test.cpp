@@ -84,5 +84,16 @@ TEST(ShelfTest, ListsBothFoldersAndSkipsDamagedFilesWithOneWarningEach) {
   EXPECT_TRUE(nothing.warnings.empty());
 }
 
+TEST(ShelfTest, TheCourseBlocksAllLoad) {
+  const Shelf shelf = read_shelf(fs::path("/nonexistent"), fs::path(KELVARI_SHIPPED_BLOCKS));
+  EXPECT_TRUE(shelf.warnings.empty()) << shelf.warnings.front();
+  std::vector<std::string> names;
+  for (const ShelfBlock& block : shelf.blocks) {
+    EXPECT_TRUE(block.read_only) << block.name;
+    names.push_back(block.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"inverter", "latch", "nand"}));
+}
+
 }  // namespace
 }  // namespace sim_shell::blocks

@@ -368,7 +368,8 @@ TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
           EXPECT_EQ(mirror->edits, (std::vector<BoardEdit>{edits::MirrorCells{{{0, 0}}}})) << what;
           break;
         }
-        case ShortcutAction::SaveBlock: EXPECT_TRUE(input_.save_block_requested) << what; break;
+        case ShortcutAction::SaveBlock: EXPECT_TRUE(input_.shelf.name_field.has_value()) << what; break;
+        case ShortcutAction::Blocks: EXPECT_TRUE(input_.blocks_picker_requested) << what; break;
       }
       // Every action but the tool and mode keys leaves tool and mode as they were.
       if (!sim_core::toolbox::shortcut_tool(entry.action) && !sim_core::toolbox::shortcut_mode(entry.action)) {

@@ -39,6 +39,7 @@ enum class ShortcutAction : uint8_t {
   TurnAnticlockwise = 20,
   Mirror = 21,
   SaveBlock = 22,
+  Blocks = 23,  // the picker of saved blocks
 };
 
 // A key a shortcut names: a character, or one of a few keys without text.

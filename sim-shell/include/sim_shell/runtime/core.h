@@ -126,6 +126,8 @@ struct AppCore {
   bool gesture_active() const;
   // Where the pointer of the current input source is: the mouse cursor or the last touch.
   std::optional<sim_core::camera::Vec2> pointer_position() const;
+  // The cell under that pointer.
+  std::optional<sim_core::cell::Cell> pointer_cell() const;
 
   // Installs a new render context, dropping any previous one.
   void gpu_ready(std::unique_ptr<RenderContext> context);
@@ -149,6 +151,8 @@ struct AppCore {
   FrameInput frame_input();
   // Adds the waveform strip of the probes to the frame's overlay lists, below
   // `lesson_panel` when a lesson shows one, unless a picker or the settings menu is open.
+  // The block shelf's name field or picker, over everything but the lesson panel.
+  void append_shelf_panel(Viewport view);
   void append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel);
   // Submits one frame. `window_size` is the window's inner size read at the start of the
   // frame (absent without a window); a lost or suboptimal surface is reconfigured to it.
