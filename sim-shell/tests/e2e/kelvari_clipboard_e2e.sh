@@ -3,7 +3,8 @@
 # a marquee over the built-in board's metal row and Ctrl+C put a board file of the row on
 # the clipboard (read back with xclip); a hand-written board text put there with xclip,
 # Ctrl+V, R and a click place it, turned, on the board, and the autosave holds it. A text
-# that is no board changes nothing and says why in the log.
+# that is no board changes nothing and says why in the log. Then the placed wire is saved
+# as a block (Ctrl+B) and placed again from the Blocks picker (Ctrl+Shift+B).
 # Usage: kelvari_clipboard_e2e.sh KELVARI X11_CLOSE_WINDOW PROJECT_CELL KELVARI_CLI
 set -uo pipefail
 
@@ -108,6 +109,29 @@ clipboard_session() {
   copied_again() { clipboard | grep -q '"EN"'; }
   wait_for 10 copied_again || fail "the placed cells were not copied again"
   echo "copy again: ok"
+
+  # 5. Save the selection as a block named "wire", then place it from the Blocks picker
+  # with its middle at (6, -4).
+  xdotool key --window "$window" ctrl+b
+  sleep 0.3
+  xdotool type --window "$window" --delay 80 "wire"
+  xdotool key --window "$window" Return
+  block_saved() { [ -f "$store/blocks/wire.json" ]; }
+  wait_for 10 block_saved || fail "Save as block wrote no blocks/wire.json"
+  [[ $(squeezed "$store/blocks/wire.json") == *'"label":"EN"'* ]] || fail "the saved block is not the wire"
+  xdotool key --window "$window" ctrl+shift+b
+  sleep 1
+  shot=$(screenshot picker)
+  keep_shot "$shot" blocks-picker.png
+  # The picker's first row (the user's blocks come first) sits below its title line.
+  click_at $((win_x + win_w / 2)) $((win_y + 143))
+  cell_on_screen 6 -4
+  xdotool mousemove "$cell_sx" "$cell_sy"
+  sleep 0.5
+  click_at "$cell_sx" "$cell_sy"
+  wait_for 20 store_has '{"x":6,"y":-3,"metal":{"connections":["south"]},"port":{"kind":"input","label":"I1"' \
+    '{"x":6,"y":-4,' '{"x":6,"y":-5,' || fail "the picked block was not placed: $(squeezed "$store/board-autosave.json")"
+  echo "blocks: ok"
 }
 
 xdotool mousemove 0 0
