@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim_render/toolbox/layout.h"
 #include "sim_shell/input/input_state.h"
 
 namespace sim_shell::input {
@@ -22,7 +23,7 @@ bool printable(char c) { return c >= ' ' && c <= '~'; }
 
 ShelfPanelLayout shelf_panel_layout(const ShelfPanel& panel, float width, float height, float density) {
   ShelfPanelLayout layout;
-  const float d = std::clamp(std::isfinite(density) ? density : 1.0f, 1.0f, 4.0f);
+  const float d = sim_render::toolbox::layout::display_density(density);
   const float row = kRowHeight * d;
   const float pad = kPadding * d;
   const float panel_width = std::min(kPanelWidth * d, width - 2.0f * pad);
