@@ -448,6 +448,14 @@ void handle_touch_window_event(InputState& input, const WindowEvent& event, cons
     settings_menu_touch(input, e, context, now);
     return;
   }
+  // The block shelf's panel acts on a finger's lift, as the menus do.
+  if (input.shelf.open()) {
+    if (e.phase == TouchPhase::Ended && e.was_primary && !e.multi_before) {
+      handle_shelf_panel_click(input, e.point, context.viewport_width, context.viewport_height);
+    }
+    touch_table_step(input, e);
+    return;
+  }
 
   const EditorMode mode = input.toolbox.mode;
   switch (mode) {

@@ -219,5 +219,18 @@ TEST_F(FloatingTest, AFingerTapPlacesTheFloatingCells) {
   EXPECT_EQ(paste->dy, 2);
 }
 
+TEST_F(FloatingTest, AFingerPicksABlockFromThePickerOnLift) {
+  input_.input_source = InputSource::Touch;
+  input_.shelf.picker = std::vector<BlockPickerEntry>{{"mine", false}, {"nand", true}};
+  const ShelfPanelLayout layout = shelf_panel_layout(input_.shelf, kWidth, kHeight, 1.0f);
+  const Vec2 row{layout.rows[0].center_x(), layout.rows[0].center_y()};
+  handle_touch_window_event(input_, we::Touch{3, TouchPhase::Started, row.x, row.y}, context(), kT0);
+  EXPECT_FALSE(input_.picked_block.has_value());
+  handle_touch_window_event(input_, we::Touch{3, TouchPhase::Ended, row.x, row.y}, context(), kT0);
+  EXPECT_EQ(input_.picked_block, 0u);
+  EXPECT_TRUE(input_.touches.empty());
+  EXPECT_TRUE(input_.commands.empty());
+}
+
 }  // namespace
 }  // namespace sim_shell::input
