@@ -117,9 +117,12 @@ bool begin_floating(InputState& input, Board block, std::optional<Cell> pointer,
   Board anchored = sim_core::board::copy_block(block, sim_core::board::block_cells_at(block, 0, 0));
   if (anchored.size() == 0) return false;
   SelectionEditor& selection = input.selection;
+  // Placing takes over from whatever was being drawn or pressed.
+  cancel_all_preview_interaction(input);
   selection.reset();
   input.select_press.reset();
   input.touch_select_press.reset();
+  input.toolbox.close_pickers();
   input.toolbox.mode = sim_core::toolbox::EditorMode::Select;
   FloatingBlock floating;
   floating.cells = sim_core::board::block_cells_at(anchored, 0, 0);

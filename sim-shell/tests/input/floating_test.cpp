@@ -219,6 +219,22 @@ TEST_F(FloatingTest, AFingerTapPlacesTheFloatingCells) {
   EXPECT_EQ(paste->dy, 2);
 }
 
+TEST_F(FloatingTest, PastingMidStrokeEndsTheStrokeAndPlacesInSelectMode) {
+  paint_mode(ToolKind::Metal);
+  move_to_cell({0, 0});
+  press();
+  move_to_cell({3, 0});
+  ASSERT_TRUE(input_.stroke.active());
+  const std::string text = R"({"version": 1, "cells": [{"x": 0, "y": 0, "metal": {"connections": []}}]})";
+  ASSERT_EQ(paste_text(text, Cell{9, 9}), std::nullopt);
+  EXPECT_FALSE(input_.stroke.active());
+  EXPECT_EQ(input_.toolbox.mode, EditorMode::Select);
+  release();
+  EXPECT_TRUE(input_.commands.empty()) << "the abandoned stroke commits nothing";
+  ASSERT_TRUE(input_.selection.floating.has_value());
+  EXPECT_EQ(input_.selection.floating->offset, (CellOffset{9, 9}));
+}
+
 TEST_F(FloatingTest, AFingerPicksABlockFromThePickerOnLift) {
   input_.input_source = InputSource::Touch;
   input_.shelf.picker = std::vector<BlockPickerEntry>{{"mine", false}, {"nand", true}};
