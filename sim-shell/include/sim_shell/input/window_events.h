@@ -122,6 +122,10 @@ struct Touch {
 struct Focused {
   bool focused = false;
 };
+// The window was hidden or minimised (false), or shown or restored again (true).
+struct VisibilityChanged {
+  bool visible = true;
+};
 // A file dragged from elsewhere and dropped on the window.
 struct FileDropped {
   std::string path;
@@ -133,6 +137,6 @@ using WindowEvent =
                  window_events::RedrawRequested, window_events::CursorMoved, window_events::CursorEntered,
                  window_events::CursorLeft, window_events::MouseInput, window_events::MouseWheel,
                  window_events::KeyboardInput, window_events::ModifiersChanged, window_events::Touch,
-                 window_events::Focused, window_events::FileDropped>;
+                 window_events::Focused, window_events::VisibilityChanged, window_events::FileDropped>;
 
 }  // namespace sim_shell::input
