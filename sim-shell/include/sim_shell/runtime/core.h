@@ -47,6 +47,8 @@ inline constexpr float kMaxDensity = 4.0f;
 
 // The message that covers the window while it is taller than wide.
 inline constexpr std::string_view kPortraitMessage = "Switch to landscape mode to play.";
+// The note while a design is laid out: the prefix, then the file's name.
+inline constexpr std::string_view kDesignLayoutNote = "Laying out ";
 // The zoom counts as easing (the toolbox dims) until it is this close to its target.
 inline constexpr float kZoomSettledDistance = 0.05f;
 
@@ -99,6 +101,8 @@ struct AppCore {
   probes::ProbeHistory probe_history;
   // The running lesson, from its LessonImported event until it ends or is replaced.
   std::optional<sim_tutorial::runtime::TutorialRuntime> tutorial;
+  // Shown at the top of the window while a design is laid out in the background.
+  std::optional<std::string> busy_note;
   // The lesson prompt last written to the log.
   uint64_t tutorial_logged_prompt = 0;
   Instant last_frame_at{};
@@ -180,6 +184,7 @@ struct AppCore {
   // The block shelf's name field or picker, over everything but the lesson panel.
   void append_shelf_panel(Viewport view);
   void append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel);
+  void append_busy_note(Viewport view);
   // Submits one frame. `window_size` is the window's inner size read at the start of the
   // frame (absent without a window); a lost or suboptimal surface is reconfigured to it.
   void present(std::optional<PhysicalSize> window_size);
