@@ -1,9 +1,9 @@
 #include <string>
 #include <utility>
 
-#include "sim_shell/platform/bounded_file.h"
 #include "sim_core/log.h"
 #include "sim_shell/input/floating.h"
+#include "sim_shell/platform/bounded_file.h"
 #include "sim_shell/runtime/app.h"
 
 namespace sim_shell::runtime {
