@@ -94,8 +94,15 @@ void check_invariants(const TutorialRuntime& lesson, std::string_view script) {
   if (!std::isfinite(layout.panel.y1) || layout.panel.y1 > 12.0f + 0.38f * kHeight + 0.001f) {
     fail("panel outside its bounds", script);
   }
+  // Every option gets a row while the panel has room for it; a panel at its largest shows
+  // only the rows that lie on it.
   const size_t rows = lesson.prompt.state == PromptState::Options ? lesson.options.size() : 0;
-  if (layout.option_rows.size() != rows) fail("option rows do not match the options", script);
+  if (layout.option_rows.size() > rows) fail("more option rows than options", script);
+  const bool clamped = layout.content_height > layout.panel.y1 - layout.panel.y0 + 0.001f;
+  if (layout.option_rows.size() < rows && !clamped) fail("option rows dropped from a panel with room", script);
+  for (const auto& row : layout.option_rows) {
+    if (row.rect.y1 > layout.panel.y1 + 0.001f) fail("option row off the panel", script);
+  }
   if (layout.has_continue != (lesson.prompt.state == PromptState::Line && !lesson.continue_label.empty())) {
     fail("Continue button out of step with its caption", script);
   }

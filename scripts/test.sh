@@ -17,7 +17,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 # suppressed anyway.
 export ASAN_OPTIONS="intercept_tls_get_addr=0"
 
-KELVARI_BUILD_TARGETS="board_json_fuzz lesson_fuzz" bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+KELVARI_BUILD_TARGETS="board_json_fuzz lesson_fuzz netlist_fuzz" bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DKELVARI_SANITIZE=ON -DKELVARI_BUILD_FUZZERS=ON -DKELVARI_BUILD_TESTS=OFF -DKELVARI_BUILD_BENCHMARKS=OFF
 bash fuzz/run.sh build/fuzz 60
 
