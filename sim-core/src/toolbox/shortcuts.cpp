@@ -35,6 +35,8 @@ constexpr Shortcut kShortcuts[] = {
     entry(Action::Delete, "Del", named(Kind::Delete), named(Kind::Backspace)),
     entry(Action::Cancel, "", named(Kind::Escape)),
     entry(Action::StepTick, ".", character('.')),
+    entry(Action::SpeedDown, "[", character('[')),
+    entry(Action::SpeedUp, "]", character(']')),
 };
 
 constexpr bool in_action_order() {

@@ -59,8 +59,8 @@ std::string small_board_text() {
 
 // What the board writer produces takes the fast way, with the same result.
 TEST(BoardJsonFastReadTest, ReadsWhatTheWriterWrites) {
-  for (const std::string& text :
-       {small_board_text(), to_json(Board{}), to_json(generate_board({2'000, true})), to_json(generate_board({500, false}))}) {
+  for (const std::string& text : {small_board_text(), to_json(Board{}), to_json(generate_board({2'000, true})),
+                                  to_json(generate_board({500, false}))}) {
     ASSERT_TRUE(read_board_document_fast(text).has_value()) << text.substr(0, 200);
     EXPECT_TRUE(agrees_with_the_general_reader(text));
   }
@@ -74,7 +74,9 @@ TEST(BoardJsonFastReadTest, NearMissesAgreeWithTheGeneralReader) {
     bool fast;  // whether the fast reader takes it
   };
   const std::string cell = R"({"x": 0, "y": 0, "metal": {"connections": ["east"]}})";
-  auto doc = [](std::string_view cells) { return std::string(R"({"version": 1, "cells": [)") + std::string(cells) + "]}"; };
+  auto doc = [](std::string_view cells) {
+    return std::string(R"({"version": 1, "cells": [)") + std::string(cells) + "]}";
+  };
   const Case cases[] = {
       {doc(cell), true},
       {" \t\r\n" + doc(cell) + " \n", true},

@@ -330,6 +330,11 @@ TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
           EXPECT_EQ(input_.step_ticks, 1u) << what;
           EXPECT_TRUE(input_.commands.empty()) << what;
           break;
+        case ShortcutAction::SpeedDown:
+        case ShortcutAction::SpeedUp:
+          EXPECT_EQ(input_.speed_steps, entry.action == ShortcutAction::SpeedUp ? 1 : -1) << what;
+          EXPECT_TRUE(input_.commands.empty()) << what;
+          break;
       }
       // Every action but the tool and mode keys leaves tool and mode as they were.
       if (!sim_core::toolbox::shortcut_tool(entry.action) && !sim_core::toolbox::shortcut_mode(entry.action)) {

@@ -30,8 +30,10 @@ enum class ShortcutAction : uint8_t {
   Redo = 11,
   Duplicate = 12,
   Delete = 13,
-  Cancel = 14,    // close the settings menu, or drop previews and the selection
-  StepTick = 15,  // while paused: advance the simulation by exactly one tick
+  Cancel = 14,     // close the settings menu, or drop previews and the selection
+  StepTick = 15,   // while paused: advance the simulation by exactly one tick
+  SpeedDown = 16,  // the next slower run speed
+  SpeedUp = 17,    // the next faster run speed
 };
 
 // A key a shortcut names: a character, or one of a few keys without text.
