@@ -98,6 +98,29 @@ void visible_cells_into(const Camera& camera, float width, float height, std::ve
   }
 }
 
+std::optional<CellRange> visible_cell_range(const Camera& camera, float width, float height) {
+  if (!(width > 0.0f) || !(height > 0.0f)) return std::nullopt;
+  namespace perspective = sim_core::camera::perspective;
+  const std::array<Vec2, 4> corners = {
+      perspective::unproject_screen_to_world(camera, width, height, 0.0f, 0.0f),
+      perspective::unproject_screen_to_world(camera, width, height, width, 0.0f),
+      perspective::unproject_screen_to_world(camera, width, height, width, height),
+      perspective::unproject_screen_to_world(camera, width, height, 0.0f, height),
+  };
+  float min_x = corners[0].x, max_x = corners[0].x, min_y = corners[0].y, max_y = corners[0].y;
+  for (const Vec2& p : corners) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+    min_x = std::min(min_x, p.x);
+    max_x = std::max(max_x, p.x);
+    min_y = std::min(min_y, p.y);
+    max_y = std::max(max_y, p.y);
+  }
+  auto cell_at = [](float x, float y) {
+    return Cell{static_cast<int32_t>(cell_coordinate(x)), static_cast<int32_t>(cell_coordinate(y))};
+  };
+  return CellRange{cell_at(min_x, min_y), cell_at(max_x, max_y)};
+}
+
 std::vector<Cell> visible_cells(const Camera& camera, float width, float height) {
   std::vector<Cell> cells;
   visible_cells_into(camera, width, height, cells);

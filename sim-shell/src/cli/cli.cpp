@@ -36,7 +36,7 @@ constexpr std::string_view kUsage = R"(Usage:
   kelvari-cli test BOARD VECTORS [--vcd FILE]
   kelvari-cli lesson check FILE
   kelvari-cli lesson run FILE [--input STEPS]
-  kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume
+  kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume | status
   kelvari-cli help | --help
 )";
 
@@ -147,7 +147,7 @@ Usage:
       names no option, prints {"ignored":"STEP"}; a choose of an option that
       is not available prints nothing. Steps after the lesson finished are
       not read.
-  kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume
+  kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume | status
       Control the running Kelvari through its control socket
       ($XDG_RUNTIME_DIR/kelvari/control) and print its answer, "ok" or
       "error: <reason>".
@@ -156,6 +156,11 @@ Usage:
                             lesson of the course (kelvari --list-lessons)
         restore             bring your own board back
         suspend, resume     stop and restart the simulation and drawing
+        status              print one line of JSON: {"tick", "running",
+                            "paused", "ticks_per_second" (asked),
+                            "achieved_ticks_per_second" (the last second),
+                            "cells", "board" and "view" ([min_x, min_y,
+                            max_x, max_y]; board is null when empty)}
   kelvari-cli help | --help
       Print this text.
 
@@ -219,7 +224,7 @@ Exit status:
      when it is reached; what came before stays printed)
   3  run: the steps ran out before the lesson finished
   host:
-  0  the answer is "ok"
+  0  the answer is "ok" (status: its JSON object)
   1  another answer, an unreadable lesson, or no running Kelvari
   2  usage error
 )";

@@ -128,7 +128,7 @@ sim_core::Expected<ControlRequest, std::string> parse_lesson(Fields& fields) {
 }  // namespace
 
 std::string_view request_name(const ControlRequest& request) {
-  constexpr std::string_view kNames[] = {"lesson", "restore", "suspend", "resume", "open"};
+  constexpr std::string_view kNames[] = {"lesson", "restore", "suspend", "resume", "open", "status"};
   return kNames[request.index()];
 }
 
@@ -151,13 +151,15 @@ sim_core::Expected<ControlRequest, std::string> parse_control_request(std::strin
     parsed = ControlRequest{request::Suspend{}};
   } else if (*kind == "resume") {
     parsed = ControlRequest{request::Resume{}};
+  } else if (*kind == "status") {
+    parsed = ControlRequest{request::Status{}};
   } else if (*kind == "open") {
     auto board = fields.text("board");
     if (!board) return Unexpected{board.error()};
     parsed = ControlRequest{request::Open{std::move(*board)}};
   } else {
     return Unexpected{"unknown request " + json_quoted(*kind) +
-                      " (expected \"lesson\", \"restore\", \"suspend\", \"resume\" or \"open\")"};
+                      " (expected \"lesson\", \"restore\", \"suspend\", \"resume\", \"open\" or \"status\")"};
   }
   if (!parsed) return parsed;
   if (auto unknown = fields.unknown_key()) return Unexpected{*unknown};

@@ -166,6 +166,15 @@ bool ControlServer::State::serve_connection(int connection) {
     return true;
   }
   const std::string name(request_name(*request));
+  if (std::holds_alternative<request::Status>(*request)) {
+    const std::optional<std::string> status = options.status ? options.status() : std::nullopt;
+    if (!status) {
+      refuse("no status available", {{"request", name}});
+      return true;
+    }
+    answer(*status);
+    return true;
+  }
   if (!sink(std::move(*request))) {
     refuse("Kelvari is shutting down", {{"request", name}});
     return true;

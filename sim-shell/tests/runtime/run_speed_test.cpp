@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "sim_shell/runtime/core.h"
 #include "sim_shell/runtime/default_board.h"
 #include "sim_shell/runtime/run_speed.h"
+#include "sim_shell/runtime/status.h"
 
 namespace sim_shell::runtime {
 namespace {
 
+using Json = nlohmann::json;
 using std::chrono::milliseconds;
 
 TEST(RunSpeed, StepsThroughTheSpeedsAndHoldsAtTheEnds) {
@@ -139,6 +144,55 @@ TEST_F(RunSpeedCore, TheHeadsUpDisplayShowsTheSpeedUnlessItIsOneTimes) {
   EXPECT_EQ(speed_badge(core), "Speed Fastest");
   core.sim.reset_runtime();  // stopped: no speed to show
   EXPECT_EQ(speed_badge(core), "");
+}
+
+Json status_of(AppCore& core, Instant now) {
+  const std::string line = status_line(core, now);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  return Json::parse(line);
+}
+
+TEST_F(RunSpeedCore, StatusDescribesTheSimulationTheBoardAndTheView) {
+  core.run_speed = RunSpeed::Ten;
+  for (int frame = 0; frame < 3; ++frame) ticks_after(0.05f);
+  Json status = status_of(core, now);
+  EXPECT_EQ(status["tick"], core.sim.electrical.tick);
+  EXPECT_EQ(status["running"], true);
+  EXPECT_EQ(status["paused"], false);
+  EXPECT_EQ(status["ticks_per_second"], 200);
+  EXPECT_EQ(status["achieved_ticks_per_second"], core.sim.electrical.tick);
+  EXPECT_EQ(status["cells"], core.sim.board.size());
+  // The extent of the built-in board, computed the plain way.
+  int32_t min_x = INT32_MAX, min_y = INT32_MAX, max_x = INT32_MIN, max_y = INT32_MIN;
+  for (const auto& entry : core.sim.board.cells()) {
+    min_x = std::min(min_x, entry.cell.x);
+    min_y = std::min(min_y, entry.cell.y);
+    max_x = std::max(max_x, entry.cell.x);
+    max_y = std::max(max_y, entry.cell.y);
+  }
+  EXPECT_EQ(status["board"], Json::array({min_x, min_y, max_x, max_y}));
+  // The start-up camera frames the board: the view holds it.
+  const Json view = status["view"];
+  ASSERT_TRUE(view.is_array());
+  EXPECT_LE(view[0].get<int32_t>(), min_x);
+  EXPECT_LE(view[1].get<int32_t>(), min_y);
+  EXPECT_GE(view[2].get<int32_t>(), max_x);
+  EXPECT_GE(view[3].get<int32_t>(), max_y);
+  // A second later nothing ran in the last second.
+  EXPECT_EQ(status_of(core, now + std::chrono::seconds(2))["achieved_ticks_per_second"], 0);
+
+  core.run_speed = RunSpeed::Fastest;
+  EXPECT_TRUE(status_of(core, now)["ticks_per_second"].is_null());
+  core.sim.paused = true;
+  EXPECT_EQ(status_of(core, now)["ticks_per_second"], 0);
+}
+
+TEST(Status, AnEmptyBoardHasNoExtent) {
+  AppCore core = AppCore::start(sim_core::board::Board{}, Instant{});
+  const Json status = Json::parse(status_line(core, Instant{}));
+  EXPECT_TRUE(status["board"].is_null());
+  EXPECT_EQ(status["cells"], 0);
+  EXPECT_TRUE(status["view"].is_array());
 }
 
 }  // namespace

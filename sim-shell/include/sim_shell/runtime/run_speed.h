@@ -19,9 +19,8 @@ struct RunSpeedInfo {
 };
 
 inline constexpr RunSpeedInfo kRunSpeeds[] = {
-    {RunSpeed::Normal, 1, "1\u00d7"},          {RunSpeed::Ten, 10, "10\u00d7"},
-    {RunSpeed::Hundred, 100, "100\u00d7"},    {RunSpeed::Thousand, 1000, "1,000\u00d7"},
-    {RunSpeed::Fastest, 0, "Fastest"},
+    {RunSpeed::Normal, 1, "1\u00d7"},          {RunSpeed::Ten, 10, "10\u00d7"},   {RunSpeed::Hundred, 100, "100\u00d7"},
+    {RunSpeed::Thousand, 1000, "1,000\u00d7"}, {RunSpeed::Fastest, 0, "Fastest"},
 };
 
 // The wall time the ticks of one frame may take at the higher speeds, so that input and
