@@ -11,6 +11,20 @@ namespace sim_core::board {
 
 namespace {
 
+// Which keys of a record were given: each may be given once.
+class SeenKeys {
+ public:
+  bool first_time(uint8_t bit) {
+    if (seen_ & bit) return false;
+    seen_ |= bit;
+    return true;
+  }
+  bool all_of(uint8_t bits) const { return (seen_ & bits) == bits; }
+
+ private:
+  uint8_t seen_ = 0;
+};
+
 // A cursor over the text that gives up (returns false) at anything outside the form it
 // reads, so that the general reader can judge it.
 class FastDocumentReader {
@@ -218,14 +232,9 @@ class FastDocumentReader {
       return true;
     }
     Port port;
-    uint8_t seen = 0;
-    auto first_time = [&seen](uint8_t bit) {
-      if (seen & bit) return false;
-      seen |= bit;
-      return true;
-    };
+    SeenKeys keys;
     const bool read = object([&](std::string_view key) {
-      if (key == "kind" && first_time(1)) {
+      if (key == "kind" && keys.first_time(1)) {
         std::string_view name;
         if (!plain_string(name)) return false;
         const std::optional<PortKind> kind = port_kind_named(name);
@@ -233,41 +242,36 @@ class FastDocumentReader {
         port.kind = *kind;
         return true;
       }
-      if (key == "label" && first_time(2)) {
+      if (key == "label" && keys.first_time(2)) {
         std::string_view label;
         if (!plain_string(label)) return false;
         port.label.assign(label);
         return true;
       }
-      if (key == "initial_state" && first_time(4)) return boolean(port.initial_state);
-      if (key == "clock_period_ticks" && first_time(8)) return unsigned_32(port.clock_period_ticks);
+      if (key == "initial_state" && keys.first_time(4)) return boolean(port.initial_state);
+      if (key == "clock_period_ticks" && keys.first_time(8)) return unsigned_32(port.clock_period_ticks);
       return false;
     });
-    if (!read || (seen & 3) != 3) return false;
+    if (!read || !keys.all_of(3)) return false;
     slot = PortSlot(std::move(port));
     return true;
   }
 
   bool cell_record(CellRecord& record) {
-    uint8_t seen = 0;
-    auto first_time = [&seen](uint8_t bit) {
-      if (seen & bit) return false;
-      seen |= bit;
-      return true;
-    };
+    SeenKeys keys;
     BoardCell& contents = record.contents;
     const bool read = object([&](std::string_view key) {
-      if (key == "x" && first_time(1)) return signed_32(record.cell.x);
-      if (key == "y" && first_time(2)) return signed_32(record.cell.y);
-      if (key == "metal" && first_time(4)) return trace(contents.metal);
-      if (key == "metal_overlay" && first_time(8)) return trace(contents.metal_overlay);
-      if (key == "silicon_primary" && first_time(16)) return silicon(contents.silicon_primary);
-      if (key == "silicon_overlay" && first_time(32)) return silicon(contents.silicon_overlay);
-      if (key == "via" && first_time(64)) return boolean(contents.via);
-      if (key == "port" && first_time(128)) return port(contents.port);
+      if (key == "x" && keys.first_time(1)) return signed_32(record.cell.x);
+      if (key == "y" && keys.first_time(2)) return signed_32(record.cell.y);
+      if (key == "metal" && keys.first_time(4)) return trace(contents.metal);
+      if (key == "metal_overlay" && keys.first_time(8)) return trace(contents.metal_overlay);
+      if (key == "silicon_primary" && keys.first_time(16)) return silicon(contents.silicon_primary);
+      if (key == "silicon_overlay" && keys.first_time(32)) return silicon(contents.silicon_overlay);
+      if (key == "via" && keys.first_time(64)) return boolean(contents.via);
+      if (key == "port" && keys.first_time(128)) return port(contents.port);
       return false;
     });
-    return read && (seen & 3) == 3;
+    return read && keys.all_of(3);
   }
 
   bool cells(std::vector<CellRecord>& records) {
