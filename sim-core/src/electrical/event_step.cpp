@@ -233,9 +233,9 @@ void EventDrivenStep::mark_clock_edges(const CompiledBoard& board, uint64_t tick
 namespace {
 
 // How much one unit of the event-driven step's work costs against one net or device of
-// the full pass, in 1/16 (measured on the busy generated boards of sim-bench: 4.9 ns
+// the full pass, in 1/16 (measured on the busy generated boards of sim-bench: 7.8 ns
 // against 4.4 ns).
-constexpr uint64_t kEventWorkCost16 = 18;
+constexpr uint64_t kEventWorkCost16 = 28;
 
 }  // namespace
 
@@ -249,12 +249,11 @@ bool EventDrivenStep::prefers_full_pass(const CompiledBoard& board, uint64_t tic
 }
 
 void EventDrivenStep::visit_group(uint32_t seed, const std::vector<uint8_t>& conduction, std::vector<uint8_t>& levels) {
+  if (flood_.visited(seed)) return;
   const uint32_t nets = flood_.flood(seed, levels, [&](uint32_t net, auto reach) {
     uint8_t driven = 0;
     for (uint32_t p = first_port_on_net_[net]; p != kNoPort; p = next_port_on_net_[p]) driven |= ports_[p].drive;
-    const uint32_t end_of_net = nets_.channel_begin[net + 1];
-    step_work_ += end_of_net - nets_.channel_begin[net];
-    for (uint32_t e = nets_.channel_begin[net]; e < end_of_net; ++e) {
+    for (uint32_t e = nets_.channel_begin[net]; e < nets_.channel_begin[net + 1]; ++e) {
       const ChannelEnd& end = nets_.channel_ends[e];
       if (conduction[end.device]) reach(end.other_net);
     }

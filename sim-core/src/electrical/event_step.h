@@ -109,8 +109,8 @@ class EventDrivenStep {
   std::vector<uint32_t> redriven_nets_;
 
   GroupFlood flood_;
-  // Work of the event-driven steps (nets visited, channel ends and gated devices looked
-  // at) per seed group, in 1/16 units, averaged over recent steps.
+  // Work of the event-driven steps (nets visited and gated devices looked at) per seed
+  // group, in 1/16 units, averaged over recent steps.
   uint64_t step_work_ = 0;
   uint32_t work_per_seed_16_ = 16;
   StepCounts counts_;

@@ -27,6 +27,9 @@ class GroupFlood {
     changed_.clear();
   }
 
+  // Whether this step already reached `net`: a seed's usual case, checked before the call.
+  bool visited(uint32_t net) const { return mark_[net] == round_; }
+
   // Floods the group of `seed` unless this step already reached it, and sets the
   // group's levels, noting the nets that changed. `expand(net, reach)` calls
   // `reach(other)` for every net a conducting channel joins to `net` and returns 1 when

@@ -65,6 +65,7 @@ uint32_t PieceSettler::settle(uint32_t net_count, std::span<const PieceDevice> d
 }
 
 void PieceSettler::visit_group(uint32_t seed) {
+  if (flood_.visited(seed)) return;
   flood_.flood(seed, levels_, [this](uint32_t net, auto reach) {
     uint8_t driven = 0;
     for (uint32_t e = channel_begin_[net]; e < channel_begin_[net + 1]; ++e) {
