@@ -155,7 +155,8 @@ Usage:
                             lesson.txt, optional board.json) or the name of a
                             lesson of the course (kelvari --list-lessons)
         restore             bring your own board back
-        suspend, resume     stop and restart the simulation and drawing
+        suspend             stop drawing and simulating (a lesson ends)
+        resume              draw again; the simulation stays stopped until Run
         status              print one line of JSON: {"tick", "running",
                             "paused", "ticks_per_second" (asked),
                             "achieved_ticks_per_second" (the last second),

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "../platform/scratch_dir.h"
 #include "fake_window_shell.h"
 #include "sim_core/board/json.h"
+#include "sim_render/labels/text.h"
 #include "sim_shell/runtime/app.h"
 #include "sim_shell/tutorial/highlight.h"
 
@@ -194,19 +196,37 @@ TEST_F(TutorialHostTest, TheLessonEventBringsItsBoardKeepsItOutOfTheAutosaveAndR
   EXPECT_FALSE(app->core.autosave_enabled);
 }
 
-TEST_F(TutorialHostTest, AUserBoardSwitchesAutosaveBackOnWhileTheLessonKeepsRunning) {
-  std::unique_ptr<App> app = started_app();
-  start_lesson(*app, start_node("Still here."));
-  app->user_event(shell, UserEvent{ue::RestoreBoard{}});
-  EXPECT_TRUE(app->core.autosave_enabled);
-  ASSERT_TRUE(app->core.tutorial.has_value());
-
-  start_lesson(*app, start_node("Still here."));
-  app->apply_imported_board_json(board_json(metal_line()), true);
-  EXPECT_TRUE(app->core.autosave_enabled);
-  ASSERT_TRUE(app->core.tutorial.has_value());
-  frame(*app);
-  EXPECT_TRUE(app->core.tutorial.has_value());
+// The user's own board coming back ends the lesson: a clear_board still to come would
+// empty it and save that over the autosave.
+TEST_F(TutorialHostTest, TheUsersOwnBoardEndsTheLessonAndItsPanel) {
+  const std::string script = start_node("Look.\n<<clear_board>>\nCleared.");
+  const std::vector<std::pair<std::string, std::function<void(App&)>>> returns = {
+      {"host restore", [&](App& app) { app.user_event(shell, UserEvent{ue::RestoreBoard{}}); }},
+      {"import",
+       [&](App& app) {
+         app.user_event(shell, UserEvent{ue::BoardImported{ue::BoardImported::Outcome::Loaded, board_json(metal_line()),
+                                                           std::nullopt}});
+       }},
+      {"reset board", [&](App& app) { app.handle_board_io_action(input::BoardIoAction::Reset); }},
+  };
+  for (const auto& [name, bring_back] : returns) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<App> app = started_app();
+    start_lesson(*app, script);
+    frame(*app);
+    ASSERT_FALSE(last_frame(*app).quads.empty());
+    bring_back(*app);
+    EXPECT_TRUE(app->core.autosave_enabled);
+    EXPECT_FALSE(app->core.tutorial.has_value());
+    const size_t cells = app->core.sim.board.size();
+    EXPECT_GT(cells, 0u);
+    // Clicks where the panel was reach the board, and the next frames draw no panel.
+    click_at(*app, kPanelX, kPanelY);
+    frame(*app);
+    frame(*app);
+    EXPECT_EQ(app->core.sim.board.size(), cells);
+    EXPECT_TRUE(last_frame(*app).quads.empty());
+  }
 }
 
 TEST_F(TutorialHostTest, SuspendingDropsTheLessonAndResumingDoesNotBringItBack) {
@@ -439,18 +459,43 @@ TEST_F(TutorialHostTest, TheEditorSeesClicksOffThePanelAndNoPressOnIt) {
   EXPECT_FALSE(app->core.input.stroke.active());
   EXPECT_TRUE(app->core.input.commands.empty());
   EXPECT_EQ(app->core.tutorial->line_text, "Read me.");
-
-  // A release on a Line panel without a button acknowledges it and stays with the panel:
-  // a stroke begun on the board does not end.
-  press(*app);
-  ASSERT_TRUE(app->core.input.stroke.active());
-  move_to(*app, kPanelX, kPanelY);
-  release(*app);
-  EXPECT_TRUE(app->core.input.stroke.active());
-  EXPECT_EQ(app->core.tutorial->line_text, "Next.");
 }
 
-TEST_F(TutorialHostTest, DuringAWaitThePressOnThePanelIsSwallowedAndTheReleasePasses) {
+// A stroke begun on the board ends where it is released, on a Line, Options or Wait panel
+// alike, and the panel does not take that release for a click.
+TEST_F(TutorialHostTest, AStrokeReleasedOnAnyPanelEnds) {
+  const std::pair<std::string, PromptState> lessons[] = {
+      {start_node("Read me.\nNext."), PromptState::Line},
+      {start_node("-> One\n-> Two"), PromptState::Options},
+      {start_node("Paint. #wait_prompt\n<<wait_for placed_via>>"), PromptState::Wait},
+  };
+  for (const auto& [script, state] : lessons) {
+    SCOPED_TRACE(script);
+    std::unique_ptr<App> app = started_app();
+    app->core.input.toolbox.mode = EditorMode::Paint;
+    app->core.input.toolbox.tool = ToolKind::Metal;
+    start_lesson(*app, script);
+    frame(*app);
+    ASSERT_EQ(prompt(*app), state);
+    const uint64_t serial = app->core.tutorial->prompt_serial;
+    move_to(*app, kBoardX, kBoardY);
+    press(*app);
+    move_to(*app, kBoardX + 60, kBoardY);
+    ASSERT_TRUE(app->core.input.stroke.active());
+    const sim_tutorial::types::TutorialLayout layout = app->core.tutorial->compute_layout(kWidth, kHeight);
+    const Rect& target = state == PromptState::Options ? layout.option_rows[0].rect : layout.panel;
+    move_to(*app, target.center_x(), target.center_y());
+    release(*app);
+    EXPECT_FALSE(app->core.input.stroke.active());
+    EXPECT_EQ(app->core.tutorial->prompt_serial, serial);
+    // The stroke was committed, and the pointer moving on drags no preview.
+    EXPECT_FALSE(app->core.input.commands.empty());
+    move_to(*app, kBoardX, kBoardY + 60);
+    EXPECT_FALSE(app->core.input.stroke.active());
+  }
+}
+
+TEST_F(TutorialHostTest, DuringAWaitAClickOnThePanelIsThePanelsAndDoesNothing) {
   std::unique_ptr<App> app = started_app();
   toolbox::ToolboxState& toolbox = app->core.input.toolbox;
   toolbox.mode = EditorMode::Paint;
@@ -462,25 +507,52 @@ TEST_F(TutorialHostTest, DuringAWaitThePressOnThePanelIsSwallowedAndTheReleasePa
   move_to(*app, kPanelX, kPanelY);
   press(*app);
   EXPECT_FALSE(app->core.input.stroke.active());
-
   move_to(*app, kBoardX, kBoardY);
-  press(*app);
-  ASSERT_TRUE(app->core.input.stroke.active());
-  move_to(*app, kPanelX, kPanelY);
   release(*app);
   EXPECT_FALSE(app->core.input.stroke.active());
+  EXPECT_TRUE(app->core.input.commands.empty());
   EXPECT_EQ(prompt(*app), PromptState::Wait);
 }
 
-TEST_F(TutorialHostTest, TouchesAreOfferedToThePanelButTheirMovesAreNot) {
+// A tap on the panel with the wobble of a real finger advances the lesson, and leaves no
+// finger behind: the mouse, the keys and one-finger painting all work afterwards.
+TEST_F(TutorialHostTest, ATapOnThePanelLeavesEveryInputWorking) {
   std::unique_ptr<App> app = started_app();
-  start_lesson(*app, start_node("Tap me.\nNext."));
+  start_lesson(*app, start_node("Tap me.\nNext.\nLast."));
   frame(*app);
   const sim_tutorial::runtime::TutorialRuntime& lesson = *app->core.tutorial;
   send(*app, we::Touch{1, input::TouchPhase::Started, kPanelX, kPanelY});
-  send(*app, we::Touch{1, input::TouchPhase::Moved, kPanelX, kPanelY + 2});
+  send(*app, we::Touch{1, input::TouchPhase::Moved, kPanelX + 1, kPanelY + 2});
   EXPECT_EQ(lesson.line_text, "Tap me.");
-  send(*app, we::Touch{1, input::TouchPhase::Ended, kPanelX, kPanelY});
+  send(*app, we::Touch{1, input::TouchPhase::Ended, kPanelX + 1, kPanelY + 2});
+  EXPECT_EQ(lesson.line_text, "Next.");
+  EXPECT_TRUE(app->core.input.touches.empty());
+  frame(*app);
+
+  // Keys: 2 chooses N silicon.
+  send(*app, we::KeyboardInput{input::LogicalKey{input::NamedKey::Character, "2"}, true, false, 0});
+  send(*app, we::KeyboardInput{input::LogicalKey{input::NamedKey::Character, "2"}, false, false, 0});
+  EXPECT_EQ(app->core.input.toolbox.tool, ToolKind::SiliconN);
+  app->core.input.toolbox.mode = EditorMode::Paint;
+
+  // The mouse paints a stroke.
+  move_to(*app, kBoardX, kBoardY);
+  press(*app);
+  EXPECT_TRUE(app->core.input.stroke.active());
+  move_to(*app, kBoardX + 60, kBoardY);
+  release(*app);
+  EXPECT_FALSE(app->core.input.stroke.active());
+  frame(*app);
+  const size_t after_mouse = app->core.sim.board.size();
+  EXPECT_GT(after_mouse, 0u);
+
+  // One finger paints a stroke too.
+  send(*app, we::Touch{2, input::TouchPhase::Started, kBoardX, kBoardY + 80});
+  send(*app, we::Touch{2, input::TouchPhase::Moved, kBoardX + 80, kBoardY + 80});
+  send(*app, we::Touch{2, input::TouchPhase::Ended, kBoardX + 80, kBoardY + 80});
+  frame(*app);
+  EXPECT_GT(app->core.sim.board.size(), after_mouse);
+  EXPECT_TRUE(app->core.input.touches.empty());
   EXPECT_EQ(lesson.line_text, "Next.");
 }
 
@@ -563,18 +635,19 @@ TEST_F(TutorialHostTest, ALinePanelWithSpeakerAndContinueButton) {
   start_lesson(*app, start_node("Got it #ui_continue\nAda: Hello there."));
   frame(*app);
   const FakeRenderContext::Frame& f = last_frame(*app);
-  // One wrapped line with a button: content 27 + 40 + 44 = 111, raised to 112.
+  // One line with the speaker's row and a button: content 27 + 40 + 44 + 27 = 138.
   ASSERT_EQ(f.quads.size(), 2u);
-  expect_quad(f.quads[0], 0.08f, 0.10f, 0.14f, 0.92f, {230, 12, 1050, 124}, 12);
-  expect_quad(f.quads[1], 0.2f, 0.31f, 0.58f, 0.94f, {566, 78, 714, 114}, 8);
+  expect_quad(f.quads[0], 0.08f, 0.10f, 0.14f, 0.92f, {230, 12, 1050, 150}, 12);
+  expect_quad(f.quads[1], 0.2f, 0.31f, 0.58f, 0.94f, {566, 104, 714, 140}, 8);
   ASSERT_EQ(f.text_blocks.size(), 3u);
   expect_text(f.text_blocks[0], "Ada", 20, {250, 24, 1030, 48}, 20, 1.0f, 0, 0);
-  // Below the speaker (12 + 20 + 27) down to 10 above the button.
-  expect_text(f.text_blocks[1], "Hello there.", 30, {250, 59, 1030, 68}, 20, 0.98f, 1, 1);
-  expect_text(f.text_blocks[2], "Got it", 40, {566, 78, 714, 114}, 18, 1.0f, 0, 1);
+  // Below the speaker (12 + 20 + 27 = 59) down to 10 above the button (94): the line's
+  // row is centred there, laid out by the panel and drawn unwrapped.
+  expect_text(f.text_blocks[1], "Hello there.", core::tutorial::kPromptLineId, {250, 63, 1030, 90}, 20, 0.98f, 0, 1);
+  expect_text(f.text_blocks[2], "Got it", 40, {566, 104, 714, 140}, 18, 1.0f, 0, 1);
   ASSERT_EQ(f.elements.size(), 1u);
   EXPECT_EQ(f.elements[0].label, "Got it");
-  EXPECT_EQ(f.elements[0].rect, (Rect{566, 78, 714, 114}));
+  EXPECT_EQ(f.elements[0].rect, (Rect{566, 104, 714, 140}));
   EXPECT_TRUE(f.tutorial_cells.empty());
   EXPECT_EQ(f.tutorial_intensity, 0.0f);
 }
@@ -586,13 +659,45 @@ TEST_F(TutorialHostTest, ABlankLineOrOneWithoutRoomShowsNoLineText) {
   start_lesson(*app, start_node("Got it #ui_continue\nAda: Hi."));
   shell.window->size = {1280, 200};
   frame(*app);
-  for (const OverlayTextBlock& block : last_frame(*app).text_blocks) EXPECT_NE(block.ordering_id, 30u);
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks)
+    EXPECT_NE(block.ordering_id, core::tutorial::kPromptLineId);
 
   shell.window->size = {1280, 720};
   start_lesson(*app, start_node("{\"   \"}"));
   frame(*app);
   ASSERT_EQ(prompt(*app), PromptState::Line);
-  for (const OverlayTextBlock& block : last_frame(*app).text_blocks) EXPECT_NE(block.ordering_id, 30u);
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks)
+    EXPECT_NE(block.ordering_id, core::tutorial::kPromptLineId);
+}
+
+// The panel draws exactly the lines its layout counted, with the renderer's own measure,
+// and a speaker only on the Line it belongs to.
+TEST_F(TutorialHostTest, ThePanelDrawsTheLinesItsLayoutCountedAndNoStaleSpeaker) {
+  std::unique_ptr<App> app = started_app();
+  start_lesson(*app, start_node("Ada: " + std::string(40, 'a') + " " + std::string(40, 'b') + " " +
+                                std::string(40, 'c') + "\n-> Fine\n-> Good"));
+  frame(*app);
+  const sim_tutorial::runtime::TutorialRuntime& lesson = *app->core.tutorial;
+  EXPECT_EQ(lesson.text_measure, &sim_render::labels::text::measure_text_width);
+  const sim_tutorial::types::TutorialLayout layout = lesson.compute_layout(kWidth, kHeight);
+  ASSERT_EQ(layout.text_lines.size(), 3u);
+  std::vector<std::string> drawn;
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks) {
+    if (block.ordering_id >= core::tutorial::kPromptLineId) {
+      drawn.push_back(block.text);
+      EXPECT_LE(sim_render::labels::text::measure_text_width(block.text, block.font_size), block.x1 - block.x0);
+      EXPECT_GE(block.y0, layout.text_area.y0);
+      EXPECT_LE(block.y1, layout.text_area.y1);
+    }
+  }
+  EXPECT_EQ(drawn, layout.text_lines);
+
+  click_at(*app, kPanelX, kPanelY);
+  frame(*app);
+  ASSERT_EQ(prompt(*app), PromptState::Options);
+  EXPECT_FALSE(app->core.tutorial->speaker.has_value());
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks)
+    EXPECT_NE(block.ordering_id, core::tutorial::kSpeakerTextId);
 }
 
 TEST_F(TutorialHostTest, AnOptionsPanelListsEveryRowDimmingTheUnavailable) {
@@ -632,7 +737,8 @@ TEST_F(TutorialHostTest, AWaitPanelPulsesWithItsHighlights) {
   EXPECT_EQ(f.quads[2], glow[0]);
   EXPECT_EQ(f.quads[3], glow[1]);
   ASSERT_EQ(f.text_blocks.size(), 1u);
-  expect_text(f.text_blocks[0], "Paint a wire.", 50, {250, 43, 1030, 70}, 20, 0.92f + 0.08f * 0.5f, 1, 1);
+  expect_text(f.text_blocks[0], "Paint a wire.", core::tutorial::kPromptLineId, {250, 43, 1030, 70}, 20,
+              0.92f + 0.08f * 0.5f, 0, 1);
   EXPECT_TRUE(f.elements.empty());
   EXPECT_EQ(f.tutorial_cells, (std::vector<Cell>{{1, 2}, {3, 4}}));
   EXPECT_FLOAT_EQ(f.tutorial_intensity, pulse);
@@ -663,6 +769,8 @@ TEST_F(TutorialHostTest, ThePulseStaysInItsRangeAndRestsWithoutHighlights) {
   float low = 1.0f;
   float high = 0.0f;
   for (int i = 0; i < 400; ++i) {
+    // Someone at the window: the pulse never comes to rest.
+    if (i % 50 == 0) move_to(*app, kBoardX, kBoardY);
     frame(*app, 0.004 * (i % 13));
     low = std::min(low, lesson.highlight_pulse);
     high = std::max(high, lesson.highlight_pulse);
