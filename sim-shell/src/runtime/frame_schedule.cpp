@@ -91,6 +91,7 @@ PictureState picture_state(const AppCore& core) {
       .probed_tick = core.probes.probes.empty() ? 0 : core.sim.electrical.tick,
       .run_speed = core.run_speed,
       .portrait = core.portrait,
+      .busy_note = core.busy_note,
       .density = core.density,
       .viewport_width = view.width,
       .viewport_height = view.height,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "sim_shell/input/input_state.h"
 #include "sim_shell/runtime/run_speed.h"
@@ -36,6 +37,7 @@ struct PictureState {
   uint64_t probed_tick = 0;
   RunSpeed run_speed = RunSpeed::Normal;  // shown while it is not 1x
   bool portrait = false;
+  std::optional<std::string> busy_note;
   float density = 1.0f;
   float viewport_width = 0.0f;
   float viewport_height = 0.0f;
