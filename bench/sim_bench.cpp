@@ -15,9 +15,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +32,7 @@
 #include "electrical/evaluation_caches.h"
 #include "sim_core/board/board_diff.h"
 #include "sim_core/board/generate.h"
+#include "sim_core/board/json.h"
 #include "sim_core/electrical/electrical.h"
 #include "sim_core/sim/sim_state.h"
 
@@ -548,6 +553,54 @@ void BM_UndoRedoOneCellEdit(benchmark::State& state) {
   count_cells(state, board);
 }
 
+// A board file named by KELVARI_BENCH_BOARD (e.g. a layout of ISCAS c6288 from
+// kelvari-cli layout), running, with its first input switched every second tick as a
+// busy test bench does: each iteration is one tick, stepped as the simulation steps it
+// or, with `full_pass`, by the full pass alone. Skipped without the variable.
+void board_file_toggling_input(benchmark::State& state, bool full_pass) {
+  const char* path = std::getenv("KELVARI_BENCH_BOARD");
+  if (path == nullptr) {
+    state.SkipWithError("KELVARI_BENCH_BOARD is not set");
+    return;
+  }
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto board = from_json(text);
+  if (!board) {
+    state.SkipWithError(board.error().message().c_str());
+    return;
+  }
+  SimState sim = running_sim(*board);
+  std::optional<std::pair<Cell, Port>> input = first_input_port(sim.board);
+  if (!input) {
+    state.SkipWithError("no input port");
+    return;
+  }
+  uint64_t tick = 0;
+  for (auto _ : state) {
+    if (tick++ % 2 == 0) {
+      input->second.initial_state = !input->second.initial_state;
+      apply_one(sim, commands::ApplyEditsUnrecorded{{edits::SetPort{input->first, input->second}}});
+    }
+    if (full_pass) {
+      sim.electrical.ensure_compiled(sim.board);
+      sim.electrical.evaluate_runtime_scratch();
+      sim.electrical.install_scratch();
+      ++sim.electrical.tick;
+    } else {
+      sim.tick();
+    }
+  }
+  const auto transistors = static_cast<double>(sim.electrical.compiled->devices.size());
+  state.counters["transistors"] = transistors;
+  state.counters["ns_per_transistor"] =
+      benchmark::Counter(transistors, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  count_cells(state, sim.board);
+}
+
+void BM_BoardFileTogglingInput(benchmark::State& state) { board_file_toggling_input(state, false); }
+void BM_BoardFileTogglingInputFullPass(benchmark::State& state) { board_file_toggling_input(state, true); }
+
 template <typename T, typename A>
 size_t capacity_bytes(const std::vector<T, A>& v) {
   return v.capacity() * sizeof(T);
@@ -654,6 +707,8 @@ BENCHMARK(BM_QuietEventStep)
     ->ArgNames({"cells", "oscillators"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BusyEventStep)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardFileTogglingInput)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardFileTogglingInputFullPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexCircuit)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexPorts)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromAllLow)->Apply(sizes)->Unit(benchmark::kMillisecond);
