@@ -1,12 +1,15 @@
 // Simulation costs on generated boards of 100,000 and 1,000,000 cells (and 10,000,000 for
-// the costs that must follow the change), with and without
-// ring oscillators: a full compile, indexing it for event-driven steps, one evaluation
-// step (the full pass, and the event-driven step on the board as generated, with its
-// clocks slowed and with its clocks at the fastest periods), re-indexing the ports after a click, a settle from all-low
-// (with its compile, its steps alone both ways, and put together from settled circuit pieces with and without known
-// forms), one simulation tick, one recorded one-cell edit applied through apply_commands on a running board, the
-// compile part of a one-cell edit and of an input switch, undo and redo (with and without the recompile), the memory
-// per cell of the board, its compiled form and the live state, and the resident memory of a history of 1,000 edits.
+// the costs that must follow the change), with and without ring oscillators: a full
+// compile, indexing it for event-driven steps, one evaluation step (the full pass, and the
+// event-driven step on the board as generated, with its clocks slowed and with its clocks
+// at the fastest periods), re-indexing the ports after a click, a settle from all-low
+// (with its compile, its steps alone both ways, and put together from settled circuit
+// pieces with and without known forms), one simulation tick, one recorded one-cell edit
+// applied through apply_commands on a running board, the compile part of a one-cell edit
+// and of an input switch, undo and redo (with and without the recompile), a board file
+// named by KELVARI_BENCH_BOARD ticking with an input switched every second tick, the
+// memory per cell of the board, its compiled form and the live state, and the resident
+// memory of a history of 1,000 edits.
 
 #include <benchmark/benchmark.h>
 
