@@ -38,10 +38,19 @@ int usage_error(std::ostream& err, const std::string& problem) {
 // Compact, UTF-8 as is; bytes that are not UTF-8 become U+FFFD rather than failing.
 std::string dump(const Json& record) { return record.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// The script's text, read no further than one byte past what the compiler accepts, so
-// an endless or huge input costs no more than that.
+// The script's text, read no further than what the compiler accepts, so an endless or
+// huge input costs no more than that; a larger one gets the compiler's own message, with
+// the file's real size when it is known.
 sim_core::Expected<std::string, std::string> read_script(const std::string& path, std::istream& in) {
-  return read_input(path, in, sim_tutorial::parse::kMaxScriptBytes + 1);
+  auto text = read_input(path, in, sim_tutorial::parse::kMaxScriptBytes);
+  if (text) return std::move(*text);
+  const platform::FileReadError& error = text.error();
+  if (error.kind != platform::FileReadError::Kind::TooLarge) {
+    return sim_core::Unexpected{read_input_error_text(path, error)};
+  }
+  const std::string size =
+      error.size ? std::to_string(*error.size) : "more than " + std::to_string(sim_tutorial::parse::kMaxScriptBytes);
+  return sim_core::Unexpected{sim_tutorial::parse::script_too_large_message(size)};
 }
 
 int run_check(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {

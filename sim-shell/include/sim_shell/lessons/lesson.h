@@ -43,7 +43,4 @@ sim_core::Expected<LessonInfo, std::string> parse_lesson_info(std::string_view t
 // "/path/lesson.json: \"title\" must be a non-empty string".
 sim_core::Expected<Lesson, std::string> load_lesson(const std::filesystem::path& directory);
 
-// Whether `text` is well-formed UTF-8 (the lesson texts travel inside JSON strings).
-bool is_utf8(std::string_view text);
-
 }  // namespace sim_shell::lessons
