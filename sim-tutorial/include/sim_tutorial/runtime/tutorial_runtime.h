@@ -13,6 +13,7 @@
 #include "sim_core/cell.h"
 #include "sim_core/expected.h"
 #include "sim_tutorial/parse/script.h"
+#include "sim_tutorial/runtime/lesson_query.h"
 #include "sim_tutorial/runtime/pointer.h"
 #include "sim_tutorial/types/events.h"
 #include "sim_tutorial/types/layout.h"
@@ -62,6 +63,12 @@ class TutorialRuntime {
   // What the user did (`types::TutorialEvent` code and parameter). Advances when the
   // prompt is a Wait whose condition this satisfies; ignored otherwise.
   void notify(types::TutorialEvent event, uint8_t parameter);
+
+  // A lesson that waits for what is already true goes on at once: the tool, port kind
+  // and mode the host reports are notified again, and cell conditions are decided from
+  // the host's board. Each step looks at the condition of the moment, so one that is met
+  // may lead straight to a wait the next step finds met as well.
+  void check_pending_condition(const LessonQuery& query);
 
   // Offers a pointer event to the panel before the editor sees it. Returns whether it is
   // consumed. A press or touch that begins on the panel is the panel's to its end: its
