@@ -1,13 +1,15 @@
-// Simulation costs on generated boards of 100,000 and 1,000,000 cells, with and without
-// ring oscillators: a full compile, indexing it for event-driven steps, one evaluation
-// step (the full pass, and the event-driven step on the board as generated and with its
-// clocks slowed), re-indexing the ports after a click, a settle from all-low (with its
-// compile, its steps alone both ways, and put together from settled circuit pieces with
-// and without known forms), one simulation tick, one recorded one-cell edit applied
-// through apply_commands on a running board, the compile part of a one-cell edit and of
-// an input switch, undo and redo (with and without the recompile), the memory per cell of
-// the board, its compiled form and the live state, and the resident memory of a history
-// of 1,000 edits.
+// Simulation costs on generated boards of 100,000 and 1,000,000 cells (and 10,000,000 for
+// the costs that must follow the change), with and without ring oscillators: a full
+// compile, indexing it for event-driven steps, one evaluation step (the full pass, and the
+// event-driven step on the board as generated, with its clocks slowed and with its clocks
+// at the fastest periods), re-indexing the ports after a click, a settle from all-low
+// (with its compile, its steps alone both ways, and put together from settled circuit
+// pieces with and without known forms), one simulation tick, one recorded one-cell edit
+// applied through apply_commands on a running board, the compile part of a one-cell edit
+// and of an input switch, undo and redo (with and without the recompile), a board file
+// named by KELVARI_BENCH_BOARD ticking with an input switched every second tick, the
+// memory per cell of the board, its compiled form and the live state, and the resident
+// memory of a history of 1,000 edits.
 
 #include <benchmark/benchmark.h>
 
@@ -16,9 +18,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,8 +32,10 @@
 #include <unistd.h>
 
 #include "allocation_counter.h"
+#include "electrical/evaluation_caches.h"
 #include "sim_core/board/board_diff.h"
 #include "sim_core/board/generate.h"
+#include "sim_core/board/json.h"
 #include "sim_core/electrical/electrical.h"
 #include "sim_core/sim/sim_state.h"
 
@@ -160,22 +168,38 @@ void BM_EventStep(benchmark::State& state) {
   run_event_steps(state, sim);
 }
 
-// On the settled running board with every clock slowed, by a click-like unrecorded
-// edit, to a period of 64 to 127 ticks spread over the clocks so that their edges rarely
-// coincide: each step switches a few chains and leaves the rest of the board alone.
-void BM_QuietEventStep(benchmark::State& state) {
-  SimState sim = running_sim(board_for(state));
-  commands::ApplyEditsUnrecorded slow;
+// Sets every clock of the running board, by a click-like unrecorded edit, to the period
+// `period_of` gives the clock's number.
+template <typename PeriodOf>
+void set_clock_periods(SimState& sim, PeriodOf period_of) {
+  commands::ApplyEditsUnrecorded periods;
   uint32_t clocks = 0;
   for (const auto& entry : sim.board.cells()) {
     if (!entry.value.port || entry.value.port->kind != PortKind::Clock) continue;
     Port port = *entry.value.port;
-    port.clock_period_ticks = 64 + (clocks++ * 37) % 64;
-    slow.edits.emplace_back(edits::SetPort{entry.cell, port});
+    port.clock_period_ticks = period_of(clocks++);
+    periods.edits.emplace_back(edits::SetPort{entry.cell, port});
   }
   std::vector<sim_core::sim::Command> list;
-  list.emplace_back(std::move(slow));
+  list.emplace_back(std::move(periods));
   sim_core::sim::apply_commands(sim, std::move(list));
+}
+
+// On the settled running board with every clock slowed to a period of 64 to 127 ticks
+// spread over the clocks so that their edges rarely coincide: each step switches a few
+// chains and leaves the rest of the board alone.
+void BM_QuietEventStep(benchmark::State& state) {
+  SimState sim = running_sim(board_for(state));
+  set_clock_periods(sim, [](uint32_t clock) { return 64 + (clock * 37) % 64; });
+  run_event_steps(state, sim);
+}
+
+// On the settled running board with every clock at a period of 1 or 2 ticks: most of
+// the board switches at every step, where the full pass is the cheaper way (compare
+// BM_EvaluationStep).
+void BM_BusyEventStep(benchmark::State& state) {
+  SimState sim = running_sim(board_for(state));
+  set_clock_periods(sim, [](uint32_t clock) { return 1 + clock % 2; });
   run_event_steps(state, sim);
 }
 
@@ -276,16 +300,16 @@ void settle_pieces(benchmark::State& state, bool warm) {
   for (auto _ : state) {
     if (!warm) {
       state.PauseTiming();
-      electrical.settle_cache.clear();
+      electrical.caches.get().settle_cache.clear();
       state.ResumeTiming();
     }
     electrical.settle_from_all_low();
   }
-  const auto counts = electrical.settle_cache.last_counts();
+  const auto counts = electrical.caches.get().settle_cache.last_counts();
   count_cells(state, board);
   state.counters["pieces"] = counts.pieces;
   state.counters["stepped_pieces"] = counts.settled_pieces;
-  state.counters["forms"] = static_cast<double>(electrical.settle_cache.form_count());
+  state.counters["forms"] = static_cast<double>(electrical.caches.get().settle_cache.form_count());
 }
 
 void BM_SettlePiecesWarm(benchmark::State& state) { settle_pieces(state, true); }
@@ -532,6 +556,54 @@ void BM_UndoRedoOneCellEdit(benchmark::State& state) {
   count_cells(state, board);
 }
 
+// A board file named by KELVARI_BENCH_BOARD (e.g. a layout of ISCAS c6288 from
+// kelvari-cli layout), running, with its first input switched every second tick as a
+// busy test bench does: each iteration is one tick, stepped as the simulation steps it
+// or, with `full_pass`, by the full pass alone. Skipped without the variable.
+void board_file_toggling_input(benchmark::State& state, bool full_pass) {
+  const char* path = std::getenv("KELVARI_BENCH_BOARD");
+  if (path == nullptr) {
+    state.SkipWithError("KELVARI_BENCH_BOARD is not set");
+    return;
+  }
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto board = from_json(text);
+  if (!board) {
+    state.SkipWithError(board.error().message().c_str());
+    return;
+  }
+  SimState sim = running_sim(*board);
+  std::optional<std::pair<Cell, Port>> input = first_input_port(sim.board);
+  if (!input) {
+    state.SkipWithError("no input port");
+    return;
+  }
+  uint64_t tick = 0;
+  for (auto _ : state) {
+    if (tick++ % 2 == 0) {
+      input->second.initial_state = !input->second.initial_state;
+      apply_one(sim, commands::ApplyEditsUnrecorded{{edits::SetPort{input->first, input->second}}});
+    }
+    if (full_pass) {
+      sim.electrical.ensure_compiled(sim.board);
+      sim.electrical.evaluate_runtime_scratch();
+      sim.electrical.install_scratch();
+      ++sim.electrical.tick;
+    } else {
+      sim.tick();
+    }
+  }
+  const auto transistors = static_cast<double>(sim.electrical.compiled->devices.size());
+  state.counters["transistors"] = transistors;
+  state.counters["ns_per_transistor"] =
+      benchmark::Counter(transistors, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  count_cells(state, sim.board);
+}
+
+void BM_BoardFileTogglingInput(benchmark::State& state) { board_file_toggling_input(state, false); }
+void BM_BoardFileTogglingInputFullPass(benchmark::State& state) { board_file_toggling_input(state, true); }
+
 template <typename T, typename A>
 size_t capacity_bytes(const std::vector<T, A>& v) {
   return v.capacity() * sizeof(T);
@@ -544,13 +616,6 @@ size_t compiled_bytes(const CompiledBoard& compiled) {
     if (port.label.capacity() > 15) bytes += port.label.capacity() + 1;  // beyond the inline buffer
   }
   return bytes;
-}
-
-size_t runtime_bytes(const ElectricalState& e) {
-  return capacity_bytes(e.levels) + capacity_bytes(e.conduction) + capacity_bytes(e.scratch_levels) +
-         capacity_bytes(e.scratch_conduction) + capacity_bytes(e.scratch_driven) +
-         size_t{e.scratch_union_find.size()} * sizeof(uint32_t) + e.events.memory_bytes() +
-         e.settle_cache.memory_bytes();
 }
 
 size_t resident_bytes() {
@@ -579,7 +644,7 @@ void BM_MemoryPerCell(benchmark::State& state) {
     const double cells = static_cast<double>(board.size());
     const double board_estimate = static_cast<double>(board.memory_bytes());
     const double compiled_estimate = static_cast<double>(compiled_bytes(*electrical.compiled));
-    const double runtime_estimate = static_cast<double>(runtime_bytes(electrical));
+    const double runtime_estimate = static_cast<double>(electrical.runtime_memory_bytes());
     state.counters["cells"] = cells;
     state.counters["board_B/cell"] = board_estimate / cells;
     state.counters["compiled_B/cell"] = compiled_estimate / cells;
@@ -624,31 +689,41 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"cells", "oscillators"});
 }
 
+// The costs that must follow the change rather than the board, also at 10,000,000 cells.
+void sizes_to_10m(benchmark::internal::Benchmark* b) {
+  sizes(b);
+  b->Args({10'000'000, 0});
+}
+
 }  // namespace
 
 // Memory first, before other benchmarks leave freed memory behind for it to reuse.
 BENCHMARK(BM_MemoryPerCell)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryOf1000Edits)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullCompile)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvaluationStep)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EventStep)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluationStep)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventStep)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuietEventStep)
     ->Args({100'000, 0})
     ->Args({1'000'000, 0})
+    ->Args({10'000'000, 0})
     ->ArgNames({"cells", "oscillators"})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusyEventStep)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardFileTogglingInput)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardFileTogglingInputFullPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexCircuit)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexPorts)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexPorts)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromAllLow)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromReset)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleFromResetFullPass)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettlePiecesWarm)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettlePiecesCold)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimTick)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyOneCellEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyPortSwitch)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompileAfterOneCellEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompileAfterPortSwitch)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyOneCellEdit)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyPortSwitch)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileAfterOneCellEdit)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileAfterPortSwitch)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordOneCellEditBoardSide)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoRedoBoardSide)->Apply(sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UndoRedoOneCellEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRedoOneCellEdit)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,17 @@
 // Any text either fails to read with an error that has a message, or reads into a board
 // that obeys the cell rules and whose written form reads back to a board that writes the
-// same text.
+// same text. The fast reader of the common form either leaves a text to the general
+// reader or reads the very document the general reader reads.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "board/board_document.h"
 #include "sim_core/board/json.h"
 
 namespace {
@@ -47,10 +50,27 @@ const char* broken_rule(const BoardCell& c) {
   return nullptr;
 }
 
+void check_fast_reader(std::string_view text) {
+  const std::optional<BoardDocument> fast = read_board_document_fast(text);
+  if (!fast) return;
+  const auto general = read_board_document(text);
+  if (!general) fail("fast reader accepted what the general reader refuses", std::string(text));
+  if (fast->version != general->version || fast->records.size() != general->records.size()) {
+    fail("fast reader read another document", std::string(text));
+  }
+  for (size_t i = 0; i < fast->records.size(); ++i) {
+    if (!(fast->records[i].cell == general->records[i].cell) ||
+        !(fast->records[i].contents == general->records[i].contents)) {
+      fail("fast reader read another record", std::string(text));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  check_fast_reader(text);
   auto board = from_json(text);
   if (!board) {
     if (board.error().message().empty()) fail("empty error message", std::string(text));

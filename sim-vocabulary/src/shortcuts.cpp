@@ -46,6 +46,8 @@ constexpr Shortcut kShortcuts[] = {
     selection_entry(Action::Mirror, "M", character('m', Mods::Plain)),
     entry(Action::SaveBlock, "Ctrl+B", character('b', Mods::CtrlNoShift)),
     entry(Action::Blocks, "Ctrl+Shift+B", character('b', Mods::CtrlShift)),
+    entry(Action::SpeedDown, "[", character('[')),
+    entry(Action::SpeedUp, "]", character(']')),
 };
 
 constexpr bool in_action_order() {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board_document.h"
 #include "sim_core/board/json.h"
 #include "sim_core/board/names.h"
 
@@ -186,11 +188,6 @@ std::string quoted_excerpt(std::string_view text, bool quote) {
   if (quote) out += '"';
   return out;
 }
-
-struct CellRecord {
-  Cell cell;
-  BoardCell contents;
-};
 
 struct Frame {
   Record record;
@@ -551,7 +548,7 @@ std::optional<BoardEditError> replay_cell(Board& board, const CellRecord& record
 
 }  // namespace
 
-Expected<Board, BoardJsonError> from_json(std::string_view text) {
+Expected<BoardDocument, BoardJsonError> read_board_document(std::string_view text) {
   BoardDocumentReader reader;
   const char* begin = text.data();
   const char* end = text.data() + text.size();
@@ -565,20 +562,33 @@ Expected<Board, BoardJsonError> from_json(std::string_view text) {
     return parse_failure("unexpected NUL byte after the root value at byte " +
                          std::to_string(static_cast<const char*>(nul) - begin));
   }
-  if (reader.version() != 1) {
+  return BoardDocument{reader.version(), std::move(reader.records())};
+}
+
+Expected<Board, BoardJsonError> from_json(std::string_view text) {
+  std::optional<BoardDocument> fast = read_board_document_fast(text);
+  Expected<BoardDocument, BoardJsonError> document =
+      fast ? Expected<BoardDocument, BoardJsonError>(std::move(*fast)) : read_board_document(text);
+  if (!document) return Unexpected<BoardJsonError>{std::move(document).error()};
+  if (document->version != 1) {
     BoardJsonError error;
     error.kind = BoardJsonError::Kind::UnsupportedVersion;
-    error.version = reader.version();
+    error.version = document->version;
     return Unexpected<BoardJsonError>{std::move(error)};
   }
 
-  const std::vector<CellRecord>& records = reader.records();
+  const std::vector<CellRecord>& records = document->records;
   Board board;
   board.reserve(records.size());
+  // Records in strictly increasing (y, x) order, as the writer puts them, cannot repeat a
+  // cell; only other files need the set of cells seen.
+  const bool ordered = std::adjacent_find(records.begin(), records.end(), [](const CellRecord& a, const CellRecord& b) {
+                         return !cell::row_major_less(a.cell, b.cell);
+                       }) == records.end();
   CellMap<uint8_t> seen;
-  seen.reserve(records.size());
+  if (!ordered) seen.reserve(records.size());
   for (const CellRecord& record : records) {
-    if (!seen.find_or_insert(record.cell).second) {
+    if (!ordered && !seen.find_or_insert(record.cell).second) {
       return cell_failure(BoardJsonError::Kind::DuplicateCell, record.cell);
     }
     if (std::optional<BoardEditError> refusal = replay_cell(board, record)) {

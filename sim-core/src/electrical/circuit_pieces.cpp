@@ -1,4 +1,4 @@
-#include "sim_core/electrical/circuit_pieces.h"
+#include "circuit_pieces.h"
 
 #include <algorithm>
 

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "evaluation_caches.h"
 #include "incremental_compile.h"
 #include "node_layout.h"
 #include "row_major_cells.h"
 #include "sim_core/electrical/electrical.h"
+#include "union_find.h"
 
 namespace sim_core::electrical {
 
@@ -168,19 +170,18 @@ const CompiledCell* CompiledBoard::find(Cell c) const {
 
 CompileOutcome ElectricalState::ensure_compiled(const Board& board) {
   if (compiled && board.revision() == compiled_revision) return CompileOutcome::UpToDate;
-  bool ports_only = false;
-  const CompileOutcome outcome = recompile(*this, board, ports_only);
+  PortPatch patch;
+  const CompileOutcome outcome = recompile(*this, board, patch);
   compiled_revision = board.revision();
-  scratch_levels.assign(compiled->net_count, 0);
-  scratch_conduction.assign(compiled->devices.size(), 0);
-  scratch_driven.assign(compiled->net_count, 0);
-  scratch_union_find.reset(compiled->net_count);
   // The event-driven steps need the new board indexed; a structural recompile may renumber
   // devices even when the circuit is the same.
-  if (ports_only) {
+  EventDrivenStep& events = caches.get().events;
+  if (!patch.ports_only) {
+    index_circuit();
+  } else if (patch.ports_moved || !events.indexes(*compiled)) {
     index_ports();
   } else {
-    index_circuit();
+    events.update_ports(*compiled, patch.patched_ports);
   }
   return outcome;
 }
@@ -203,10 +204,6 @@ CompileOutcome ElectricalState::ensure_compiled_full(const Board& board) {
   compiled_revision = board.revision();
   levels = std::move(next_levels);
   conduction = std::move(next_conduction);
-  scratch_levels.assign(next.net_count, 0);
-  scratch_conduction.assign(next.devices.size(), 0);
-  scratch_driven.assign(next.net_count, 0);
-  scratch_union_find.reset(next.net_count);
   compiled = std::move(next);
   // The event-driven steps need the new board indexed.
   if (outcome == CompileOutcome::Preserved) {

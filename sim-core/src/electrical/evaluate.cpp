@@ -1,5 +1,7 @@
 #include <limits>
+#include <memory>
 
+#include "evaluation_caches.h"
 #include "sim_core/board/board.h"
 #include "sim_core/electrical/electrical.h"
 #include "sim_core/fatal.h"
@@ -7,6 +9,22 @@
 namespace sim_core::electrical {
 
 using board::PortKind;
+
+EvaluationCachesSlot::EvaluationCachesSlot() : caches_(std::make_unique<EvaluationCaches>()) {}
+EvaluationCachesSlot::~EvaluationCachesSlot() = default;
+EvaluationCachesSlot::EvaluationCachesSlot(const EvaluationCachesSlot& other)
+    : caches_(std::make_unique<EvaluationCaches>(*other.caches_)) {}
+// A moved-from slot gets fresh caches, so that every slot always holds some.
+EvaluationCachesSlot::EvaluationCachesSlot(EvaluationCachesSlot&& other) noexcept
+    : caches_(std::exchange(other.caches_, std::make_unique<EvaluationCaches>())) {}
+EvaluationCachesSlot& EvaluationCachesSlot::operator=(const EvaluationCachesSlot& other) {
+  if (this != &other) *caches_ = *other.caches_;
+  return *this;
+}
+EvaluationCachesSlot& EvaluationCachesSlot::operator=(EvaluationCachesSlot&& other) noexcept {
+  if (this != &other) caches_.swap(other.caches_);
+  return *this;
+}
 
 bool port_drives(PortKind kind, bool initial_state, uint32_t clock_period_ticks, uint64_t tick) {
   switch (kind) {
@@ -27,17 +45,21 @@ void ElectricalState::evaluate_runtime_scratch() {
   const CompiledBoard& board = *compiled;
   const uint32_t net_count = board.net_count;
 
-  scratch_union_find.reset(net_count);
+  // Sized here rather than by every compile, so that a compile costs what it changed.
+  scratch_levels.resize(net_count);
+  scratch_conduction.resize(board.devices.size());
+  UnionFind& sets = caches.get().scratch_union_find;
+  sets.reset(net_count);
   for (size_t i = 0; i < board.devices.size(); ++i) {
-    if (conduction[i]) scratch_union_find.unite(board.devices[i].a, board.devices[i].b);
+    if (conduction[i]) sets.unite(board.devices[i].a, board.devices[i].b);
   }
   scratch_driven.assign(net_count, 0);
   for (const CompiledPort& port : board.ports) {
     if (port_drives(port.kind, port.initial_state, port.clock_period_ticks, tick)) {
-      scratch_driven[scratch_union_find.find(port.net)] = 1;
+      scratch_driven[sets.find(port.net)] = 1;
     }
   }
-  for (uint32_t net = 0; net < net_count; ++net) scratch_levels[net] = scratch_driven[scratch_union_find.find(net)];
+  for (uint32_t net = 0; net < net_count; ++net) scratch_levels[net] = scratch_driven[sets.find(net)];
   for (size_t i = 0; i < board.devices.size(); ++i) {
     scratch_conduction[i] = scratch_levels[board.devices[i].gate] == board.devices[i].active ? 1 : 0;
   }
@@ -45,19 +67,23 @@ void ElectricalState::evaluate_runtime_scratch() {
 
 void ElectricalState::index_circuit() {
   if (!compiled) sim_core::fatal("indexing without a compiled board");
-  events.index_circuit(*compiled);
+  caches.get().events.index_circuit(*compiled);
 }
 
 void ElectricalState::index_ports() {
   if (!compiled) sim_core::fatal("indexing without a compiled board");
-  events.index_ports(*compiled);
+  caches.get().events.index_ports(*compiled);
 }
 
 bool ElectricalState::evaluate_step() {
   if (!compiled) sim_core::fatal("evaluation step without a compiled board");
+  EventDrivenStep& events = caches.get().events;
   // A compiled board that no compile indexed (the hooks were bypassed) starts over.
   if (!events.indexes(*compiled)) events.index_circuit(*compiled);
-  if (!events.full_step_pending()) return events.step(*compiled, tick, levels, conduction);
+  // Both ways give the same result; on a busy circuit the full pass is the cheaper one.
+  if (!events.full_step_pending() && !events.prefers_full_pass(*compiled, tick)) {
+    return events.step(*compiled, tick, levels, conduction);
+  }
   evaluate_runtime_scratch();
   events.record_full_step(*compiled, tick, conduction, scratch_conduction);
   if (scratch_levels == levels && scratch_conduction == conduction) return false;
@@ -71,13 +97,13 @@ bool ElectricalState::set_runtime_state(const std::vector<uint8_t>& new_levels,
   if (new_levels == levels && new_conduction == conduction) return false;
   levels = new_levels;
   conduction = new_conduction;
-  events.require_full_step();
+  caches.get().events.require_full_step();
   return true;
 }
 
 bool ElectricalState::install_scratch() {
   // Results of a pass the event state did not see: it cannot tell what switched.
-  events.require_full_step();
+  caches.get().events.require_full_step();
   if (scratch_levels == levels && scratch_conduction == conduction) return false;
   levels.swap(scratch_levels);
   conduction.swap(scratch_conduction);
@@ -97,10 +123,11 @@ void ElectricalState::settle_if_needed(const Board& board) {
 
 void ElectricalState::settle_from_all_low() {
   if (!compiled) sim_core::fatal("settle without a compiled board");
-  if (!events.indexes(*compiled)) events.index_circuit(*compiled);
+  EvaluationCaches& c = caches.get();
+  if (!c.events.indexes(*compiled)) c.events.index_circuit(*compiled);
   // An oscillating circuit is left in the state of the last step.
-  const uint32_t steps = settle_cache.settle(*compiled, tick, levels, conduction);
-  events.record_step_result(*compiled, tick, settle_cache.last_switched());
+  const uint32_t steps = c.settle_cache.settle(*compiled, tick, levels, conduction);
+  c.events.record_step_result(*compiled, tick, c.settle_cache.last_switched());
   if (steps > 0) advance_live_revision();
 }
 
@@ -118,9 +145,15 @@ void ElectricalState::reset() {
     buffer->clear();
     buffer->shrink_to_fit();
   }
-  scratch_union_find.reset(0);
-  events.clear();
-  settle_cache.clear();
+  caches = EvaluationCachesSlot{};
+}
+
+size_t ElectricalState::runtime_memory_bytes() const {
+  auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+  const EvaluationCaches& c = caches.get();
+  return bytes(levels) + bytes(conduction) + bytes(scratch_levels) + bytes(scratch_conduction) + bytes(scratch_driven) +
+         size_t{c.scratch_union_find.size()} * sizeof(uint32_t) + c.events.memory_bytes() +
+         c.settle_cache.memory_bytes();
 }
 
 CellLiveState ElectricalState::cell_live_state(Cell c) const {

@@ -1,4 +1,4 @@
-#include "sim_core/electrical/event_step.h"
+#include "event_step.h"
 
 #include <algorithm>
 #include <limits>
@@ -22,6 +22,11 @@ TrackedPort tracked(const CompiledPort& port, uint64_t tick) {
   return TrackedPort{port.cell, port.net, period, drive_at(port, tick)};
 }
 
+// The order of the clock list: by period, then by port.
+bool clock_before(uint64_t period_a, uint32_t a, uint64_t period_b, uint32_t b) {
+  return period_a != period_b ? period_a < period_b : a < b;
+}
+
 bool cells_in_row_major_order(const std::vector<TrackedPort>& ports) {
   return std::is_sorted(ports.begin(), ports.end(), [](const TrackedPort& a, const TrackedPort& b) {
     return cell::row_major_less(a.cell, b.cell);
@@ -34,8 +39,7 @@ void EventDrivenStep::index_circuit(const CompiledBoard& board) {
   nets_.build(board);
   first_port_on_net_.assign(board.net_count, kNoPort);
   index_port_records(board);
-  visit_mark_.assign(board.net_count, 0);
-  visit_round_ = 0;
+  flood_.reset(board.net_count);
   switched_devices_.clear();
   next_switched_devices_.clear();
   redriven_nets_.clear();
@@ -111,14 +115,51 @@ void EventDrivenStep::index_clocks() {
     if (ports_[i].clock_period != 0) clocks_by_period_.push_back(i);
   }
   std::sort(clocks_by_period_.begin(), clocks_by_period_.end(), [this](uint32_t a, uint32_t b) {
-    return ports_[a].clock_period != ports_[b].clock_period ? ports_[a].clock_period < ports_[b].clock_period : a < b;
+    return clock_before(ports_[a].clock_period, a, ports_[b].clock_period, b);
   });
+  bucket_clocks();
+}
+
+void EventDrivenStep::bucket_clocks() {
   clock_buckets_.clear();
   for (uint32_t i = 0; i < clocks_by_period_.size(); ++i) {
     const uint64_t period = ports_[clocks_by_period_[i]].clock_period;
     if (clock_buckets_.empty() || clock_buckets_.back().period != period) clock_buckets_.push_back({period, i, i});
     clock_buckets_.back().end = i + 1;
   }
+}
+
+// One port's clock period changed from `old_period` (0: it was no clock): it leaves its
+// place in the list by period and takes its new one.
+void EventDrivenStep::move_clock(uint32_t port, uint64_t old_period) {
+  auto period_of = [&](uint32_t clock) { return clock == port ? old_period : ports_[clock].clock_period; };
+  if (old_period != 0) {
+    const auto at = std::partition_point(clocks_by_period_.begin(), clocks_by_period_.end(), [&](uint32_t clock) {
+      return clock_before(period_of(clock), clock, old_period, port);
+    });
+    if (at != clocks_by_period_.end() && *at == port) clocks_by_period_.erase(at);
+  }
+  const uint64_t period = ports_[port].clock_period;
+  if (period == 0) return;
+  const auto at = std::partition_point(clocks_by_period_.begin(), clocks_by_period_.end(), [&](uint32_t clock) {
+    return clock_before(ports_[clock].clock_period, clock, period, port);
+  });
+  clocks_by_period_.insert(at, port);
+}
+
+bool EventDrivenStep::refresh_port(const CompiledBoard& board, uint32_t i) {
+  // Field by field: a whole temporary record here stalls on store forwarding.
+  const CompiledPort& port = board.ports[i];
+  TrackedPort& record = ports_[i];
+  const uint64_t period = port.kind == board::PortKind::Clock ? clock_period(port) : 0;
+  const uint8_t drive = drive_at(port, drive_tick_);
+  if (drive != record.drive) {
+    record.drive = drive;
+    if (!full_step_pending_) redriven_nets_.push_back(record.net);
+  }
+  if (period == record.clock_period) return false;
+  record.clock_period = period;
+  return true;
 }
 
 // The usual ports-only change (a click) keeps every port on its cell and net: then the
@@ -130,22 +171,20 @@ bool EventDrivenStep::update_ports_in_place(const CompiledBoard& board) {
     if (!(ports[i].cell == ports_[i].cell) || ports[i].net != ports_[i].net) return false;
   }
   bool clocks_changed = false;
-  for (uint32_t i = 0; i < ports.size(); ++i) {
-    // Field by field: a whole temporary record here stalls on store forwarding.
-    TrackedPort& record = ports_[i];
-    const uint64_t period = ports[i].kind == board::PortKind::Clock ? clock_period(ports[i]) : 0;
-    const uint8_t drive = drive_at(ports[i], drive_tick_);
-    if (period != record.clock_period) {
-      record.clock_period = period;
-      clocks_changed = true;
-    }
-    if (drive != record.drive) {
-      record.drive = drive;
-      if (!full_step_pending_) redriven_nets_.push_back(record.net);
-    }
-  }
+  for (uint32_t i = 0; i < ports.size(); ++i) clocks_changed = refresh_port(board, i) || clocks_changed;
   if (clocks_changed) index_clocks();
   return true;
+}
+
+void EventDrivenStep::update_ports(const CompiledBoard& board, std::span<const uint32_t> ports) {
+  bool clocks_changed = false;
+  for (uint32_t i : ports) {
+    const uint64_t old_period = ports_[i].clock_period;
+    if (!refresh_port(board, i)) continue;
+    move_clock(i, old_period);
+    clocks_changed = true;
+  }
+  if (clocks_changed) bucket_clocks();
 }
 
 void EventDrivenStep::record_full_step(const CompiledBoard& board, uint64_t tick, const std::vector<uint8_t>& before,
@@ -191,42 +230,45 @@ void EventDrivenStep::mark_clock_edges(const CompiledBoard& board, uint64_t tick
   drive_tick_ = tick;
 }
 
-void EventDrivenStep::start_visit_round() {
-  if (++visit_round_ == 0) {
-    std::fill(visit_mark_.begin(), visit_mark_.end(), 0);
-    visit_round_ = 1;
-  }
+namespace {
+
+// How much one unit of the event-driven step's work costs against one net or device of
+// the full pass, in 1/16 (measured on the busy generated boards of sim-bench: 7.8 ns
+// against 4.4 ns).
+constexpr uint64_t kEventWorkCost16 = 28;
+
+}  // namespace
+
+bool EventDrivenStep::prefers_full_pass(const CompiledBoard& board, uint64_t tick) {
+  mark_clock_edges(board, tick);
+  const uint64_t seeds = 2 * uint64_t{switched_devices_.size()} + redriven_nets_.size();
+  const uint64_t full_pass_work = uint64_t{board.net_count} + board.devices.size();
+  const bool cheaper = seeds * work_per_seed_16_ * kEventWorkCost16 > 256 * full_pass_work;
+  if (cheaper) ++counts_.cheaper_full_passes;
+  return cheaper;
 }
 
 void EventDrivenStep::visit_group(uint32_t seed, const std::vector<uint8_t>& conduction, std::vector<uint8_t>& levels) {
-  if (visit_mark_[seed] == visit_round_) return;
-  visit_mark_[seed] = visit_round_;
-  group_.clear();
-  group_.push_back(seed);
-  uint8_t driven = 0;
-  for (size_t k = 0; k < group_.size(); ++k) {
-    const uint32_t net = group_[k];
+  if (flood_.visited(seed)) return;
+  const uint32_t nets = flood_.flood(seed, levels, [&](uint32_t net, auto reach) {
+    uint8_t driven = 0;
     for (uint32_t p = first_port_on_net_[net]; p != kNoPort; p = next_port_on_net_[p]) driven |= ports_[p].drive;
     for (uint32_t e = nets_.channel_begin[net]; e < nets_.channel_begin[net + 1]; ++e) {
       const ChannelEnd& end = nets_.channel_ends[e];
-      if (conduction[end.device] && visit_mark_[end.other_net] != visit_round_) {
-        visit_mark_[end.other_net] = visit_round_;
-        group_.push_back(end.other_net);
-      }
+      if (conduction[end.device]) reach(end.other_net);
     }
-  }
-  for (uint32_t net : group_) {
-    if (levels[net] == driven) continue;
-    levels[net] = driven;
-    changed_nets_.push_back(net);
-  }
+    return driven;
+  });
+  step_work_ += nets;
 }
 
 bool EventDrivenStep::step(const CompiledBoard& board, uint64_t tick, std::vector<uint8_t>& levels,
                            std::vector<uint8_t>& conduction) {
+  ++counts_.event_driven;
   mark_clock_edges(board, tick);
-  start_visit_round();
-  changed_nets_.clear();
+  flood_.start_round();
+  const uint64_t seeds = 2 * uint64_t{switched_devices_.size()} + redriven_nets_.size();
+  step_work_ = 0;
   // Groups are found with the conduction of the previous step, before any of it is
   // updated below, as the full pass does.
   for (uint32_t device : switched_devices_) {
@@ -238,7 +280,9 @@ bool EventDrivenStep::step(const CompiledBoard& board, uint64_t tick, std::vecto
 
   // Conduction follows its gate's level, so only devices gated by a changed net switch.
   next_switched_devices_.clear();
-  for (uint32_t net : changed_nets_) {
+  const std::vector<uint32_t>& changed_nets = flood_.changed_nets();
+  for (uint32_t net : changed_nets) {
+    step_work_ += nets_.gate_begin[net + 1] - nets_.gate_begin[net];
     for (uint32_t e = nets_.gate_begin[net]; e < nets_.gate_begin[net + 1]; ++e) {
       const GatedDevice& gated = nets_.gated[e];
       const uint8_t conducts = levels[net] == gated.active ? 1 : 0;
@@ -248,7 +292,12 @@ bool EventDrivenStep::step(const CompiledBoard& board, uint64_t tick, std::vecto
     }
   }
   switched_devices_.swap(next_switched_devices_);
-  return !changed_nets_.empty();
+  if (seeds > 0) {
+    // An even mix of this step and the ones before, so one odd step does not decide.
+    const uint64_t measured = std::min<uint64_t>(16 * step_work_ / seeds, uint64_t{1} << 24);
+    work_per_seed_16_ = static_cast<uint32_t>((work_per_seed_16_ + measured + 1) / 2);
+  }
+  return !changed_nets.empty();
 }
 
 void EventDrivenStep::clear() { *this = EventDrivenStep{}; }
@@ -257,8 +306,7 @@ size_t EventDrivenStep::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   return nets_.memory_bytes() + bytes(ports_) + bytes(previous_ports_) + bytes(first_port_on_net_) +
          bytes(next_port_on_net_) + bytes(clocks_by_period_) + bytes(clock_buckets_) + bytes(switched_devices_) +
-         bytes(next_switched_devices_) + bytes(redriven_nets_) + bytes(group_) + bytes(changed_nets_) +
-         bytes(visit_mark_);
+         bytes(next_switched_devices_) + bytes(redriven_nets_) + flood_.memory_bytes();
 }
 
 }  // namespace sim_core::electrical

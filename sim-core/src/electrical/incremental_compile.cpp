@@ -63,7 +63,7 @@ void reindex_ports(CompiledBoard& compiled, size_t from) {
 }
 
 // Only port records changed: the circuit is the same, so the records are patched.
-void patch_ports(CompiledBoard& compiled, const Board& board, const std::vector<Cell>& changed) {
+void patch_ports(CompiledBoard& compiled, const Board& board, const std::vector<Cell>& changed, PortPatch& patch) {
   size_t moved_from = compiled.ports.size();
   // From the last cell back, so the indices of the ports still to visit stay put.
   for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
@@ -73,6 +73,7 @@ void patch_ports(CompiledBoard& compiled, const Board& board, const std::vector<
     const board::Port* port = now && now->port ? &*now->port : nullptr;
     if (entry->port != kNoNet && port) {
       compiled.ports[entry->port] = compiled_port(*it, *port, entry->metal_net);
+      patch.patched_ports.push_back(entry->port);
     } else if (entry->port != kNoNet) {
       compiled.ports.erase(compiled.ports.begin() + entry->port);
       moved_from = std::min<size_t>(moved_from, entry->port);
@@ -84,6 +85,7 @@ void patch_ports(CompiledBoard& compiled, const Board& board, const std::vector<
     }
   }
   reindex_ports(compiled, moved_from);
+  patch.ports_moved = moved_from < compiled.ports.size();
 }
 
 // The whole board compiled again, for the first compile and for the rare change only a
@@ -650,16 +652,16 @@ class TileUpdate {
 
 }  // namespace
 
-CompileOutcome recompile(ElectricalState& state, const Board& board, bool& ports_only) {
-  ports_only = false;
+CompileOutcome recompile(ElectricalState& state, const Board& board, PortPatch& patch) {
+  patch = PortPatch{};
   CompileCache* cache = state.compiled ? state.compiled->cache.get() : nullptr;
   if (cache == nullptr) return compile_whole(state, board, false);
   const std::vector<Cell> changed = board::changed_cells(cache->board, board);
   bool structural = false;
   for (Cell c : changed) structural = structural || !same_layers(cache->board.get(c), board.get(c));
   if (!structural) {
-    ports_only = true;
-    patch_ports(*state.compiled, board, changed);
+    patch.ports_only = true;
+    patch_ports(*state.compiled, board, changed, patch);
     cache->board = board;
     return CompileOutcome::Preserved;
   }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "sim_core/electrical/electrical.h"
 
 namespace sim_core::electrical {
@@ -9,7 +12,13 @@ namespace sim_core::electrical {
 // compile: port records are patched in place, structural changes recompile the tiles
 // of the changed cells and their neighbours and renumber only the nets they touch.
 // `ports_only` tells whether nothing but port records changed: nets and devices then
-// keep their numbers.
-CompileOutcome recompile(ElectricalState& state, const Board& board, bool& ports_only);
+// keep their numbers. `patched_ports` then lists the ports whose records were rewritten
+// where they stand, unless a port was added or removed (`ports_moved`).
+struct PortPatch {
+  bool ports_only = false;
+  bool ports_moved = false;
+  std::vector<uint32_t> patched_ports;
+};
+CompileOutcome recompile(ElectricalState& state, const Board& board, PortPatch& patch);
 
 }  // namespace sim_core::electrical

@@ -1,4 +1,4 @@
-#include "sim_core/electrical/net_index.h"
+#include "net_index.h"
 
 #include "sim_core/electrical/electrical.h"
 

@@ -1,4 +1,4 @@
-#include "sim_core/electrical/piece_settle.h"
+#include "piece_settle.h"
 
 #include <algorithm>
 
@@ -46,8 +46,7 @@ uint32_t PieceSettler::settle(uint32_t net_count, std::span<const PieceDevice> d
   index(net_count, devices);
   levels_.assign(net_count, 0);
   conduction_.assign(devices.size(), 0);
-  visit_mark_.assign(net_count, 0);
-  visit_round_ = 0;
+  flood_.reset(net_count);
   switched_.clear();
   if (step_limit == 0) return 0;
 
@@ -66,44 +65,31 @@ uint32_t PieceSettler::settle(uint32_t net_count, std::span<const PieceDevice> d
 }
 
 void PieceSettler::visit_group(uint32_t seed) {
-  if (visit_mark_[seed] == visit_round_) return;
-  visit_mark_[seed] = visit_round_;
-  group_.clear();
-  group_.push_back(seed);
-  uint8_t driven = 0;
-  for (size_t k = 0; k < group_.size(); ++k) {
-    const uint32_t net = group_[k];
+  if (flood_.visited(seed)) return;
+  flood_.flood(seed, levels_, [this](uint32_t net, auto reach) {
+    uint8_t driven = 0;
     for (uint32_t e = channel_begin_[net]; e < channel_begin_[net + 1]; ++e) {
       if (!conduction_[channel_device_[e]]) continue;
       const uint32_t other = channel_other_[e];
       if (other == kHighEnd) {
         driven = 1;
-      } else if (is_piece_net(other) && visit_mark_[other] != visit_round_) {
-        visit_mark_[other] = visit_round_;
-        group_.push_back(other);
+      } else if (is_piece_net(other)) {
+        reach(other);
       }
     }
-  }
-  for (uint32_t net : group_) {
-    if (levels_[net] == driven) continue;
-    levels_[net] = driven;
-    changed_nets_.push_back(net);
-  }
+    return driven;
+  });
 }
 
 bool PieceSettler::step(std::span<const PieceDevice> devices) {
-  if (++visit_round_ == 0) {
-    std::fill(visit_mark_.begin(), visit_mark_.end(), 0);
-    visit_round_ = 1;
-  }
-  changed_nets_.clear();
+  flood_.start_round();
   // Groups are found with the conduction of the step before, before any of it changes.
   for (uint32_t device : switched_) {
     if (is_piece_net(devices[device].a)) visit_group(devices[device].a);
     if (is_piece_net(devices[device].b)) visit_group(devices[device].b);
   }
   next_switched_.clear();
-  for (uint32_t net : changed_nets_) {
+  for (uint32_t net : flood_.changed_nets()) {
     for (uint32_t e = gate_begin_[net]; e < gate_begin_[net + 1]; ++e) {
       const uint32_t device = gated_[e];
       const uint8_t conducts = levels_[net] == devices[device].active ? 1 : 0;
@@ -113,14 +99,14 @@ bool PieceSettler::step(std::span<const PieceDevice> devices) {
     }
   }
   switched_.swap(next_switched_);
-  return !changed_nets_.empty();
+  return !flood_.changed_nets().empty();
 }
 
 size_t PieceSettler::memory_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   return bytes(channel_begin_) + bytes(channel_device_) + bytes(channel_other_) + bytes(gate_begin_) + bytes(gated_) +
          bytes(cursor_) + bytes(levels_) + bytes(conduction_) + bytes(switched_) + bytes(next_switched_) +
-         bytes(group_) + bytes(changed_nets_) + bytes(visit_mark_);
+         flood_.memory_bytes();
 }
 
 }  // namespace sim_core::electrical

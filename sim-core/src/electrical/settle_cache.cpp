@@ -1,4 +1,4 @@
-#include "sim_core/electrical/settle_cache.h"
+#include "settle_cache.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "tile_compile.h"
 
 #include "sim_core/board/board_diff.h"
-#include "sim_core/electrical/union_find.h"
+#include "union_find.h"
 
 namespace sim_core::electrical {
 

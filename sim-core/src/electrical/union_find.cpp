@@ -1,4 +1,4 @@
-#include "sim_core/electrical/union_find.h"
+#include "union_find.h"
 
 #include <cassert>
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "circuits.h"
+#include "electrical/union_find.h"
 
 namespace sim_core::board::testing {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "circuits.h"
+#include "electrical/evaluation_caches.h"
 #include "random_boards.h"
 #include "sim_core/sim/port_click.h"
 #include "sim_core/sim/sim_state.h"
@@ -125,10 +126,17 @@ std::vector<Cell> port_cells(const Board& b) {
 // and a full-pass oracle follow the same ticks, port clicks, port changes, edits, undo
 // and redo, stops and pauses, and wholesale replacements of the live state, and must
 // agree after every one of them.
-void run_session(uint32_t seed, int actions) {
+// `steps` adds up how the session's steps were taken.
+void run_session(uint32_t seed, int actions, electrical::EventDrivenStep::StepCounts& steps) {
   RandomBoardMaker maker(seed, {6 + static_cast<int32_t>(seed % 9), 30 + static_cast<int>(seed % 50)});
   SimState sim;
   FullPassOracle oracle;
+  // A stop starts the counts over.
+  auto count_steps = [&] {
+    const auto counts = sim.electrical.caches.get().events.step_counts();
+    steps.event_driven += counts.event_driven;
+    steps.cheaper_full_passes += counts.cheaper_full_passes;
+  };
   auto apply = [&](std::vector<Command> list) {
     sim::apply_commands(sim, std::move(list));
     if (!sim.paused) oracle.settle(sim.board);
@@ -187,6 +195,7 @@ void run_session(uint32_t seed, int actions) {
       list.emplace_back(commands::Redo{});
       apply(std::move(list));
     } else if (pick < 96) {
+      count_steps();
       list.emplace_back(commands::Stop{});
       list.emplace_back(commands::SetPaused{false});
       oracle.e.reset();
@@ -207,6 +216,7 @@ void run_session(uint32_t seed, int actions) {
     }
     ASSERT_TRUE(same_live_state(sim.electrical, oracle.e)) << "seed " << seed << " action " << action;
   }
+  count_steps();
 }
 
 int seed_count() {
@@ -216,12 +226,17 @@ int seed_count() {
   return seeds > 0 ? seeds : 60;
 }
 
+// The steps choose between visiting groups and the full pass as the circuit's activity
+// asks; the sessions must see both.
 TEST(EventStepTest, AgreesWithTheFullPassOnRandomSessions) {
   const int seeds = seed_count();
+  electrical::EventDrivenStep::StepCounts steps;
   for (int seed = 1; seed <= seeds; ++seed) {
-    run_session(static_cast<uint32_t>(seed), 400);
+    run_session(static_cast<uint32_t>(seed), 400, steps);
     if (::testing::Test::HasFatalFailure()) return;
   }
+  EXPECT_GT(steps.event_driven, 0u);
+  EXPECT_GT(steps.cheaper_full_passes, 0u);
 }
 
 // A clock's edge reaches its net on the tick it falls on, also after the period changed

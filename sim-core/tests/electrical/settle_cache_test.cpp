@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "circuits.h"
+#include "electrical/evaluation_caches.h"
 #include "random_boards.h"
 
 namespace sim_core::board::testing {
@@ -128,16 +129,16 @@ TEST(SettleCacheTest, AgreesWithFullPassesAtEveryClockPhase) {
     ElectricalState pieces;
     ElectricalState oracle;
     expect_settle_and_steps_agree(pieces, oracle, single, tick, 24, "one copy");
-    const auto one_copy = pieces.settle_cache.last_counts();
+    const auto one_copy = pieces.caches.get().settle_cache.last_counts();
     ElectricalState tripled_pieces;
     ElectricalState tripled_oracle;
     expect_settle_and_steps_agree(tripled_pieces, tripled_oracle, tripled, tick, 24, "three copies");
     if (::testing::Test::HasFatalFailure()) return;
     // Three times the pieces, the same forms, each stepped once.
-    const auto counts = tripled_pieces.settle_cache.last_counts();
+    const auto counts = tripled_pieces.caches.get().settle_cache.last_counts();
     EXPECT_EQ(counts.pieces, 3 * one_copy.pieces) << "tick " << tick;
     EXPECT_EQ(counts.settled_pieces, one_copy.settled_pieces) << "tick " << tick;
-    EXPECT_EQ(tripled_pieces.settle_cache.form_count(), one_copy.settled_pieces) << "tick " << tick;
+    EXPECT_EQ(tripled_pieces.caches.get().settle_cache.form_count(), one_copy.settled_pieces) << "tick " << tick;
   }
 }
 
@@ -152,7 +153,7 @@ TEST(SettleCacheTest, SettleAfterAnEditStepsOnlyNewForms) {
   full_pass_settle(oracle);
   ASSERT_TRUE(same_levels_and_conduction(pieces, oracle));
   ASSERT_EQ(pieces.live_revision, oracle.live_revision);
-  const size_t forms = pieces.settle_cache.form_count();
+  const size_t forms = pieces.caches.get().settle_cache.form_count();
 
   // A lone metal dot adds a net in the middle of the numbering and forms no piece.
   metal(b, 50, 0, 0);
@@ -162,15 +163,15 @@ TEST(SettleCacheTest, SettleAfterAnEditStepsOnlyNewForms) {
   full_pass_settle(oracle);
   ASSERT_TRUE(same_levels_and_conduction(pieces, oracle));
   ASSERT_EQ(pieces.live_revision, oracle.live_revision);
-  EXPECT_EQ(pieces.settle_cache.last_counts().settled_pieces, 0u);
-  EXPECT_EQ(pieces.settle_cache.form_count(), forms);
+  EXPECT_EQ(pieces.caches.get().settle_cache.last_counts().settled_pieces, 0u);
+  EXPECT_EQ(pieces.caches.get().settle_cache.form_count(), forms);
 
   // A new circuit beside the others: only its piece is stepped.
   const Inverter added = inverter_chain(b, 0, -20, 7);
   drive_input(b, added.input, PortKind::Input, true, 0);
   expect_settle_and_steps_agree(pieces, oracle, b, pieces.tick, 12, "with a new chain");
-  EXPECT_EQ(pieces.settle_cache.last_counts().settled_pieces, 1u);
-  EXPECT_EQ(pieces.settle_cache.form_count(), forms + 1);
+  EXPECT_EQ(pieces.caches.get().settle_cache.last_counts().settled_pieces, 1u);
+  EXPECT_EQ(pieces.caches.get().settle_cache.form_count(), forms + 1);
 }
 
 // Chains of 1 to `longest` stages with floating inputs: one form each, the revision
@@ -188,21 +189,21 @@ TEST(SettleCacheTest, FormsOfCircuitsGoneAreDropped) {
   ElectricalState pieces;
   ElectricalState oracle;
   expect_settle_and_steps_agree(pieces, oracle, chains_board(8, 1), 0, 4, "chains 1 to 8");
-  EXPECT_EQ(pieces.settle_cache.form_count(), 8u);
+  EXPECT_EQ(pieces.caches.get().settle_cache.form_count(), 8u);
   expect_settle_and_steps_agree(pieces, oracle, chains_board(7, 2), 0, 4, "chains 1 to 7");
-  EXPECT_EQ(pieces.settle_cache.form_count(), 8u);  // 9 of 44 unused
+  EXPECT_EQ(pieces.caches.get().settle_cache.form_count(), 8u);  // 9 of 44 unused
   expect_settle_and_steps_agree(pieces, oracle, chains_board(8, 3), 0, 4, "chains 1 to 8 again");
-  EXPECT_EQ(pieces.settle_cache.last_counts().settled_pieces, 0u);
+  EXPECT_EQ(pieces.caches.get().settle_cache.last_counts().settled_pieces, 0u);
   expect_settle_and_steps_agree(pieces, oracle, chains_board(5, 4), 0, 4, "chains 1 to 5");
-  EXPECT_EQ(pieces.settle_cache.form_count(), 5u);  // 24 of 44 unused
+  EXPECT_EQ(pieces.caches.get().settle_cache.form_count(), 5u);  // 24 of 44 unused
 
   Board ring;
   ring_of_three(ring);
   ring.set_revision(5);
   expect_settle_and_steps_agree(pieces, oracle, ring, 0, 4, "ring after chains");
-  EXPECT_EQ(pieces.settle_cache.form_count(), 1u);
+  EXPECT_EQ(pieces.caches.get().settle_cache.form_count(), 1u);
   pieces.reset();
-  EXPECT_EQ(pieces.settle_cache.form_count(), 0u);
+  EXPECT_EQ(pieces.caches.get().settle_cache.form_count(), 0u);
 }
 
 // A ring left oscillating by the settle keeps oscillating step by step afterwards, as

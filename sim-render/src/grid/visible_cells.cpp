@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "sim_core/camera/perspective.h"
 
@@ -49,6 +50,30 @@ AxisRange overlapping(int64_t first, int64_t last, float low, float high) {
   return range;
 }
 
+// The world box around what a width x height viewport shows; absent when a corner does
+// not map to a finite point.
+struct WorldBox {
+  float min_x, max_x, min_y, max_y;
+};
+std::optional<WorldBox> viewport_world_box(const Camera& camera, float w, float h) {
+  namespace perspective = sim_core::camera::perspective;
+  const std::array<Vec2, 4> corners = {
+      perspective::unproject_screen_to_world(camera, w, h, 0.0f, 0.0f),
+      perspective::unproject_screen_to_world(camera, w, h, w, 0.0f),
+      perspective::unproject_screen_to_world(camera, w, h, w, h),
+      perspective::unproject_screen_to_world(camera, w, h, 0.0f, h),
+  };
+  WorldBox box{corners[0].x, corners[0].x, corners[0].y, corners[0].y};
+  for (const Vec2& p : corners) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+    box.min_x = std::min(box.min_x, p.x);
+    box.max_x = std::max(box.max_x, p.x);
+    box.min_y = std::min(box.min_y, p.y);
+    box.max_y = std::max(box.max_y, p.y);
+  }
+  return box;
+}
+
 }  // namespace
 
 void visible_cells_into(const Camera& camera, float width, float height, std::vector<Cell>& out) {
@@ -59,27 +84,12 @@ void visible_cells_into(const Camera& camera, float width, float height, std::ve
     out.push_back({0, 0});
     return;
   }
-  namespace perspective = sim_core::camera::perspective;
-  const std::array<Vec2, 4> corners = {
-      perspective::unproject_screen_to_world(camera, w, h, 0.0f, 0.0f),
-      perspective::unproject_screen_to_world(camera, w, h, w, 0.0f),
-      perspective::unproject_screen_to_world(camera, w, h, w, h),
-      perspective::unproject_screen_to_world(camera, w, h, 0.0f, h),
-  };
-  for (const Vec2& p : corners) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-      out.push_back({0, 0});
-      return;
-    }
+  const std::optional<WorldBox> box = viewport_world_box(camera, w, h);
+  if (!box) {
+    out.push_back({0, 0});
+    return;
   }
-
-  float min_x = corners[0].x, max_x = corners[0].x, min_y = corners[0].y, max_y = corners[0].y;
-  for (const Vec2& p : corners) {
-    min_x = std::min(min_x, p.x);
-    max_x = std::max(max_x, p.x);
-    min_y = std::min(min_y, p.y);
-    max_y = std::max(max_y, p.y);
-  }
+  const auto [min_x, max_x, min_y, max_y] = *box;
   // The corner cells, widened by one cell on every side.
   const int64_t first_x = clamp_to_cell_range(cell_coordinate(min_x) - 1);
   const int64_t last_x = clamp_to_cell_range(cell_coordinate(max_x) + 1);
@@ -96,6 +106,16 @@ void visible_cells_into(const Camera& camera, float width, float height, std::ve
       out.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y)});
     }
   }
+}
+
+std::optional<CellRange> visible_cell_range(const Camera& camera, float width, float height) {
+  if (!(width > 0.0f) || !(height > 0.0f)) return std::nullopt;
+  const std::optional<WorldBox> box = viewport_world_box(camera, width, height);
+  if (!box) return std::nullopt;
+  auto cell_at = [](float x, float y) {
+    return Cell{static_cast<int32_t>(cell_coordinate(x)), static_cast<int32_t>(cell_coordinate(y))};
+  };
+  return CellRange{cell_at(box->min_x, box->min_y), cell_at(box->max_x, box->max_y)};
 }
 
 std::vector<Cell> visible_cells(const Camera& camera, float width, float height) {

@@ -42,7 +42,7 @@ constexpr std::string_view kUsage = R"(Usage:
                     [--on PORT]... [--check N] [-o BOARD]
   kelvari-cli lesson check FILE
   kelvari-cli lesson run FILE [--input STEPS]
-  kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume
+  kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume | status
   kelvari-cli help | --help
 )";
 
@@ -178,7 +178,7 @@ Usage:
       names no option, prints {"ignored":"STEP"}; a choose of an option that
       is not available prints nothing. Steps after the lesson finished are
       not read.
-  kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume
+  kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume | status
       Control the running Kelvari through its control socket
       ($XDG_RUNTIME_DIR/kelvari/control) and print its answer, "ok" or
       "error: <reason>".
@@ -188,6 +188,11 @@ Usage:
         restore             bring your own board back
         suspend             stop drawing and simulating (a lesson ends)
         resume              draw again; the simulation stays stopped until Run
+        status              print one line of JSON: {"tick", "running",
+                            "paused", "ticks_per_second" (asked),
+                            "achieved_ticks_per_second" (the last second),
+                            "cells", "board" and "view" ([min_x, min_y,
+                            max_x, max_y]; board is null when empty)}
   kelvari-cli help | --help
       Print this text.
 
@@ -266,7 +271,7 @@ Exit status:
      naming no input, or a --check that found a difference
   2  usage error, an unreadable file, an unwritable -o BOARD, or no yosys
   host:
-  0  the answer is "ok"
+  0  the answer is "ok" (status: its JSON object)
   1  another answer, an unreadable lesson, or no running Kelvari
   2  usage error
 )";

@@ -40,7 +40,7 @@ sim_core::Expected<ControlRequest, std::string> lesson_request(
 
 int run_host(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const platform::EnvLookup& env,
              const std::optional<std::filesystem::path>& course_directory) {
-  if (args.empty()) return usage_error(err, "host needs lesson, restore, suspend or resume");
+  if (args.empty()) return usage_error(err, "host needs lesson, restore, suspend, resume or status");
   const std::string& command = args[0];
   std::optional<ControlRequest> request;
   if (command == "lesson") {
@@ -48,11 +48,12 @@ int run_host(const std::vector<std::string>& args, std::ostream& out, std::ostre
     auto loaded = lesson_request(args[1], course_directory);
     if (!loaded) return refused(err, loaded.error());
     request = std::move(*loaded);
-  } else if (command == "restore" || command == "suspend" || command == "resume") {
+  } else if (command == "restore" || command == "suspend" || command == "resume" || command == "status") {
     if (args.size() != 1) return usage_error(err, "host " + command + " takes no arguments");
     if (command == "restore") request = control::request::Restore{};
     if (command == "suspend") request = control::request::Suspend{};
     if (command == "resume") request = control::request::Resume{};
+    if (command == "status") request = control::request::Status{};
   } else {
     return usage_error(err, "unknown host command \"" + command + "\"");
   }
@@ -73,7 +74,10 @@ int run_host(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   out << *answer << '\n';
   out.flush();
-  return code(*answer == "ok" ? ExitCode::Success : ExitCode::Refused);
+  // A status request is answered with its JSON object, the others with "ok".
+  const bool done =
+      std::holds_alternative<control::request::Status>(*request) ? answer->starts_with('{') : *answer == "ok";
+  return code(done ? ExitCode::Success : ExitCode::Refused);
 }
 
 }  // namespace sim_shell::cli

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "scratch_dir.h"
@@ -38,16 +41,17 @@ class HostCommandTest : public ::testing::Test {
     return {status, out.str(), err.str()};
   }
 
-  void start_instance() {
+  // `status` answers status requests as the program does.
+  void start_instance(std::function<std::optional<std::string>()> status = {}) {
     auto claimed = control::claim_control_socket(socket_);
     ASSERT_TRUE(claimed) << claimed.error();
-    auto started =
-        control::ControlServer::start(std::get<control::ControlListener>(std::move(*claimed)),
-                                      {::getuid(), control::kRequestDeadline}, [this](control::ControlRequest request) {
-                                        const std::lock_guard lock(mutex_);
-                                        posted_.push_back(std::move(request));
-                                        return true;
-                                      });
+    auto started = control::ControlServer::start(std::get<control::ControlListener>(std::move(*claimed)),
+                                                 {::getuid(), control::kRequestDeadline, std::move(status)},
+                                                 [this](control::ControlRequest request) {
+                                                   const std::lock_guard lock(mutex_);
+                                                   posted_.push_back(std::move(request));
+                                                   return true;
+                                                 });
     ASSERT_TRUE(started);
     server_ = std::move(*started);
   }
@@ -96,6 +100,21 @@ TEST_F(HostCommandTest, RequestsReachTheRunningInstance) {
   EXPECT_EQ(first.title, "A wire and a port");
   EXPECT_TRUE(first.start_running);
   EXPECT_EQ(std::get<control::request::Lesson>(requests[4]).title, "An empty board");
+}
+
+// "host status" prints the status line as it is and succeeds only with a JSON object.
+TEST_F(HostCommandTest, StatusPrintsTheProgramsLine) {
+  std::optional<std::string> line = R"({"tick":3,"running":true})";
+  start_instance([&line] { return line; });
+  const HostRun answered = host({"status"});
+  EXPECT_EQ(answered.status, 0) << answered.err;
+  EXPECT_EQ(answered.out, "{\"tick\":3,\"running\":true}\n");
+  line.reset();
+  const HostRun unanswered = host({"status"});
+  EXPECT_EQ(unanswered.status, 1);
+  EXPECT_EQ(unanswered.out, "error: no status available\n");
+  EXPECT_EQ(host({"status", "now"}).status, 2);
+  EXPECT_TRUE(posted().empty());
 }
 
 TEST_F(HostCommandTest, RefusedLessons) {

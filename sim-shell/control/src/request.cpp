@@ -129,7 +129,7 @@ sim_core::Expected<ControlRequest, std::string> parse_lesson(Fields& fields) {
 }  // namespace
 
 std::string_view request_name(const ControlRequest& request) {
-  constexpr std::string_view kNames[] = {"lesson", "restore", "suspend", "resume", "open"};
+  constexpr std::string_view kNames[] = {"lesson", "restore", "suspend", "resume", "open", "status"};
   return kNames[request.index()];
 }
 
@@ -157,6 +157,8 @@ sim_core::Expected<ControlRequest, std::string> parse_control_request(std::strin
     parsed = ControlRequest{request::Suspend{}};
   } else if (*kind == "resume") {
     parsed = ControlRequest{request::Resume{}};
+  } else if (*kind == "status") {
+    parsed = ControlRequest{request::Status{}};
   } else if (*kind == "open") {
     auto path = fields.text("path");
     if (!path) return Unexpected{path.error()};
@@ -166,7 +168,7 @@ sim_core::Expected<ControlRequest, std::string> parse_control_request(std::strin
     parsed = ControlRequest{request::Open{std::move(*path), {}}};
   } else {
     return Unexpected{"unknown request " + json_quoted(*kind) +
-                      " (expected \"lesson\", \"restore\", \"suspend\", \"resume\" or \"open\")"};
+                      " (expected \"lesson\", \"restore\", \"suspend\", \"resume\", \"open\" or \"status\")"};
   }
   if (!parsed) return parsed;
   if (auto unknown = fields.unknown_key()) return Unexpected{*unknown};

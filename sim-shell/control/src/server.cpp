@@ -208,6 +208,15 @@ void ControlServer::State::finish(Connection& connection, ReadOutcome outcome, i
     return;
   }
   const std::string name(request_name(*request));
+  if (std::holds_alternative<request::Status>(*request)) {
+    const std::optional<std::string> status = options.status ? options.status() : std::nullopt;
+    if (!status) {
+      refuse(fd, "no status available", {{"request", name}});
+      return;
+    }
+    answer(fd, *status);
+    return;
+  }
   if (!sink(std::move(*request))) {
     refuse(fd, "Kelvari is shutting down", {{"request", name}});
     return;

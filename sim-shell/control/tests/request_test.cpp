@@ -25,6 +25,7 @@ TEST(ParseControlRequest, GoodRequests) {
       {R"({"request":"restore"})", request::Restore{}},
       {R"({"request":"suspend"})", request::Suspend{}},
       {R"( { "request" : "resume" } )", request::Resume{}},
+      {R"({"request":"status"})", request::Status{}},
       {R"({"request":"open","path":"/home/u/my board.json"})", request::Open{"/home/u/my board.json", ""}},
       {R"({"request":"lesson","title":"Wires","board":"{}","script":"s","start_running":true})",
        request::Lesson{"Wires", "{}", "s", true}},
@@ -42,7 +43,11 @@ TEST(ParseControlRequest, GoodRequests) {
 TEST(ParseControlRequest, EncodedRequestsReadBack) {
   const std::vector<ControlRequest> requests = {
       request::Lesson{"Ünïcode \"quoted\"", kEmptyBoard, std::string(kScript) + "\t\x01 tab", false},
-      request::Restore{}, request::Suspend{}, request::Resume{}, request::Open{"/tmp/b.json", ""}};
+      request::Restore{},
+      request::Suspend{},
+      request::Resume{},
+      request::Open{"/tmp/b.json", ""},
+      request::Status{}};
   for (const ControlRequest& sent : requests) {
     const std::string line = encode_control_request(sent);
     EXPECT_EQ(line.find('\n'), std::string::npos) << "one line: " << line;
@@ -63,7 +68,8 @@ TEST(ParseControlRequest, Refusals) {
       {R"({})", "missing key \"request\""},
       {R"({"request":3})", "\"request\" must be a string, got a number"},
       {R"({"request":"reboot"})",
-       "unknown request \"reboot\" (expected \"lesson\", \"restore\", \"suspend\", \"resume\" or \"open\")"},
+       "unknown request \"reboot\" (expected \"lesson\", \"restore\", \"suspend\", \"resume\", \"open\" or "
+       "\"status\")"},
       {R"({"request":"open"})", "missing key \"path\""},
       {R"({"request":"open","path":"relative.json"})", "\"path\" must be an absolute path"},
       {R"({"request":"open","path":""})", "\"path\" must be an absolute path"},

@@ -142,6 +142,23 @@ TEST_F(ControlServerTest, EachValidRequestIsPostedExactlyOnce) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "INFO control request accepted request=suspend"), 1);
 }
 
+// A status request is answered with the program's status line and posts nothing; a
+// program that cannot answer gets an error back.
+TEST_F(ControlServerTest, StatusIsAnsweredByTheStatusSource) {
+  std::optional<std::string> line = R"({"tick":7})";
+  start({::getuid(), std::chrono::milliseconds(5000), [&line] { return line; }});
+  EXPECT_EQ(send(request::Status{}), R"({"tick":7})");
+  line.reset();
+  EXPECT_EQ(send(request::Status{}), "error: no status available");
+  EXPECT_TRUE(posted().empty());
+}
+
+TEST_F(ControlServerTest, StatusWithoutASourceIsRefused) {
+  start();
+  EXPECT_EQ(send(request::Status{}), "error: no status available");
+  EXPECT_EQ(warnings().size(), 1u);
+}
+
 TEST_F(ControlServerTest, MalformedRequestsAreAnsweredAndChangeNothing) {
   start();
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -71,12 +72,31 @@ runtime::UserEvent to_user_event(control::ControlRequest request) {
     runtime::UserEvent operator()(control::request::Restore&) const { return user_events::RestoreBoard{}; }
     runtime::UserEvent operator()(control::request::Suspend&) const { return user_events::SetSuspended{true}; }
     runtime::UserEvent operator()(control::request::Resume&) const { return user_events::SetSuspended{false}; }
+    // Served through the server's status source; never handed to the sink.
+    runtime::UserEvent operator()(control::request::Status&) const { return user_events::StatusRequested{}; }
     runtime::UserEvent operator()(control::request::Open& open) const {
       return user_events::BoardImported{user_events::BoardImported::Outcome::Loaded, std::move(open.board_text),
                                         std::nullopt};
     }
   };
   return std::visit(Convert{}, request);
+}
+
+// How long the control server waits for the event loop to answer a status request.
+constexpr std::chrono::seconds kStatusWait{2};
+
+// Asks the event loop for the status line through `proxy`, from the server's thread.
+template <typename Proxy>
+std::optional<std::string> status_from_loop(const Proxy& proxy) {
+  auto answer = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> line = answer->get_future();
+  if (!proxy->send_event(user_events::StatusRequested{answer})) return std::nullopt;
+  if (line.wait_for(kStatusWait) != std::future_status::ready) return std::nullopt;
+  try {
+    return line.get();
+  } catch (const std::future_error&) {
+    return std::nullopt;  // the loop dropped the event while shutting down
+  }
 }
 
 sim_core::Expected<sim_shell::lessons::Lesson, std::string> load_lesson_argument(const std::string& argument) {
@@ -230,11 +250,13 @@ int run_program(int argc, char** argv) {
   std::unique_ptr<control::ControlServer> server;
   if (listener) {
     const std::string path = listener->path().string();
-    auto started = control::ControlServer::start(std::move(*listener),
-                                                 control::ServerOptions{::getuid(), control::kRequestDeadline},
-                                                 [proxy = loop->proxy()](control::ControlRequest request) {
-                                                   return proxy->send_event(to_user_event(std::move(request)));
-                                                 });
+    auto started = control::ControlServer::start(
+        std::move(*listener),
+        control::ServerOptions{::getuid(), control::kRequestDeadline,
+                               [proxy = loop->proxy()] { return status_from_loop(proxy); }},
+        [proxy = loop->proxy()](control::ControlRequest request) {
+          return proxy->send_event(to_user_event(std::move(request)));
+        });
     listener.reset();
     if (started) {
       server = std::move(*started);

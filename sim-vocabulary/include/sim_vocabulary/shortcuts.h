@@ -39,7 +39,9 @@ enum class ShortcutAction : uint8_t {
   TurnAnticlockwise = 20,
   Mirror = 21,
   SaveBlock = 22,
-  Blocks = 23,  // the picker of saved blocks
+  Blocks = 23,     // the picker of saved blocks
+  SpeedDown = 24,  // the next slower run speed
+  SpeedUp = 25,    // the next faster run speed
 };
 
 // A key a shortcut names: a character, or one of a few keys without text.

@@ -10,9 +10,6 @@
 
 #include "sim_core/board/board.h"
 #include "sim_core/board/large_array_allocator.h"
-#include "sim_core/electrical/event_step.h"
-#include "sim_core/electrical/settle_cache.h"
-#include "sim_core/electrical/union_find.h"
 
 namespace sim_core::electrical {
 
@@ -71,6 +68,26 @@ class CompileCacheSlot {
   std::unique_ptr<CompileCache> cache_;
 };
 
+// What the steps and settles keep between calls: the event-driven step's indexes, the
+// settled circuit pieces by form and the full pass's disjoint sets (defined with the
+// evaluation). Copies are deep.
+struct EvaluationCaches;
+class EvaluationCachesSlot {
+ public:
+  EvaluationCachesSlot();
+  ~EvaluationCachesSlot();
+  EvaluationCachesSlot(const EvaluationCachesSlot& other);
+  EvaluationCachesSlot(EvaluationCachesSlot&&) noexcept;
+  EvaluationCachesSlot& operator=(const EvaluationCachesSlot& other);
+  EvaluationCachesSlot& operator=(EvaluationCachesSlot&&) noexcept;
+
+  EvaluationCaches& get() { return *caches_; }
+  const EvaluationCaches& get() const { return *caches_; }
+
+ private:
+  std::unique_ptr<EvaluationCaches> caches_;
+};
+
 struct CompiledBoard {
   // A full compile lists them in the order their cells were visited; recompiles around
   // a change append and remove them anywhere.
@@ -120,11 +137,9 @@ struct ElectricalState {
   std::vector<uint8_t> scratch_levels;
   std::vector<uint8_t> scratch_conduction;
   std::vector<uint8_t> scratch_driven;
-  UnionFind scratch_union_find;
-  // What the event-driven steps of step_once keep between steps; a settle hands over to it.
-  EventDrivenStep events;
-  // Settled circuit pieces by form, for the settles after a circuit change.
-  SettleCache settle_cache;
+  // What the event-driven steps of step_once keep between steps (a settle hands over to
+  // them), and the settled circuit pieces by form for the settles after a circuit change.
+  EvaluationCachesSlot caches;
 
   // Rebuilds the compiled board when the board's revision moved, keeping the live
   // state when the circuit is unchanged. Costs about the change.
@@ -162,6 +177,8 @@ struct ElectricalState {
 
   CellLiveState cell_live_state(Cell c) const;
   void advance_live_revision();
+  // Bytes held by the live state, the scratch buffers and the evaluation caches.
+  size_t runtime_memory_bytes() const;
 };
 
 }  // namespace sim_core::electrical

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "sim_core/camera/camera.h"
@@ -14,6 +15,14 @@ inline constexpr float kCullViewportScale = 1.24f;
 // The cells to draw for a width x height viewport (physical pixels), in column order:
 // x outer, y inner, both ascending. A degenerate viewport or camera yields cell (0, 0).
 std::vector<sim_core::cell::Cell> visible_cells(const sim_core::camera::Camera& camera, float width, float height);
+
+// The cells at least partly inside a width x height viewport, as the smallest and the
+// largest corner of their bounding rectangle; absent for a degenerate viewport or camera.
+struct CellRange {
+  sim_core::cell::Cell min;
+  sim_core::cell::Cell max;
+};
+std::optional<CellRange> visible_cell_range(const sim_core::camera::Camera& camera, float width, float height);
 
 // As above, refilling `out` (cleared first) so that a kept list is reused.
 void visible_cells_into(const sim_core::camera::Camera& camera, float width, float height,

@@ -1,4 +1,5 @@
 #include "sim_shell/runtime/app.h"
+#include "sim_shell/runtime/status.h"
 
 #include <algorithm>
 #include <string>
@@ -177,6 +178,8 @@ void App::user_event(WindowShell& /*shell*/, UserEvent event) {
           board_exported(payload);
         } else if constexpr (std::is_same_v<Payload, ue::ProbesSaved>) {
           probes_saved(payload);
+        } else if constexpr (std::is_same_v<Payload, ue::StatusRequested>) {
+          if (payload.answer) payload.answer->set_value(status_line(core, Clock::now()));
         } else if constexpr (std::is_same_v<Payload, ue::DesignLayoutStarted>) {
           core.busy_note = std::string(kDesignLayoutNote) + payload.name + "\u2026";
           request_redraw();

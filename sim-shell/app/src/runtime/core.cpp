@@ -208,6 +208,7 @@ FrameInput AppCore::frame_input() {
   }
   append_probe_strip(view, lesson_panel);
   append_shelf_panel(view);
+  append_speed_badge(view);
   if (busy_note) append_busy_note(view);
   frame.overlay = sim_render::frame::Overlay{.quads = frame_overlay_quads,
                                              .texts = {},
@@ -233,6 +234,30 @@ FrameInput AppCore::frame_input() {
                                                .touch_input = input.input_source == input::InputSource::Touch,
                                            });
   return frame;
+}
+
+void AppCore::append_speed_badge(Viewport view) {
+  if (run_speed == RunSpeed::Normal || !sim.running) return;
+  // A small dark plate in the top right corner, clear of the lesson panel's left column.
+  const float size = 14.0f * density;
+  const float margin = 12.0f * density;
+  const float width = 9.0f * size;
+  const float height = 1.9f * size;
+  const sim_core::Rect plate{view.width - margin - width, margin, view.width - margin, margin + height};
+  frame_overlay_quads.push_back(sim_render::frame::OverlayQuad{0.05f, 0.07f, 0.09f, 0.78f, plate, 0.3f * size});
+  sim_render::frame::OverlayTextBlock& block = frame_overlay_text_blocks.emplace_back();
+  block.text = "Speed ";
+  block.text += run_speed_info(run_speed).label;
+  block.ordering_id = kSpeedBadgeTextId;
+  block.x0 = plate.x0;
+  block.y0 = plate.y0;
+  block.x1 = plate.x1;
+  block.y1 = plate.y1;
+  block.font_size = size;
+  block.opacity = 1.0f;
+  block.wrap = sim_render::frame::kWrapOff;
+  block.align_h = sim_render::frame::align_value(sim_render::frame::HorizontalAlign::Centre);
+  block.align_v = sim_render::frame::align_value(sim_render::frame::VerticalAlign::Middle);
 }
 
 void AppCore::append_busy_note(Viewport view) {

@@ -12,6 +12,7 @@
 #include "sim_shell/runtime/camera_motion.h"
 #include "sim_shell/runtime/core.h"
 #include "sim_shell/runtime/frame_schedule.h"
+#include "sim_shell/runtime/run_speed.h"
 #include "sim_shell/runtime/tutorial/host.h"
 
 namespace sim_shell::runtime {
@@ -99,6 +100,7 @@ bool AppCore::step_simulation(float raw_dt) {
   if (!sim.running) probes::clear_histories(probes);
 
   ticks_this_frame = 0;
+  run_speed = stepped_run_speed(run_speed, std::exchange(input.speed_steps, 0));
   const uint32_t step_ticks = std::exchange(input.step_ticks, 0);
   if (sim.paused) {
     tick_accumulator = 0.0f;
@@ -112,14 +114,40 @@ bool AppCore::step_simulation(float raw_dt) {
   }
   // Wall time, capped, so a stall runs at most a few ticks rather than snowballing.
   tick_accumulator += std::min(raw_dt, kMaxTickCatchUp);
-  for (uint64_t tick = 1; tick <= kMaxTicksPerFrame; ++tick) {
-    if (tick_accumulator < kTickStep) break;
-    tick_accumulator -= kTickStep;
-    ticks_this_frame = tick;
+  const uint32_t multiplier = run_speed_info(run_speed).multiplier;
+  if (multiplier == 1) {
+    for (uint64_t tick = 1; tick <= kMaxTicksPerFrame; ++tick) {
+      if (tick_accumulator < kTickStep) break;
+      tick_accumulator -= kTickStep;
+      ticks_this_frame = tick;
+      sim.tick();
+      probes::sample_levels(probes, sim);
+    }
+  } else {
+    run_budgeted_ticks(multiplier);
+  }
+  if (ticks_this_frame > 0) tick_rate.record(tick_clock(), ticks_this_frame);
+  return edits;
+}
+
+void AppCore::run_budgeted_ticks(uint32_t multiplier) {
+  // Faster than 1x the ticks stop when the frame's budget is spent, so that input and
+  // drawing keep their turn; as fast as it goes (multiplier 0) they run until then.
+  const Instant deadline = tick_clock() + kTickBudgetPerFrame;
+  const float step = multiplier > 0 ? kTickStep / static_cast<float>(multiplier) : 0.0f;
+  bool out_of_time = false;
+  while (multiplier == 0 || tick_accumulator >= step) {
+    if (ticks_this_frame > 0 && tick_clock() >= deadline) {
+      out_of_time = true;
+      break;
+    }
+    tick_accumulator -= step;
+    ++ticks_this_frame;
     sim.tick();
     probes::sample_levels(probes, sim);
   }
-  return edits;
+  // Time the budget could not run is dropped rather than carried into the next frames.
+  if (out_of_time || multiplier == 0) tick_accumulator = 0.0f;
 }
 
 void App::run_frame(Instant now, FrameTrigger trigger) {

@@ -89,6 +89,7 @@ PictureState picture_state(const AppCore& core) {
       .lesson_prompt_serial = core.tutorial ? core.tutorial->prompt_serial : 0,
       .probes_revision = core.probes.revision,
       .probed_tick = core.probes.probes.empty() ? 0 : core.sim.electrical.tick,
+      .run_speed = core.run_speed,
       .portrait = core.portrait,
       .busy_note = core.busy_note,
       .density = core.density,
@@ -140,7 +141,10 @@ std::optional<Instant> next_heads_up_timer(const input::InputState& input) {
 
 std::optional<Instant> next_tick_due(const AppCore& core) {
   if (core.sim.paused) return std::nullopt;
-  const float remaining = std::max(kTickStep - core.tick_accumulator, 0.0f);
+  // As fast as it goes, the next ticks are due at once.
+  const uint32_t multiplier = run_speed_info(core.run_speed).multiplier;
+  if (multiplier == 0) return core.last_frame_at;
+  const float remaining = std::max(kTickStep / static_cast<float>(multiplier) - core.tick_accumulator, 0.0f);
   // Rounded up: waking a hair early would find the accumulator just short of a step.
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<float>(remaining));
   return core.last_frame_at + wait;

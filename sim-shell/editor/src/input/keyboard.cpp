@@ -91,6 +91,8 @@ void perform(InputState& input, ShortcutAction action, const InputContext& conte
       // A stopped simulation has nothing to step: "." acts only on a paused run.
       if (context.sim_running && context.sim_paused) ++input.step_ticks;
       return;
+    case ShortcutAction::SpeedDown: --input.speed_steps; return;
+    case ShortcutAction::SpeedUp: ++input.speed_steps; return;
     case ShortcutAction::Cancel:
       if (state.settings_open) {
         state.close_settings_menu();

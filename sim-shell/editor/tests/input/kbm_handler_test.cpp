@@ -370,6 +370,11 @@ TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
         }
         case ShortcutAction::SaveBlock: EXPECT_TRUE(input_.shelf.name_field.has_value()) << what; break;
         case ShortcutAction::Blocks: EXPECT_TRUE(input_.blocks_picker_requested) << what; break;
+        case ShortcutAction::SpeedDown:
+        case ShortcutAction::SpeedUp:
+          EXPECT_EQ(input_.speed_steps, entry.action == ShortcutAction::SpeedUp ? 1 : -1) << what;
+          EXPECT_TRUE(input_.commands.empty()) << what;
+          break;
       }
       // Every action but the tool and mode keys leaves tool and mode as they were.
       if (!sim_vocabulary::toolbox::shortcut_tool(entry.action) &&

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The control socket of the real program on a private X server: kelvari-cli host requests
-# answered and logged, a second kelvari refused or handing its lesson over, a lesson that
+# answered and logged, the status line following the run speed the keys choose, a second kelvari refused or handing its lesson over, a lesson that
 # cannot start refused before it reaches the program, the socket's modes, and the socket
 # gone after the window is closed.
 # Usage: kelvari_host_e2e.sh KELVARI X11_CLOSE_WINDOW PROJECT_CELL KELVARI_CLI TEST_LESSONS
@@ -31,8 +31,35 @@ second_kelvari() {
     >"$work/second/stdout" 2>"$work/second/stderr"
 }
 
+# status_field NAME: the field of the last status line (`out`) as compact JSON.
+status_field() {
+  python3 -c 'import json, sys; print(json.dumps(json.loads(sys.argv[1])[sys.argv[2]], separators=(",", ":")))' "$out" "$1"
+}
+
+drive_status() {
+  local window=$1
+  host status
+  [ "$status" -eq 0 ] || fail "host status: status $status, out '$out', err '$err'"
+  [ "$(status_field running)" = true ] && [ "$(status_field paused)" = false ] || fail "host status: not running: $out"
+  [ "$(status_field ticks_per_second)" = 20 ] || fail "host status: asked $(status_field ticks_per_second): $out"
+  [[ "$(status_field board)" =~ ^\[-?[0-9]+(,-?[0-9]+){3}\]$ ]] && [[ "$(status_field view)" =~ ^\[-?[0-9]+(,-?[0-9]+){3}\]$ ]] ||
+    fail "host status: board or view is not four cells: $out"
+  # Two steps faster: 100 times 20 ticks a second, which the built-in board keeps up with.
+  xdotool key --window "$window" bracketright bracketright
+  sleep 1.5
+  host status
+  [ "$(status_field ticks_per_second)" = 2000 ] || fail "host status after ]]: $out"
+  echo "status at 100x: $out"
+  [ "$(status_field achieved_ticks_per_second)" -gt 1000 ] || fail "host status: too few ticks run: $out"
+  xdotool key --window "$window" bracketleft bracketleft
+  sleep 0.5
+  host status
+  [ "$(status_field ticks_per_second)" = 20 ] || fail "host status after [[: $out"
+}
+
 drive_host() {
   wait_for 10 test -S "$socket" || fail "no control socket at $socket"
+  drive_status "$1"
   [ "$(stat -c %a "$XDG_RUNTIME_DIR/kelvari")" = 700 ] || fail "socket directory mode $(stat -c %a "$XDG_RUNTIME_DIR/kelvari")"
   [ "$(stat -c %a "$socket")" = 600 ] || fail "socket mode $(stat -c %a "$socket")"
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "sim_shell/probes/strip_layout.h"
 #include "sim_shell/runtime/frame_schedule.h"
 #include "sim_shell/runtime/render_seam.h"
+#include "sim_shell/runtime/run_speed.h"
 #include "sim_shell/runtime/user_events.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
 
@@ -44,6 +46,10 @@ inline constexpr float kFallbackViewportWidth = 800.0f;
 inline constexpr float kFallbackViewportHeight = 600.0f;
 inline constexpr float kMinDensity = 1.0f;
 inline constexpr float kMaxDensity = 4.0f;
+
+// Ordering id of the run speed's label block, clear of the lesson panel's and the
+// probe strip's ids in the label atlas.
+inline constexpr uint64_t kSpeedBadgeTextId = 900;
 
 // The message that covers the window while it is taller than wide.
 inline constexpr std::string_view kPortraitMessage = "Switch to landscape mode to play.";
@@ -117,6 +123,11 @@ struct AppCore {
   // Unspent simulation time, seconds.
   float tick_accumulator = 0.0f;
   uint64_t ticks_this_frame = 0;
+  RunSpeed run_speed = RunSpeed::Normal;
+  TickRateMeter tick_rate;
+  // The wall clock the ticks of a frame are timed by (their budget at the higher speeds,
+  // the measured rate); tests put a clock of their own in.
+  std::function<Instant()> tick_clock = [] { return Clock::now(); };
   float density = 1.0f;
   // The board on screen is the user's own and may be autosaved.
   bool autosave_enabled = true;
@@ -158,10 +169,13 @@ struct AppCore {
   // inertia, simulation stepping and the running lesson's duties.
   // `now` times the toolbox tooltip, the Reset Board hold and the lesson's pulse.
   void update_frame(const FrameTimes& times, Instant now);
-  // Drains the queued commands into the simulation and runs the fixed-step ticks (or,
-  // while paused, the single ticks "." asked for); the probes follow the board and record
-  // every tick. Returns whether the commands held an ApplyEdits.
+  // Drains the queued commands into the simulation and runs the fixed-step ticks at the
+  // run speed (or, while paused, the single ticks "." asked for); the probes follow the
+  // board and record every tick. Returns whether the commands held an ApplyEdits.
   bool step_simulation(float raw_dt);
+  // The ticks of one frame faster than 1x: `multiplier` ticks per 1x tick (0: as fast as
+  // it goes) within kTickBudgetPerFrame of wall time.
+  void run_budgeted_ticks(uint32_t multiplier);
   // Puts `board` in place of the current one: the simulation starts over on it (running
   // when asked), the camera frames it, and the selection, which belonged to the old
   // board, follows. The probes belonged to the old board too: the new one starts with
@@ -186,6 +200,9 @@ struct AppCore {
   // The block shelf's name field or picker, over everything but the lesson panel.
   void append_shelf_panel(Viewport view);
   void append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel);
+  // Adds the run speed to the frame's overlay lists while it is not 1x on a running
+  // simulation.
+  void append_speed_badge(Viewport view);
   void append_busy_note(Viewport view);
   // Submits one frame. `window_size` is the window's inner size read at the start of the
   // frame (absent without a window); a lost or suboptimal surface is reconfigured to it.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim_shell/input/input_state.h"
+#include "sim_shell/runtime/run_speed.h"
 
 // When the next frame runs. Frames are not requested continuously: consecutive frames of
 // a window nobody touches are identical, so a frame is drawn only when the picture can
@@ -34,6 +35,7 @@ struct PictureState {
   // The probe strip scrolls with every tick while it shows: the probes and the tick.
   uint64_t probes_revision = 0;
   uint64_t probed_tick = 0;
+  RunSpeed run_speed = RunSpeed::Normal;  // shown while it is not 1x
   bool portrait = false;
   std::optional<std::string> busy_note;
   float density = 1.0f;

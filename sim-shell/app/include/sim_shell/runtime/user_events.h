@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -47,6 +49,10 @@ struct ProbesSaved {
   uint64_t revision = 0;
   platform::WriteResult result;
 };
+// A host asks how the simulation and the view stand; the answer is status_line's.
+struct StatusRequested {
+  std::shared_ptr<std::promise<std::string>> answer;
+};
 struct BoardExported {
   enum class Outcome : uint8_t { Saved = 0, Cancelled = 1, Failed = 2 };
   Outcome outcome = Outcome::Saved;
@@ -56,6 +62,7 @@ struct BoardExported {
 
 using UserEvent = std::variant<user_events::GpuReady, user_events::AutosaveFinished, user_events::RestoreBoard,
                                user_events::BoardImported, user_events::LessonImported, user_events::SetSuspended,
-                               user_events::BoardExported, user_events::ProbesSaved, user_events::DesignLayoutStarted>;
+                               user_events::BoardExported, user_events::ProbesSaved, user_events::StatusRequested,
+                               user_events::DesignLayoutStarted>;
 
 }  // namespace sim_shell::runtime

@@ -37,6 +37,10 @@ struct Suspend {
 struct Resume {
   bool operator==(const Resume&) const = default;
 };
+// How the simulation and the view stand: answered with one line of JSON, not "ok".
+struct Status {
+  bool operator==(const Status&) const = default;
+};
 // Open a board file as Import JSON opens a chosen file (kelvari FILE while Kelvari is
 // already running). The request names the file, an absolute path; the running program
 // reads it itself, with the limits of Import JSON, so a board of any size that the
@@ -51,10 +55,10 @@ struct Open {
 }  // namespace request
 
 using ControlRequest =
-    std::variant<request::Lesson, request::Restore, request::Suspend, request::Resume, request::Open>;
+    std::variant<request::Lesson, request::Restore, request::Suspend, request::Resume, request::Open, request::Status>;
 
 // The request's name as the protocol spells it: "lesson", "restore", "suspend", "resume",
-// "open".
+// "open", "status".
 std::string_view request_name(const ControlRequest& request);
 
 // One request's text (without its newline). Only a flat object is accepted: the known

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sim_core/expected.h"
@@ -24,6 +25,9 @@ struct ServerOptions {
   uid_t expected_uid = 0;
   // For the whole request, from the connection's acceptance to its last byte.
   std::chrono::milliseconds deadline = kRequestDeadline;
+  // Answers a status request with its line, or nothing when the program could not; no
+  // status is served without it.
+  std::function<std::optional<std::string>()> status;
 };
 
 // Called on the server's thread for each accepted request; false when it could not be

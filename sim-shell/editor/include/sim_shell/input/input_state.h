@@ -183,6 +183,9 @@ struct InputState {
   // Single ticks asked for with "." while the simulation is paused; the next frame runs
   // them.
   uint32_t step_ticks = 0;
+  // Run speed steps asked for with "[" (slower, -1) and "]" (faster, +1) since the last
+  // frame.
+  int32_t speed_steps = 0;
 
   // Feedback.
   GridHover hover;

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "sim_core/electrical/union_find.h"
+#include "union_find.h"
 
 namespace sim_core::electrical {
 

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "group_flood.h"
+#include "net_index.h"
 #include "sim_core/cell.h"
-#include "sim_core/electrical/net_index.h"
 
 namespace sim_core::electrical {
 
@@ -40,12 +42,20 @@ class EventDrivenStep {
   // After a compile that changed only port records: re-indexes the ports and marks the
   // nets of every port whose drive changed, appeared or went away.
   void index_ports(const CompiledBoard& board);
+  // After a compile that rewrote only the records of `ports` where they stand (the same
+  // cells and nets): costs about those ports, not the board.
+  void update_ports(const CompiledBoard& board, std::span<const uint32_t> ports);
   void require_full_step() { full_step_pending_ = true; }
   // Whether the index was built for a board of this many nets, devices and ports.
   bool indexes(const CompiledBoard& board) const;
-  // Whether the next step must be a full pass. Visiting groups stays cheaper than the
-  // full pass even when a large share of the board switches, so nothing else asks for one.
+  // Whether the next step must be a full pass.
   bool full_step_pending() const { return full_step_pending_; }
+  // Whether the step at `tick` costs less as a full pass than by visiting groups: the
+  // groups to visit (those of the switched devices and of the nets whose drive changed,
+  // the clocks at `tick` marked first) times the work a seed took in recent steps,
+  // against the full pass's work over every net and device. Either way gives the same
+  // result; after a full pass, record_full_step takes over again.
+  bool prefers_full_pass(const CompiledBoard& board, uint64_t tick);
   // Takes over after a full pass at `tick` that turned conduction `before` into `after`.
   void record_full_step(const CompiledBoard& board, uint64_t tick, const std::vector<uint8_t>& before,
                         const std::vector<uint8_t>& after);
@@ -59,15 +69,26 @@ class EventDrivenStep {
   void clear();
   size_t memory_bytes() const;
 
+  // How many steps visited groups and how many were left to the full pass because it
+  // was cheaper, since the last clear().
+  struct StepCounts {
+    uint64_t event_driven = 0;
+    uint64_t cheaper_full_passes = 0;
+  };
+  StepCounts step_counts() const { return counts_; }
+
  private:
   void take_over_at(const CompiledBoard& board, uint64_t tick);
   void index_port_records(const CompiledBoard& board);
   void index_clocks();
   bool update_ports_in_place(const CompiledBoard& board);
+  // Takes port i's record again; reports whether its clock period changed.
+  bool refresh_port(const CompiledBoard& board, uint32_t i);
+  void move_clock(uint32_t port, uint64_t old_period);
+  void bucket_clocks();
   void mark_clock_edges(const CompiledBoard& board, uint64_t tick);
   void mark_if_drive_changed(const CompiledBoard& board, uint32_t port, uint64_t tick);
   void visit_group(uint32_t seed, const std::vector<uint8_t>& conduction, std::vector<uint8_t>& levels);
-  void start_visit_round();
 
   NetIndex nets_;
   // Ports: one record each, and per net a list threaded through next_port_on_net_.
@@ -87,11 +108,12 @@ class EventDrivenStep {
   std::vector<uint32_t> next_switched_devices_;
   std::vector<uint32_t> redriven_nets_;
 
-  // Per-step work lists; visit_mark_[net] == visit_round_ means visited in this step.
-  std::vector<uint32_t> group_;
-  std::vector<uint32_t> changed_nets_;
-  std::vector<uint32_t> visit_mark_;
-  uint32_t visit_round_ = 0;
+  GroupFlood flood_;
+  // Work of the event-driven steps (nets visited and gated devices looked at) per seed
+  // group, in 1/16 units, averaged over recent steps.
+  uint64_t step_work_ = 0;
+  uint32_t work_per_seed_16_ = 16;
+  StepCounts counts_;
 };
 
 }  // namespace sim_core::electrical

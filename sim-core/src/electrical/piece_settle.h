@@ -5,7 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "sim_core/electrical/circuit_pieces.h"
+#include "circuit_pieces.h"
+#include "group_flood.h"
 
 namespace sim_core::electrical {
 
@@ -44,10 +45,7 @@ class PieceSettler {
   std::vector<uint8_t> conduction_;
   std::vector<uint32_t> switched_;
   std::vector<uint32_t> next_switched_;
-  std::vector<uint32_t> group_;
-  std::vector<uint32_t> changed_nets_;
-  std::vector<uint32_t> visit_mark_;
-  uint32_t visit_round_ = 0;
+  GroupFlood flood_;
 };
 
 }  // namespace sim_core::electrical

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "sim_core/electrical/circuit_pieces.h"
-#include "sim_core/electrical/piece_settle.h"
+#include "circuit_pieces.h"
+#include "piece_settle.h"
 
 namespace sim_core::electrical {
 
