@@ -48,7 +48,7 @@ runtime::UserEvent to_user_event(control::ControlRequest request) {
   struct Convert {
     runtime::UserEvent operator()(control::request::Lesson& lesson) const {
       return user_events::LessonImported{std::move(lesson.board_text), std::move(lesson.script_text),
-                                         lesson.start_running};
+                                         lesson.start_running, std::move(lesson.tables), std::move(lesson.next_lesson)};
     }
     runtime::UserEvent operator()(control::request::Restore&) const { return user_events::RestoreBoard{}; }
     runtime::UserEvent operator()(control::request::Suspend&) const { return user_events::SetSuspended{true}; }
@@ -75,7 +75,8 @@ int hand_over(const std::optional<sim_shell::lessons::Lesson>& lesson, const std
   std::optional<control::ControlRequest> request;
   std::string what;
   if (lesson) {
-    request = control::request::Lesson{lesson->title, lesson->board_text, lesson->script_text, lesson->start_running};
+    request = control::request::Lesson{lesson->title,         lesson->board_text, lesson->script_text,
+                                       lesson->start_running, lesson->tables,     lesson->next_lesson};
     what = "the lesson";
   } else if (board_file) {
     runtime::user_events::BoardImported read = runtime::read_board_file(*board_file);
@@ -195,7 +196,8 @@ int main(int argc, char** argv) {
   if (lesson) {
     log::info(kEntryLogTarget, "lesson requested", {{"title", lesson->title}});
     loop->proxy()->send_event(user_events::LessonImported{std::move(lesson->board_text), std::move(lesson->script_text),
-                                                          lesson->start_running});
+                                                          lesson->start_running, std::move(lesson->tables),
+                                                          std::move(lesson->next_lesson)});
   }
 
   auto outcome = loop->run(*app);

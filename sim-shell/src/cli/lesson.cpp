@@ -6,14 +6,18 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "sim_core/board/json.h"
 #include "sim_core/log.h"
 #include "sim_shell/cli/cli.h"
+#include "sim_shell/cli/lesson_vectors.h"
 #include "sim_shell/cli/read_input.h"
+#include "sim_shell/lessons/lesson.h"
 #include "sim_tutorial/parse/script.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
 
@@ -67,6 +71,39 @@ int run_check(const std::vector<std::string>& args, std::istream& in, std::ostre
   return code(ExitCode::Success);
 }
 
+// A board file for the lesson's checks; the failure is the message to print.
+sim_core::Expected<sim_core::board::Board, std::string> read_board_file(const std::filesystem::path& path) {
+  std::istringstream no_input;
+  auto text = read_input(path.string(), no_input, lessons::kMaxBoardBytes + 1);
+  if (!text) return sim_core::Unexpected{text.error()};
+  if (text->size() > lessons::kMaxBoardBytes) {
+    return sim_core::Unexpected{path.string() + ": larger than " + std::to_string(lessons::kMaxBoardBytes) + " bytes"};
+  }
+  auto board = sim_core::board::from_json(*text);
+  if (!board) return sim_core::Unexpected{path.string() + ": " + board.error().message()};
+  return std::move(*board);
+}
+
+// The script's folder: its board.json (an empty board without one) and its tables. A
+// script read from standard input has no folder.
+sim_core::Expected<LessonFolder, std::string> read_lesson_folder(const std::string& script_path) {
+  LessonFolder folder;
+  if (script_path == "-") return folder;
+  folder.directory = std::filesystem::path(script_path).parent_path();
+  if (folder.directory->empty()) folder.directory = ".";
+  const std::filesystem::path board_path = *folder.directory / lessons::kBoardFile;
+  std::error_code error;
+  if (std::filesystem::exists(board_path, error)) {
+    auto board = read_board_file(board_path);
+    if (!board) return sim_core::Unexpected{board.error()};
+    folder.board = std::move(*board);
+  }
+  auto tables = lessons::read_vectors_tables(*folder.directory);
+  if (!tables) return sim_core::Unexpected{tables.error()};
+  folder.tables = std::move(*tables);
+  return folder;
+}
+
 int run_play(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (args.empty()) return usage_error(err, "lesson run takes FILE [--input STEPS]");
   std::optional<std::string> steps_path;
@@ -94,7 +131,12 @@ int run_play(const std::vector<std::string>& args, std::istream& in, std::ostrea
     err << one_line(text.error()) << '\n';
     return code(ExitCode::Refused);
   }
-  return play_lesson(*text, steps_from_stdin ? in : steps_file, out, err);
+  auto folder = read_lesson_folder(args[0]);
+  if (!folder) {
+    err << one_line(folder.error()) << '\n';
+    return code(ExitCode::Refused);
+  }
+  return play_lesson(*text, steps_from_stdin ? in : steps_file, out, err, std::move(*folder));
 }
 
 // ---- Playing a lesson -----------------------------------------------------------------
@@ -141,6 +183,8 @@ const char* action_name(ActionKind kind) {
     case ActionKind::SetPortKind: return "SetPortKind";
     case ActionKind::SetEditorMode: return "SetEditorMode";
     case ActionKind::SetSimRunning: return "SetSimRunning";
+    case ActionKind::NextLesson: return "NextLesson";
+    case ActionKind::RestoreBoard: return "RestoreBoard";
   }
   return "Unknown";
 }
@@ -199,7 +243,7 @@ constexpr std::array<EventName, 12> kEventNames{{
     {"board_condition_met", TutorialEvent::BoardConditionMet},
 }};
 
-enum class StepKind : uint8_t { Continue, Choose, Event };
+enum class StepKind : uint8_t { Continue, Choose, Event, Board };
 
 // Larger indices all mean "past the last option".
 constexpr uint64_t kMaxOptionIndex = 1'000'000'000;
@@ -209,6 +253,7 @@ struct Step {
   size_t option = 0;  // Choose
   TutorialEvent event = TutorialEvent::ToolSelected;
   uint8_t parameter = 0;
+  std::string board_file{};  // Board
 };
 
 std::vector<std::string_view> split_words(std::string_view text) {
@@ -239,6 +284,11 @@ std::optional<Step> parse_step(std::string_view text) {
   const std::vector<std::string_view> words = split_words(text);
   if (words.empty()) return std::nullopt;
   if (words[0] == "continue" && words.size() == 1) return Step{StepKind::Continue};
+  if (words[0] == "board" && words.size() == 2) {
+    Step step{StepKind::Board};
+    step.board_file = std::string(words[1]);
+    return step;
+  }
   if (words[0] == "choose" && words.size() == 2) {
     const auto index = parse_count(words[1], kMaxOptionIndex);
     if (!index) return std::nullopt;
@@ -267,7 +317,7 @@ void click(TutorialRuntime& lesson, float x, float y) {
 }
 
 // Carries out one step; false when it does not fit the prompt and is ignored.
-bool apply_step(TutorialRuntime& lesson, const Step& step) {
+bool apply_step(TutorialRuntime& lesson, const Step& step, LessonFolder& folder, std::string& error) {
   const auto layout = lesson.compute_layout(kLessonViewportWidth, kLessonViewportHeight);
   switch (step.kind) {
     case StepKind::Continue:
@@ -284,7 +334,27 @@ bool apply_step(TutorialRuntime& lesson, const Step& step) {
       click(lesson, row.center_x(), row.center_y());
       return true;
     }
-    case StepKind::Event: lesson.notify(step.event, step.parameter); return true;
+    case StepKind::Event:
+      // The window tells the lesson its run state every frame; a student reports it.
+      if (step.event == TutorialEvent::SimRunning || step.event == TutorialEvent::SimStopped) {
+        lesson.set_sim_running(step.event == TutorialEvent::SimRunning);
+      }
+      lesson.notify(step.event, step.parameter);
+      return true;
+    case StepKind::Board: {
+      if (!folder.directory) {
+        error = "a board step needs the lesson's script as a file, not standard input";
+        return false;
+      }
+      auto board = read_board_file(*folder.directory / step.board_file);
+      if (!board) {
+        error = board.error();
+        return false;
+      }
+      folder.board = std::move(*board);
+      lesson.board_changed();
+      return true;
+    }
   }
   return false;
 }
@@ -354,9 +424,11 @@ class Reporter {
 
 }  // namespace
 
-int play_lesson(std::string_view script, std::istream& steps, std::ostream& out, std::ostream& err) {
+int play_lesson(std::string_view script, std::istream& steps, std::ostream& out, std::ostream& err,
+                LessonFolder folder) {
   WarningCollector warnings;
-  auto created = TutorialRuntime::create(script);
+  auto created = TutorialRuntime::create(
+      script, [&folder](std::string_view name) { return check_lesson_table(folder.tables, name, folder.board); });
   if (!created) {
     err << one_line(created.error().message()) << '\n';
     return code(ExitCode::Refused);
@@ -382,7 +454,14 @@ int play_lesson(std::string_view script, std::istream& steps, std::ostream& out,
       err << "kelvari-cli: unknown step on line " << line_number << ": " << text << '\n';
       return code(ExitCode::Usage);
     }
-    if (!apply_step(lesson, *step)) reporter.print(Json{{"ignored", std::string(text)}});
+    std::string step_error;
+    if (!apply_step(lesson, *step, folder, step_error)) {
+      if (!step_error.empty()) {
+        err << "kelvari-cli: step on line " << line_number << ": " << one_line(step_error) << '\n';
+        return code(ExitCode::Usage);
+      }
+      reporter.print(Json{{"ignored", std::string(text)}});
+    }
     reporter.report(lesson);
   }
   return code(lesson.failure ? ExitCode::Refused : ExitCode::Success);

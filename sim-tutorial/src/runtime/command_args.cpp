@@ -5,6 +5,7 @@
 
 #include "sim_core/toolbox/toolbox_types.h"
 #include "sim_tutorial/types/connections.h"
+#include "sim_tutorial/types/vectors_check.h"
 
 namespace sim_tutorial::runtime::command_args {
 namespace {
@@ -73,7 +74,7 @@ constexpr std::array<NamedCondition, 4> kCellConditions{{
 }};
 
 WaitCondition at_cell(WaitKind kind, uint8_t parameter, uint8_t silicon, sim_core::cell::Cell cell) {
-  return {kind, parameter, silicon, cell.x, cell.y};
+  return {kind, parameter, silicon, cell.x, cell.y, {}};
 }
 
 // x y and at least `min_directions` direction words.
@@ -130,8 +131,12 @@ WaitCondition parse_wait_condition(std::span<const std::string> args) {
   if (args.empty()) return {};
   const std::string& name = args.front();
   const auto rest = args.subspan(1);
+  if (name == "vectors_pass") {
+    if (rest.size() != 1 || !types::is_table_name(rest.front())) return {};
+    return {WaitKind::VectorsPass, 0, 0, 0, 0, rest.front()};
+  }
   for (const NamedCondition& simple : kSimpleConditions) {
-    if (name == simple.name) return {simple.kind, simple.parameter, 0, 0, 0};
+    if (name == simple.name) return {simple.kind, simple.parameter, 0, 0, 0, {}};
   }
   for (const NamedCondition& on_cell : kCellConditions) {
     if (name != on_cell.name) continue;

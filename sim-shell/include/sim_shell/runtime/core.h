@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,13 @@ struct AppCore {
   std::optional<sim_tutorial::runtime::TutorialRuntime> tutorial;
   // The lesson prompt last written to the log.
   uint64_t tutorial_logged_prompt = 0;
+  // The running lesson's vectors tables (by name) and the course's lesson after it.
+  std::map<std::string, std::string> lesson_tables;
+  std::optional<std::string> next_lesson;
+  // What the lesson asked of the host this frame, carried out by App once the frame's
+  // duties are done.
+  enum class LessonRequest : uint8_t { NextLesson = 0, RestoreBoard = 1 };
+  std::optional<LessonRequest> lesson_request;
   Instant last_frame_at{};
   // Window height is at least its width: the editor is blocked and only a message shows.
   bool portrait = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -34,6 +35,10 @@ struct LessonImported {
   std::string board_text;
   std::optional<std::string> script_text;
   bool start_running = false;
+  // The lesson's vectors tables by name, for its checks of the learner's board.
+  std::map<std::string, std::string> tables{};
+  // The course's lesson after this one, which "next_lesson" starts.
+  std::optional<std::string> next_lesson{};
 };
 struct SetSuspended {
   bool suspended = false;

@@ -86,6 +86,8 @@ void apply_action(AppCore& core, TutorialAction action) {
       toolbox.mode_picker_open = false;
       toolbox.mode_picker_hover = sim_core::toolbox::ModePickerItem::None;
       break;
+    case ActionKind::NextLesson: core.lesson_request = AppCore::LessonRequest::NextLesson; break;
+    case ActionKind::RestoreBoard: core.lesson_request = AppCore::LessonRequest::RestoreBoard; break;
     case ActionKind::SetSimRunning:
       if (action.parameter != 0) {
         // Directly, not through a command: the lesson starts the run without touching
@@ -355,6 +357,10 @@ void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edi
   update_pulse(*core.tutorial, now);
   flush_tutorial_actions(core);
   notify_changes(*core.tutorial, before, applied_edits, core.input, core.sim);
+  if (core.tutorial) {
+    core.tutorial->set_sim_running(core.sim.running);
+    if (core.sim.board.revision() != before.revision) core.tutorial->board_changed();
+  }
   log_prompt_change(*core.tutorial, core.tutorial_logged_prompt);
   const PromptState state = core.tutorial->prompt.state;
   // An ended lesson leaves its board on screen, still kept out of the autosave.

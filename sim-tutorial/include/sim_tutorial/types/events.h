@@ -29,6 +29,8 @@ enum class ActionKind : uint8_t {
   SetPortKind = 3,    // parameter: PortKind
   SetEditorMode = 4,  // parameter: EditorMode
   SetSimRunning = 5,  // parameter: 1 run, 0 stop
+  NextLesson = 6,     // the host starts the course's next lesson
+  RestoreBoard = 7,   // the host ends the lesson and brings the user's own board back
 };
 
 // Two bytes; actions without a parameter carry 0.

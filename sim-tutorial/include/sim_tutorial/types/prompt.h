@@ -31,6 +31,7 @@ enum class WaitKind : uint8_t {
   CellHasPort = 14,     // cell
   PortLevel = 15,       // cell; parameter: 0 low, 1 high
   None = 16,
+  VectorsPass = 17,  // table: the lesson's vectors table that must pass
 };
 
 // Fields a kind does not use stay zero.
@@ -40,11 +41,17 @@ struct WaitCondition {
   uint8_t silicon = 0;
   int32_t x = 0;
   int32_t y = 0;
+  std::string table{};  // VectorsPass only
 
   constexpr sim_core::cell::Cell cell() const { return {x, y}; }
   constexpr bool is_valid() const { return kind != WaitKind::None; }
   // The kinds the host decides by looking at the board.
   constexpr bool is_board_condition() const { return kind >= WaitKind::CellHasMetal && kind <= WaitKind::PortLevel; }
+  // The kinds that state levels the board must show, which only a running simulation
+  // can bring about.
+  constexpr bool needs_running_simulation() const {
+    return kind == WaitKind::PortLevel || kind == WaitKind::VectorsPass;
+  }
 
   friend constexpr bool operator==(const WaitCondition&, const WaitCondition&) = default;
 };
