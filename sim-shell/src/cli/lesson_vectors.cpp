@@ -17,8 +17,8 @@ sim_tutorial::types::VectorsCheck check_lesson_table(const std::map<std::string,
   }
   auto table = parse_vectors(found->second);
   if (!table) {
-    check.message = std::string(name) + ".vectors line " + std::to_string(table.error().line) + ": " +
-                    table.error().message;
+    check.message =
+        std::string(name) + ".vectors line " + std::to_string(table.error().line) + ": " + table.error().message;
     check.table_broken = true;
     return check;
   }

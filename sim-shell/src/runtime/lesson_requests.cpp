@@ -18,8 +18,7 @@ sim_core::Expected<user_events::LessonImported, std::string> read_course_lesson(
   auto lesson = lessons::load_lesson(*directory);
   if (!lesson) return sim_core::Unexpected{lesson.error()};
   return user_events::LessonImported{std::move(lesson->board_text), std::move(lesson->script_text),
-                                     lesson->start_running, std::move(lesson->tables),
-                                     std::move(lesson->next_lesson)};
+                                     lesson->start_running, std::move(lesson->tables), std::move(lesson->next_lesson)};
 }
 
 void App::perform_lesson_request() {

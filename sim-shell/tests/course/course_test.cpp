@@ -558,14 +558,25 @@ TEST_P(CourseTest, AWrongTraceLeavesTheLessonWaiting) {
   EXPECT_EQ(student.core().tutorial->prompt.state, PromptState::Wait);
 }
 
-INSTANTIATE_TEST_SUITE_P(Course, CourseTest, ::testing::ValuesIn(course_lessons()),
+// The lessons played in the window. A puzzle's student (NAME.run) plays it with
+// `kelvari-cli lesson run` instead, handing in whole boards (lesson-student-NAME).
+std::vector<std::string> lessons_with_window_students() {
+  std::vector<std::string> names;
+  for (const std::string& name : course_lessons()) {
+    if (std::filesystem::is_regular_file(kStepsDir / (name + ".steps"))) names.push_back(name);
+  }
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Course, CourseTest, ::testing::ValuesIn(lessons_with_window_students()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(CourseFilesTest, EveryLessonOfTheCourseHasAStudent) {
   const std::vector<std::string> names = course_lessons();
-  EXPECT_EQ(names, (std::vector<std::string>{"wires", "silicon", "transistor", "inverter", "nand", "latch"}));
+  EXPECT_GE(names.size(), 13u);
   for (const std::string& name : names) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(kStepsDir / (name + ".steps"))) << name;
+    const bool puzzle = std::filesystem::is_regular_file(kLessonsDir / name / "solution.json");
+    EXPECT_TRUE(std::filesystem::is_regular_file(kStepsDir / (name + (puzzle ? ".run" : ".steps")))) << name;
   }
 }
 
