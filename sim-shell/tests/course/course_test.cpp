@@ -573,7 +573,7 @@ INSTANTIATE_TEST_SUITE_P(Course, CourseTest, ::testing::ValuesIn(lessons_with_wi
 
 TEST(CourseFilesTest, EveryLessonOfTheCourseHasAStudent) {
   const std::vector<std::string> names = course_lessons();
-  EXPECT_GE(names.size(), 13u);
+  EXPECT_GE(names.size(), 16u);
   for (const std::string& name : names) {
     const bool puzzle = std::filesystem::is_regular_file(kLessonsDir / name / "solution.json");
     EXPECT_TRUE(std::filesystem::is_regular_file(kStepsDir / (name + (puzzle ? ".run" : ".steps")))) << name;

@@ -48,6 +48,13 @@ constexpr uint8_t code(auto value) { return static_cast<uint8_t>(value); }
 
 void notify(TutorialRuntime& lesson, TutorialEvent event, uint8_t parameter = 0) { lesson.notify(event, parameter); }
 
+// The tool as lessons name it: the Metal Bridge variant is none of "tool_metal" and the
+// others, since a plain metal drag with it paints nothing.
+std::optional<ToolKind> lesson_tool(const toolbox::ToolboxState& toolbox) {
+  if (toolbox.tool == ToolKind::Metal && toolbox.metal_bridge) return std::nullopt;
+  return toolbox.tool;
+}
+
 bool waits_on_condition(const TutorialRuntime& lesson) {
   return lesson.prompt.state == PromptState::Wait && lesson.prompt.wait_condition.is_valid();
 }
@@ -109,7 +116,8 @@ bool silicon_matches(const sim_core::board::LayerSlot<SiliconTrace>& layer, cons
 void notify_changes(TutorialRuntime& lesson, const FrameBefore& before, bool applied_edits,
                     const input::InputState& input, const SimState& sim) {
   const toolbox::ToolboxState& toolbox = input.toolbox;
-  if (toolbox.tool && toolbox.tool != before.tool) notify(lesson, TutorialEvent::ToolSelected, code(*toolbox.tool));
+  const std::optional<ToolKind> tool = lesson_tool(toolbox);
+  if (tool && tool != before.tool) notify(lesson, TutorialEvent::ToolSelected, code(*tool));
   if (toolbox.mode != before.mode) notify(lesson, TutorialEvent::ModeSelected, code(toolbox.mode));
 
   check_pending_condition(lesson, input, sim);
@@ -252,7 +260,7 @@ void write_panel(OverlayWriter& out, const TutorialRuntime& lesson, const Tutori
 
 FrameBefore remember_frame(const input::InputState& input, const SimState& sim) {
   return FrameBefore{
-      .tool = input.toolbox.tool,
+      .tool = lesson_tool(input.toolbox),
       .mode = input.toolbox.mode,
       .revision = sim.board.revision(),
       .running = sim.running,
@@ -290,6 +298,13 @@ void flush_tutorial_actions(AppCore& core) {
 
 bool board_condition_holds(const WaitCondition& condition, const SimState& sim) {
   if (!condition.is_board_condition()) return false;
+  if (condition.kind == WaitKind::PortLevels) {
+    return std::all_of(condition.levels.begin(), condition.levels.end(), [&](const auto& wanted) {
+      const BoardCell* port_cell = sim.board.get(wanted.cell());
+      return port_cell != nullptr && port_cell->port &&
+             (sim.cell_live_state(wanted.cell()).port != 0) == (wanted.level != 0);
+    });
+  }
   const BoardCell* cell = sim.board.get(condition.cell());
   if (cell == nullptr) return false;
   switch (condition.kind) {
@@ -309,9 +324,10 @@ void check_pending_condition(TutorialRuntime& lesson, const input::InputState& i
   // Each step looks at the condition of the moment: one that is met may lead straight to
   // a wait that the next step finds met as well.
   if (!waits_on_condition(lesson)) return;
-  if (lesson.prompt.wait_condition.kind == WaitKind::ToolSelected && toolbox.tool &&
-      lesson.prompt.wait_condition.parameter == code(*toolbox.tool)) {
-    notify(lesson, TutorialEvent::ToolSelected, code(*toolbox.tool));
+  const std::optional<ToolKind> tool = lesson_tool(toolbox);
+  if (lesson.prompt.wait_condition.kind == WaitKind::ToolSelected && tool &&
+      lesson.prompt.wait_condition.parameter == code(*tool)) {
+    notify(lesson, TutorialEvent::ToolSelected, code(*tool));
   }
   if (!waits_on_condition(lesson)) return;
   if (lesson.prompt.wait_condition.kind == WaitKind::PortKindSelected) {

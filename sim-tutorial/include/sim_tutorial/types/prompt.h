@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sim_core/cell.h"
 
@@ -32,6 +33,17 @@ enum class WaitKind : uint8_t {
   PortLevel = 15,       // cell; parameter: 0 low, 1 high
   None = 16,
   VectorsPass = 17,  // table: the lesson's vectors table that must pass
+  PortLevels = 18,   // levels: every listed port shows its level at once
+};
+
+// One port and the level it must show.
+struct PortLevelAt {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint8_t level = 0;  // 0 low, 1 high
+
+  constexpr sim_core::cell::Cell cell() const { return {x, y}; }
+  friend constexpr bool operator==(const PortLevelAt&, const PortLevelAt&) = default;
 };
 
 // Fields a kind does not use stay zero.
@@ -41,12 +53,15 @@ struct WaitCondition {
   uint8_t silicon = 0;
   int32_t x = 0;
   int32_t y = 0;
-  std::string table{};  // VectorsPass only
+  std::string table{};                // VectorsPass only
+  std::vector<PortLevelAt> levels{};  // PortLevels only
 
   constexpr sim_core::cell::Cell cell() const { return {x, y}; }
   constexpr bool is_valid() const { return kind != WaitKind::None; }
   // The kinds the host decides by looking at the board.
-  constexpr bool is_board_condition() const { return kind >= WaitKind::CellHasMetal && kind <= WaitKind::PortLevel; }
+  constexpr bool is_board_condition() const {
+    return (kind >= WaitKind::CellHasMetal && kind <= WaitKind::PortLevel) || kind == WaitKind::PortLevels;
+  }
   // The kinds that state levels the board must show, which only a running simulation
   // can bring about.
   constexpr bool needs_running_simulation() const {

@@ -37,7 +37,7 @@ inline constexpr uint64_t kOptionLabelId = 100;
 // What the frame update notes before it applies the frame's commands, so that the
 // lesson can be told afterwards what changed.
 struct FrameBefore {
-  std::optional<sim_core::toolbox::ToolKind> tool;
+  std::optional<sim_core::toolbox::ToolKind> tool;  // as lessons name it: no Metal Bridge
   sim_core::toolbox::EditorMode mode = sim_core::toolbox::EditorMode::Interact;
   uint64_t revision = 0;
   bool running = false;
@@ -59,7 +59,8 @@ void update_pulse(TutorialRuntime& lesson, input::Instant now);
 // `core`.
 void flush_tutorial_actions(AppCore& core);
 
-// Whether the board satisfies a cell condition (kinds 11 to 15); false for other kinds.
+// Whether the board satisfies a board condition (a cell's layers, a port's level, several
+// ports' levels at once); false for other kinds.
 bool board_condition_holds(const sim_tutorial::types::WaitCondition& condition, const sim_core::sim::SimState& sim);
 
 // A lesson that starts waiting for what is already true goes on at once: the tool, port
