@@ -185,6 +185,7 @@ const char* action_name(ActionKind kind) {
     case ActionKind::SetSimRunning: return "SetSimRunning";
     case ActionKind::NextLesson: return "NextLesson";
     case ActionKind::RestoreBoard: return "RestoreBoard";
+    case ActionKind::SetSimPaused: return "SetSimPaused";
   }
   return "Unknown";
 }

@@ -10,6 +10,7 @@
 //   paint X,Y X,Y [X,Y]...                    drag from cell to cell along the waypoints
 //                                             (straight runs between them) and release
 //   click X,Y                                 press and release on a cell
+//   key C                                     press and release the character key C
 //   continue [TEXT]                           wait for a line (starting with TEXT) and
 //                                             click its Continue button
 //   choose I                                  click option row I
@@ -266,6 +267,7 @@ class Student {
     }
     if (step.verb == "click" && args.size() == 1 && parse_cell(args[0])) return click_cell(*parse_cell(args[0]));
     if (step.verb == "continue") return click_continue(step.rest);
+    if (step.verb == "key" && args.size() == 1) return press_key(args[0]);
     if (step.verb == "choose" && args.size() == 1) {
       size_t index = 0;
       const auto [end, error] = std::from_chars(args[0].data(), args[0].data() + args[0].size(), index);
@@ -446,6 +448,15 @@ class Student {
     } else {
       return ::testing::AssertionFailure() << "a cell click needs Interact mode, or Paint with Port or Via";
     }
+    return ::testing::AssertionSuccess();
+  }
+
+  // A character key pressed and released, then a frame.
+  ::testing::AssertionResult press_key(const std::string& character) {
+    const input::LogicalKey key{input::NamedKey::Character, character};
+    app_->window_event(shell_, we::KeyboardInput{key, true, false, 0});
+    app_->window_event(shell_, we::KeyboardInput{key, false, false, 0});
+    frame();
     return ::testing::AssertionSuccess();
   }
 

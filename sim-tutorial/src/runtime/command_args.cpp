@@ -41,7 +41,7 @@ constexpr uint8_t code(EditorMode mode) { return static_cast<uint8_t>(mode); }
 
 // The conditions that need no more words: the user picks a tool, a port kind or a mode,
 // or does something with the board.
-constexpr std::array<NamedCondition, 21> kSimpleConditions{{
+constexpr std::array<NamedCondition, 23> kSimpleConditions{{
     {"tool_metal", WaitKind::ToolSelected, code(ToolKind::Metal)},
     {"tool_silicon_n", WaitKind::ToolSelected, code(ToolKind::SiliconN)},
     {"tool_silicon_p", WaitKind::ToolSelected, code(ToolKind::SiliconP)},
@@ -63,6 +63,8 @@ constexpr std::array<NamedCondition, 21> kSimpleConditions{{
     {"erased", WaitKind::Erased, 0},
     {"sim_running", WaitKind::SimRunning, 0},
     {"sim_stopped", WaitKind::SimStopped, 0},
+    {"sim_paused", WaitKind::SimPaused, 1},
+    {"sim_unpaused", WaitKind::SimPaused, 0},
 }};
 
 // The conditions on one cell that take exactly x y.

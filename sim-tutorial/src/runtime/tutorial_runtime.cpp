@@ -249,6 +249,8 @@ std::optional<WaitCondition> TutorialRuntime::run_command(const std::string& nam
     queue_parsed(ActionKind::SetEditorMode, editor_mode_named);
   } else if (name == "set_sim_running") {
     queue_parsed(ActionKind::SetSimRunning, sim_running_named);
+  } else if (name == "set_sim_paused") {
+    queue_parsed(ActionKind::SetSimPaused, sim_running_named);
   } else if (name == "highlight") {
     run_highlight(args);
   } else if (name == "highlight_cell") {

@@ -93,6 +93,10 @@ void apply_action(AppCore& core, TutorialAction action) {
       toolbox.mode_picker_open = false;
       toolbox.mode_picker_hover = sim_core::toolbox::ModePickerItem::None;
       break;
+    case ActionKind::SetSimPaused:
+      // Only a running simulation pauses; "." then steps it a tick at a time.
+      if (core.sim.running) core.sim.paused = action.parameter != 0;
+      break;
     case ActionKind::NextLesson: core.lesson_request = AppCore::LessonRequest::NextLesson; break;
     case ActionKind::RestoreBoard: core.lesson_request = AppCore::LessonRequest::RestoreBoard; break;
     case ActionKind::SetSimRunning:
@@ -336,6 +340,11 @@ void check_pending_condition(TutorialRuntime& lesson, const input::InputState& i
   if (!waits_on_condition(lesson)) return;
   if (lesson.prompt.wait_condition.kind == WaitKind::ModeSelected) {
     notify(lesson, TutorialEvent::ModeSelected, code(toolbox.mode));
+  }
+  if (!waits_on_condition(lesson)) return;
+  if (lesson.prompt.wait_condition.kind == WaitKind::SimPaused &&
+      (sim.running && sim.paused) == (lesson.prompt.wait_condition.parameter != 0)) {
+    lesson.advance_to_next_prompt();
   }
   if (!waits_on_condition(lesson)) return;
   if (board_condition_holds(lesson.prompt.wait_condition, sim)) lesson.advance_to_next_prompt();

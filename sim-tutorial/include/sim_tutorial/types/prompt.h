@@ -34,6 +34,7 @@ enum class WaitKind : uint8_t {
   None = 16,
   VectorsPass = 17,  // table: the lesson's vectors table that must pass
   PortLevels = 18,   // levels: every listed port shows its level at once
+  SimPaused = 19,    // parameter: 1 the run is paused, 0 it runs on
 };
 
 // One port and the level it must show.
