@@ -38,7 +38,11 @@ TEST(ParseControlRequest, GoodRequests) {
 TEST(ParseControlRequest, EncodedRequestsReadBack) {
   const std::vector<ControlRequest> requests = {
       request::Lesson{"Ünïcode \"quoted\"", kEmptyBoard, std::string(kScript) + "\t\x01 tab", false},
-      request::Restore{}, request::Suspend{}, request::Resume{}, request::Open{kEmptyBoard}};
+      request::Lesson{"Puzzle", kEmptyBoard, kScript, true, {{"xor", "# tick A | OUT\n"}, {"b-2", ""}}, "mux"},
+      request::Restore{},
+      request::Suspend{},
+      request::Resume{},
+      request::Open{kEmptyBoard}};
   for (const ControlRequest& sent : requests) {
     const std::string line = encode_control_request(sent);
     EXPECT_EQ(line.find('\n'), std::string::npos) << "one line: " << line;
@@ -74,6 +78,13 @@ TEST(ParseControlRequest, Refusals) {
       {R"({"request":"lesson","title":"T","board":"b","script":"s","start_running":1})",
        "\"start_running\" must be true or false, got a number"},
       {R"({"request":"lesson","title":"T","board":"b","script":"s","start_running":true,"x":1})", "unknown key \"x\""},
+      {R"({"request":"lesson","title":"T","board":"b","script":"s","start_running":true,"table.../x":"t"})",
+       "table name \"../x\" is not allowed"},
+      {R"({"request":"lesson","title":"T","board":"b","script":"s","start_running":true,"table.x":3})",
+       "table \"x\" must be a string, got a number"},
+      {R"({"request":"lesson","title":"T","board":"b","script":"s","start_running":true,"next_lesson":false})",
+       "\"next_lesson\" must be a string, got a boolean"},
+      {R"({"request":"open","board":"b","table.x":"t"})", "unknown key \"table.x\""},
   };
   for (const auto& [text, error] : cases) {
     auto parsed = parse_control_request(text);

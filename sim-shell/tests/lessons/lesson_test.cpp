@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,41 @@ TEST_F(LessonDirectory, ErrorsNameTheFileAtFault) {
 
   fs::create_directory(dir_ / "lesson.txt");
   EXPECT_EQ(load().error(), path("lesson.txt") + ": not a regular file");
+}
+
+TEST_F(LessonDirectory, VectorsTablesComeWithTheLessonWithinTheirBounds) {
+  write_file(dir_ / "xor.vectors", "# tick A | OUT\n0 0 | 0\n");
+  write_file(dir_ / "half-adder_2.vectors", "t");
+  write_file(dir_ / "notes.txt", "not a table");
+  auto lesson = load();
+  ASSERT_TRUE(lesson) << lesson.error();
+  EXPECT_EQ(lesson->tables,
+            (std::map<std::string, std::string>{{"half-adder_2", "t"}, {"xor", "# tick A | OUT\n0 0 | 0\n"}}));
+
+  const auto refused = [&](const std::string& expected_part) {
+    auto again = load();
+    ASSERT_FALSE(again);
+    EXPECT_NE(again.error().find(expected_part), std::string::npos) << again.error();
+  };
+  write_file(dir_ / "big.vectors", std::string(sim_shell::lessons::kMaxVectorsTableBytes + 1, '#'));
+  refused("big.vectors");
+  fs::remove(dir_ / "big.vectors");
+  write_file(dir_ / "odd name.vectors", "t");
+  refused("a table's name takes letters, digits, _ and - only");
+  fs::remove(dir_ / "odd name.vectors");
+  for (size_t i = 0; i < sim_shell::lessons::kMaxVectorsTables; ++i) {
+    write_file(dir_ / ("t" + std::to_string(i) + ".vectors"), "t");
+  }
+  refused("more than 16 vectors tables");
+}
+
+TEST(LoadLesson, ALessonOfACourseKnowsTheLessonAfterIt) {
+  auto first = load_lesson(kCourse / "first");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->next_lesson, std::optional<std::string>("second"));
+  auto last = load_lesson(kCourse / "second");
+  ASSERT_TRUE(last) << last.error();
+  EXPECT_EQ(last->next_lesson, std::nullopt);
 }
 
 TEST_F(LessonDirectory, OversizedFilesAreRefused) {

@@ -35,6 +35,7 @@ using sim_core::toolbox::EditorMode;
 using sim_core::toolbox::ToolKind;
 using sim_render::frame::OverlayQuad;
 using sim_render::frame::OverlayTextBlock;
+using sim_tutorial::runtime::PointerPhase;
 using sim_tutorial::types::PromptState;
 using sim_tutorial::types::Rect;
 using testing::LogCapture;
@@ -398,6 +399,9 @@ TEST_F(TutorialHostTest, BoardConditionsAdvanceOnTheRightCellOnly) {
       {"port_low 8 5", via_and_ports, true},
       {"port_high 8 5", via_and_ports, false},
       {"port_low 3 3", via_and_ports, false},  // a via is no port
+      {"levels 5 5 high 8 5 low", via_and_ports, true},
+      {"levels 5 5 high 8 5 high", via_and_ports, false},  // every level must hold at once
+      {"levels 5 5 high 3 3 low", via_and_ports, false},
   };
   std::unique_ptr<App> app = started_app();
   for (const Case& c : cases) {
@@ -408,6 +412,116 @@ TEST_F(TutorialHostTest, BoardConditionsAdvanceOnTheRightCellOnly) {
     frame(*app);
     ASSERT_TRUE(app->core.tutorial.has_value());
     EXPECT_EQ(prompt(*app), c.advances ? PromptState::Line : PromptState::Wait);
+  }
+}
+
+TEST_F(TutorialHostTest, MetalBridgeIsNotTheMetalALessonAsksForAndClearToolResetsIt) {
+  std::unique_ptr<App> app = started_app();
+  start_lesson(*app, start_node("Pick Metal. #wait_prompt\n<<wait_for tool_metal>>\nDone.\n<<clear_tool>>\nAgain"),
+               Board{}, true);
+  app->core.input.toolbox.tool = ToolKind::Metal;
+  app->core.input.toolbox.metal_bridge = true;
+  frame(*app);
+  EXPECT_EQ(prompt(*app), PromptState::Wait);
+
+  app->core.input.toolbox.metal_bridge = false;
+  frame(*app);
+  ASSERT_EQ(prompt(*app), PromptState::Line);
+
+  // The next Metal the lesson asks for starts from plain metal.
+  app->core.input.toolbox.metal_bridge = true;
+  ASSERT_TRUE(app->core.tutorial->intercept_pointer_event({PointerPhase::Release, 640, 40, 1280, 720}));
+  frame(*app);
+  EXPECT_FALSE(app->core.input.toolbox.tool.has_value());
+  EXPECT_FALSE(app->core.input.toolbox.metal_bridge);
+}
+
+TEST_F(TutorialHostTest, ALessonPausesTheRunAndWaitsForItToCarryOn) {
+  std::unique_ptr<App> app = started_app();
+  start_lesson(*app, start_node("<<set_sim_paused on>>\nPaused. #wait_prompt\n<<wait_for sim_unpaused>>\nOn."), Board{},
+               true);
+  frame(*app);
+  EXPECT_TRUE(app->core.sim.paused);
+  EXPECT_EQ(prompt(*app), PromptState::Wait);
+  app->core.sim.paused = false;
+  frame(*app);
+  EXPECT_EQ(prompt(*app), PromptState::Line);
+}
+
+TEST_F(TutorialHostTest, AStoppedRunDuringAWaitForLevelsHighlightsRun) {
+  std::unique_ptr<App> app = started_app();
+  start_lesson(*app, start_node("Watch. #wait_prompt\n<<wait_for port_high 5 5>>\nLit."), Board{}, true);
+  frame(*app);
+  EXPECT_FALSE(app->core.tutorial->element_highlight.has_value());
+  app->core.sim.reset_runtime();
+  frame(*app);
+  EXPECT_EQ(app->core.tutorial->element_highlight, sim_tutorial::runtime::kRunStopElement);
+  EXPECT_NE(app->core.tutorial->prompt.wait_text.find("The simulation is stopped"), std::string::npos);
+}
+
+// A lesson's checks look at the board on screen: painting the missing wire of a one-wire
+// puzzle makes its table pass.
+TEST_F(TutorialHostTest, AVectorsWaitChecksTheBoardAfterEveryEdit) {
+  Board puzzle;
+  puzzle.paint_metal_trace(TraceStep{{0, 0}, cell::kEast});
+  puzzle.set_port({0, 0}, Port{.kind = PortKind::Input, .label = "A"});
+  puzzle.paint_metal_trace(TraceStep{{2, 0}, cell::kWest});
+  puzzle.set_port({2, 0}, Port{.kind = PortKind::Output, .label = "OUT"});
+  const std::string table = "# tick A | OUT\n0 1 | 0\n5 0 | 1\n";
+  std::unique_ptr<App> app = started_app();
+  app->apply_imported_lesson(board_json(puzzle),
+                             start_node("Wire it. #wait_prompt\n<<wait_for vectors_pass wire>>\nDone."), true,
+                             {{"wire", table}});
+  ASSERT_TRUE(app->core.tutorial.has_value());
+  frame(*app);
+  ASSERT_EQ(prompt(*app), PromptState::Wait);
+  EXPECT_EQ(app->core.tutorial->check_message, "tick 5: OUT expected 1, got 0");
+
+  app->core.input.commands.push_back(sim_core::sim::commands::ApplyEdits{
+      {sim_core::board::edits::PaintMetalTrace{{TraceStep{{1, 0}, cell::kEast | cell::kWest}}}}});
+  frame(*app);
+  EXPECT_EQ(prompt(*app), PromptState::Line);
+}
+
+TEST_F(TutorialHostTest, TheLessonsLastChoiceMovesOnOrBringsTheUsersBoardBack) {
+  const Board own = metal_line();
+  std::unique_ptr<App> app = started_app(own);
+  std::vector<std::string> opened;
+  app->dependencies.open_course_lesson =
+      [&](const std::string& name) -> sim_core::Expected<ue::LessonImported, std::string> {
+    opened.push_back(name);
+    if (name == "missing") return sim_core::Unexpected{std::string("no lesson missing")};
+    return ue::LessonImported{board_json(Board{}), start_node("Second lesson."), true};
+  };
+  const std::string script = start_node("-> Next\n    <<next_lesson>>\n-> Back\n    <<restore_board>>");
+  const auto choose = [&](size_t row) {
+    const auto layout = app->core.tutorial->compute_layout(1280, 720);
+    const auto& rect = layout.option_rows.at(row).rect;
+    app->core.tutorial->intercept_pointer_event({PointerPhase::Release, rect.center_x(), rect.center_y(), 1280, 720});
+    frame(*app);
+  };
+
+  app->apply_imported_lesson(board_json(Board{}), script, true, {}, std::string("second"));
+  choose(0);
+  EXPECT_EQ(opened, std::vector<std::string>{"second"});
+  ASSERT_TRUE(app->core.tutorial.has_value());
+  EXPECT_EQ(app->core.tutorial->line_text, "Second lesson.");
+  EXPECT_FALSE(app->core.autosave_enabled);
+
+  // Back to the board: the lesson ends and the user's own board is on screen, saved again.
+  app->apply_imported_lesson(board_json(Board{}), script, true, {}, std::string("second"));
+  choose(1);
+  EXPECT_FALSE(app->core.tutorial.has_value());
+  EXPECT_TRUE(app->core.autosave_enabled);
+
+  // A next lesson that cannot be read, or none at all, lands on the user's board as well.
+  for (const std::optional<std::string> next : {std::optional<std::string>("missing"), std::optional<std::string>()}) {
+    LogCapture log;
+    app->apply_imported_lesson(board_json(Board{}), script, true, {}, next);
+    choose(0);
+    EXPECT_FALSE(app->core.tutorial.has_value());
+    EXPECT_TRUE(app->core.autosave_enabled);
+    EXPECT_EQ(warnings(log).size(), next ? 1u : 0u);
   }
 }
 

@@ -66,7 +66,7 @@ struct WaitCondition {
   // The kinds that state levels the board must show, which only a running simulation
   // can bring about.
   constexpr bool needs_running_simulation() const {
-    return kind == WaitKind::PortLevel || kind == WaitKind::VectorsPass;
+    return kind == WaitKind::PortLevel || kind == WaitKind::PortLevels;
   }
 
   friend constexpr bool operator==(const WaitCondition&, const WaitCondition&) = default;
