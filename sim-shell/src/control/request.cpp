@@ -83,6 +83,7 @@ const char* type_name(const Json& value) {
 
 constexpr std::string_view kTablePrefix = "table.";
 constexpr std::string_view kNextLessonKey = "next_lesson";
+constexpr std::string_view kCourseNameKey = "course_name";
 
 class Fields {
  public:
@@ -142,10 +143,12 @@ sim_core::Expected<ControlRequest, std::string> parse_lesson(Fields& fields) {
   auto start_running = fields.flag("start_running");
   if (!start_running) return Unexpected{start_running.error()};
   request::Lesson lesson{std::move(*title), std::move(*board), std::move(*script), *start_running, {}, std::nullopt};
-  if (fields.has(std::string(kNextLessonKey))) {
-    auto next = fields.text(std::string(kNextLessonKey));
-    if (!next) return Unexpected{next.error()};
-    lesson.next_lesson = std::move(*next);
+  for (const auto& [key, slot] :
+       {std::pair{kNextLessonKey, &lesson.next_lesson}, std::pair{kCourseNameKey, &lesson.course_name}}) {
+    if (!fields.has(std::string(key))) continue;
+    auto text = fields.text(std::string(key));
+    if (!text) return Unexpected{text.error()};
+    *slot = std::move(*text);
   }
   for (auto& [name, text] : fields.take_prefixed(kTablePrefix)) {
     if (!sim_tutorial::types::is_table_name(name))
@@ -209,6 +212,7 @@ std::string encode_control_request(const ControlRequest& request) {
     document["script"] = lesson->script_text;
     document["start_running"] = lesson->start_running;
     if (lesson->next_lesson) document[std::string(kNextLessonKey)] = *lesson->next_lesson;
+    if (lesson->course_name) document[std::string(kCourseNameKey)] = *lesson->course_name;
     for (const auto& [name, text] : lesson->tables) document[std::string(kTablePrefix) + name] = text;
   } else if (const auto* open = std::get_if<request::Open>(&request)) {
     document["board"] = open->board_text;

@@ -56,16 +56,19 @@ sim_core::Expected<std::map<std::string, std::string>, std::string> read_vectors
 
 namespace {
 
-// The name after the directory's own in the course.json of its parent, if any.
-std::optional<std::string> next_in_course(const std::filesystem::path& directory) {
+// The directory's own name and the name after it in the course.json of its parent, when
+// that course lists it.
+void find_in_course(const std::filesystem::path& directory, Lesson& lesson) {
   const std::filesystem::path own = directory.filename().empty() ? directory.parent_path() : directory;
   auto course = read_course(own.parent_path());
-  if (!course) return std::nullopt;
+  if (!course) return;
   const std::string name = own.filename().string();
-  for (size_t i = 0; i + 1 < course->size(); ++i) {
-    if ((*course)[i] == name) return (*course)[i + 1];
+  for (size_t i = 0; i < course->size(); ++i) {
+    if ((*course)[i] != name) continue;
+    lesson.course_name = name;
+    if (i + 1 < course->size()) lesson.next_lesson = (*course)[i + 1];
+    return;
   }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -154,8 +157,10 @@ sim_core::Expected<Lesson, std::string> load_lesson(const std::filesystem::path&
   }
   auto tables = read_vectors_tables(directory);
   if (!tables) return Unexpected{tables.error()};
-  return Lesson{std::move(info->title), std::move(board_text), std::move(*script),
-                info->start_running,    std::move(*tables),    next_in_course(directory)};
+  Lesson lesson{std::move(info->title), std::move(board_text), std::move(*script), info->start_running,
+                std::move(*tables)};
+  find_in_course(directory, lesson);
+  return lesson;
 }
 
 }  // namespace sim_shell::lessons

@@ -163,10 +163,7 @@ void App::user_event(WindowShell& /*shell*/, UserEvent event) {
           probes_saved(payload);
         } else {
           static_assert(std::is_same_v<Payload, ue::LessonImported>);
-          std::optional<std::string_view> script;
-          if (payload.script_text) script = *payload.script_text;
-          apply_imported_lesson(payload.board_text, script, payload.start_running, std::move(payload.tables),
-                                std::move(payload.next_lesson));
+          apply_imported_lesson(std::move(payload));
         }
       },
       event);
@@ -240,8 +237,16 @@ void App::apply_imported_board_json(std::string_view text, bool start_running) {
 }
 
 void App::apply_imported_lesson(std::string_view board_text, std::optional<std::string_view> script_text,
-                                bool start_running, std::map<std::string, std::string> tables,
-                                std::optional<std::string> next_lesson) {
+                                bool start_running) {
+  std::optional<std::string> script;
+  if (script_text) script = std::string(*script_text);
+  apply_imported_lesson(ue::LessonImported{std::string(board_text), std::move(script), start_running});
+}
+
+void App::apply_imported_lesson(ue::LessonImported imported) {
+  const std::string_view board_text = imported.board_text;
+  std::optional<std::string_view> script_text;
+  if (imported.script_text) script_text = *imported.script_text;
   // Everything that can fail is checked before anything changes.
   const auto fail = [](const std::string& message) { log::warn(kAppLogTarget, "lesson import failed: " + message); };
   auto board = sim_core::board::from_json(board_text);
@@ -264,12 +269,14 @@ void App::apply_imported_lesson(std::string_view board_text, std::optional<std::
     lesson.emplace(std::move(*created));
   }
   // A lesson without a script only shows its board; either way the previous one ends.
-  core.lesson_tables = std::move(tables);
-  core.next_lesson = std::move(next_lesson);
+  core.lesson_tables = std::move(imported.tables);
+  core.next_lesson = std::move(imported.next_lesson);
+  core.lesson_name = std::move(imported.course_name);
+  core.lesson_finished.reset();
   core.lesson_request.reset();
   core.tutorial = std::move(lesson);
   core.tutorial_logged_prompt = 0;
-  core.replace_board(std::move(*board), start_running);
+  core.replace_board(std::move(*board), imported.start_running);
   // The first prompt comes once the lesson's board and tables are in place: a lesson may
   // check the board before it shows anything.
   if (core.tutorial) {

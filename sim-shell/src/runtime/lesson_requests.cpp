@@ -6,6 +6,8 @@
 #include "sim_core/log.h"
 #include "sim_shell/lessons/course.h"
 #include "sim_shell/lessons/lesson.h"
+#include "sim_shell/lessons/progress.h"
+#include "sim_shell/platform/atomic_json.h"
 #include "sim_shell/runtime/app.h"
 
 namespace sim_shell::runtime {
@@ -17,21 +19,37 @@ sim_core::Expected<user_events::LessonImported, std::string> read_course_lesson(
   if (!directory) return sim_core::Unexpected{directory.error()};
   auto lesson = lessons::load_lesson(*directory);
   if (!lesson) return sim_core::Unexpected{lesson.error()};
-  return user_events::LessonImported{std::move(lesson->board_text), std::move(lesson->script_text),
-                                     lesson->start_running, std::move(lesson->tables), std::move(lesson->next_lesson)};
+  return user_events::LessonImported{std::move(lesson->board_text),  std::move(lesson->script_text),
+                                     lesson->start_running,          std::move(lesson->tables),
+                                     std::move(lesson->next_lesson), std::move(lesson->course_name)};
+}
+
+void App::record_lesson_progress() {
+  const auto finished = std::exchange(core.lesson_finished, std::nullopt);
+  if (!finished) return;
+  const std::filesystem::path path = lessons::progress_path(autosave_path);
+  lessons::Progress progress = lessons::read_progress(path);
+  std::optional<lessons::LessonBest> design;
+  if (finished->score)
+    design = lessons::LessonBest{finished->score->transistors, finished->score->cells, finished->score->response_ticks};
+  if (!lessons::record_finished(progress, finished->name, design)) return;
+  // A few hundred bytes, written once per lesson: no thread for it.
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  const platform::WriteResult written =
+      platform::write_json_atomically(path, lessons::progress_to_json(progress), "lesson progress");
+  if (!written) log::warn(kAppLogTarget, "lesson progress save failed: " + written.error());
 }
 
 void App::perform_lesson_request() {
+  record_lesson_progress();
   const auto request = std::exchange(core.lesson_request, std::nullopt);
   if (!request) return;
   if (*request == AppCore::LessonRequest::NextLesson) {
     if (core.next_lesson && dependencies.open_course_lesson) {
       auto next = dependencies.open_course_lesson(*core.next_lesson);
       if (next) {
-        std::optional<std::string_view> script;
-        if (next->script_text) script = *next->script_text;
-        apply_imported_lesson(next->board_text, script, next->start_running, std::move(next->tables),
-                              std::move(next->next_lesson));
+        apply_imported_lesson(std::move(*next));
         return;
       }
       // The user's board is the safe place to land when the course cannot go on.

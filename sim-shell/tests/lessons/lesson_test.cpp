@@ -11,6 +11,7 @@
 #include "../platform/scratch_dir.h"
 #include "sim_core/board/board.h"
 #include "sim_core/board/json.h"
+#include "sim_shell/lessons/progress.h"
 
 namespace {
 
@@ -183,3 +184,44 @@ TEST(IsUtf8, RefusesMalformedSequences) {
 }
 
 }  // namespace
+
+namespace progress_tests {
+
+using sim_shell::lessons::LessonBest;
+using sim_shell::lessons::Progress;
+
+TEST(LessonProgress, RoundTripsAndKeepsTheBestDesign) {
+  Progress progress;
+  EXPECT_TRUE(sim_shell::lessons::record_finished(progress, "wires", std::nullopt));
+  EXPECT_FALSE(sim_shell::lessons::record_finished(progress, "wires", std::nullopt));
+  EXPECT_TRUE(sim_shell::lessons::record_finished(progress, "xor", LessonBest{6, 80, 2}));
+  // Fewer transistors win, then fewer cells; a worse design changes nothing.
+  EXPECT_TRUE(sim_shell::lessons::record_finished(progress, "xor", LessonBest{4, 90, 3}));
+  EXPECT_FALSE(sim_shell::lessons::record_finished(progress, "xor", LessonBest{4, 95, 1}));
+  EXPECT_TRUE(sim_shell::lessons::record_finished(progress, "xor", LessonBest{4, 71, 9}));
+  EXPECT_EQ(progress.best.at("xor"), (LessonBest{4, 71, 9}));
+
+  auto read = sim_shell::lessons::progress_from_json(sim_shell::lessons::progress_to_json(progress));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, progress);
+}
+
+TEST(LessonProgress, ADamagedFileSaysWhatIsWrong) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{", "invalid JSON"},
+      {"[]", "expected an object"},
+      {R"({"version": 2, "finished": [], "best": {}})", "\"version\" must be 1"},
+      {R"({"version": 1, "finished": [3], "best": {}})", "\"finished\" must be a list of lesson names"},
+      {R"({"version": 1, "finished": []})", "\"best\" must be an object"},
+      {R"({"version": 1, "finished": [], "best": {"xor": {"transistors": -1, "cells": 1, "ticks": 1}}})",
+       "best[\"xor\"].transistors must be a whole number"},
+      {R"({"version": 1, "finished": [], "best": {"xor": 4}})", "best[\"xor\"] must be an object"},
+  };
+  for (const auto& [text, error] : cases) {
+    auto read = sim_shell::lessons::progress_from_json(text);
+    ASSERT_FALSE(read) << text;
+    EXPECT_NE(read.error().find(error), std::string::npos) << text << ": " << read.error();
+  }
+}
+
+}  // namespace progress_tests

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "../platform/scratch_dir.h"
 #include "fake_window_shell.h"
 #include "sim_core/board/json.h"
+#include "sim_shell/lessons/progress.h"
 #include "sim_shell/runtime/app.h"
 #include "sim_shell/tutorial/highlight.h"
 
@@ -39,7 +41,9 @@ using sim_tutorial::runtime::PointerPhase;
 using sim_tutorial::types::PromptState;
 using sim_tutorial::types::Rect;
 using testing::LogCapture;
+using testing::read_file;
 using testing::ScratchDir;
+using testing::write_file;
 namespace we = window_events;
 namespace ue = user_events;
 namespace cell = sim_core::cell;
@@ -469,9 +473,11 @@ TEST_F(TutorialHostTest, AVectorsWaitChecksTheBoardAfterEveryEdit) {
   puzzle.set_port({2, 0}, Port{.kind = PortKind::Output, .label = "OUT"});
   const std::string table = "# tick A | OUT\n0 1 | 0\n5 0 | 1\n";
   std::unique_ptr<App> app = started_app();
-  app->apply_imported_lesson(board_json(puzzle),
-                             start_node("Wire it. #wait_prompt\n<<wait_for vectors_pass wire>>\nDone."), true,
-                             {{"wire", table}});
+  app->apply_imported_lesson(
+      ue::LessonImported{board_json(puzzle),
+                         start_node("Wire it. #wait_prompt\n<<wait_for vectors_pass wire>>\nDone."),
+                         true,
+                         {{"wire", table}}});
   ASSERT_TRUE(app->core.tutorial.has_value());
   frame(*app);
   ASSERT_EQ(prompt(*app), PromptState::Wait);
@@ -501,7 +507,7 @@ TEST_F(TutorialHostTest, TheLessonsLastChoiceMovesOnOrBringsTheUsersBoardBack) {
     frame(*app);
   };
 
-  app->apply_imported_lesson(board_json(Board{}), script, true, {}, std::string("second"));
+  app->apply_imported_lesson(ue::LessonImported{board_json(Board{}), script, true, {}, "second"});
   choose(0);
   EXPECT_EQ(opened, std::vector<std::string>{"second"});
   ASSERT_TRUE(app->core.tutorial.has_value());
@@ -509,7 +515,7 @@ TEST_F(TutorialHostTest, TheLessonsLastChoiceMovesOnOrBringsTheUsersBoardBack) {
   EXPECT_FALSE(app->core.autosave_enabled);
 
   // Back to the board: the lesson ends and the user's own board is on screen, saved again.
-  app->apply_imported_lesson(board_json(Board{}), script, true, {}, std::string("second"));
+  app->apply_imported_lesson(ue::LessonImported{board_json(Board{}), script, true, {}, "second"});
   choose(1);
   EXPECT_FALSE(app->core.tutorial.has_value());
   EXPECT_TRUE(app->core.autosave_enabled);
@@ -517,12 +523,49 @@ TEST_F(TutorialHostTest, TheLessonsLastChoiceMovesOnOrBringsTheUsersBoardBack) {
   // A next lesson that cannot be read, or none at all, lands on the user's board as well.
   for (const std::optional<std::string> next : {std::optional<std::string>("missing"), std::optional<std::string>()}) {
     LogCapture log;
-    app->apply_imported_lesson(board_json(Board{}), script, true, {}, next);
+    app->apply_imported_lesson(ue::LessonImported{board_json(Board{}), script, true, {}, next});
     choose(0);
     EXPECT_FALSE(app->core.tutorial.has_value());
     EXPECT_TRUE(app->core.autosave_enabled);
     EXPECT_EQ(warnings(log).size(), next ? 1u : 0u);
   }
+}
+
+TEST_F(TutorialHostTest, AFinishedLessonOfTheCourseIsKeptInTheProgressFileWithItsBestDesign) {
+  std::unique_ptr<App> app = started_app();
+  const std::filesystem::path progress_file = dir / "kelvari/progress.json";
+  const auto play = [&](const std::string& name, const std::string& body, const std::string& table) {
+    app->apply_imported_lesson(
+        ue::LessonImported{board_json(Board{}), start_node(body), true, {{"t", table}}, std::nullopt, name});
+    for (int i = 0; i < 3 && app->core.tutorial; ++i) {
+      app->core.tutorial->intercept_pointer_event({PointerPhase::Release, 640, 40, 1280, 720});
+      frame(*app);
+    }
+    EXPECT_FALSE(app->core.tutorial.has_value());
+  };
+  const std::string passes = "# tick | \n0 |\n";
+  play("wires", "Hello.", passes);
+  play("xor", "<<wait_for vectors_pass t>>\n<<show_score>>", passes);
+  auto read = sim_shell::lessons::progress_from_json(*read_file(progress_file));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->finished, (std::set<std::string>{"wires", "xor"}));
+  EXPECT_EQ(read->best.at("xor"), (sim_shell::lessons::LessonBest{0, 0, 0}));
+
+  // A lesson that is not the course's leaves the file as it is; so does one that failed.
+  const std::string before = *read_file(progress_file);
+  app->apply_imported_lesson(board_json(Board{}), start_node("Mine."), true);
+  app->core.tutorial->intercept_pointer_event({PointerPhase::Release, 640, 40, 1280, 720});
+  frame(*app);
+  EXPECT_EQ(*read_file(progress_file), before);
+
+  // A damaged file is one warning; the lesson's own progress is kept from then on.
+  write_file(progress_file, "{broken");
+  LogCapture log;
+  play("nand", "Hello.", passes);
+  EXPECT_EQ(warnings(log).size(), 1u);
+  read = sim_shell::lessons::progress_from_json(*read_file(progress_file));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->finished, (std::set<std::string>{"nand"}));
 }
 
 // --- Pointer.

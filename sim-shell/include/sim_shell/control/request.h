@@ -28,6 +28,7 @@ struct Lesson {
   // The lesson's vectors tables by name, each sent as the key "table.NAME".
   std::map<std::string, std::string> tables{};
   std::optional<std::string> next_lesson{};  // key "next_lesson", when there is one
+  std::optional<std::string> course_name{};  // key "course_name", when there is one
 
   bool operator==(const Lesson&) const = default;
 };

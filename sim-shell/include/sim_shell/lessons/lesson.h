@@ -45,6 +45,8 @@ struct Lesson {
   // The lesson after this one, when this one is a lesson of a course (its directory
   // sits beside a course.json that lists it, and another follows it).
   std::optional<std::string> next_lesson{};
+  // The lesson's name in that course, under which its progress is kept.
+  std::optional<std::string> course_name{};
 };
 
 // lesson.json's text: an object with exactly "title" (a non-empty, one-line string) and

@@ -108,11 +108,14 @@ struct App final : EventHandler {
   // the running lesson ends. A board or script that cannot be used changes nothing and
   // logs one warning.
   void apply_imported_lesson(std::string_view board_text, std::optional<std::string_view> script_text,
-                             bool start_running, std::map<std::string, std::string> tables = {},
-                             std::optional<std::string> next_lesson = std::nullopt);
+                             bool start_running);
+  // The same with the lesson's tables, its course name and the course's next lesson.
+  void apply_imported_lesson(user_events::LessonImported lesson);
   // Carries out what the lesson asked of its host this frame: the next lesson, or the
   // user's own board back.
   void perform_lesson_request();
+  // Notes a lesson that ended well in the progress file beside the autosave.
+  void record_lesson_progress();
 
  private:
   void route_input(const WindowEvent& event, Instant now);

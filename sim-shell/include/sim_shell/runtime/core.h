@@ -18,6 +18,7 @@
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/user_events.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
+#include "sim_tutorial/types/vectors_check.h"
 
 // The application core: editor input, the simulation, the optional render context and
 // the frame and autosave bookkeeping. Knows nothing of windows; `App` feeds it.
@@ -92,6 +93,14 @@ struct AppCore {
   // The running lesson's vectors tables (by name) and the course's lesson after it.
   std::map<std::string, std::string> lesson_tables;
   std::optional<std::string> next_lesson;
+  // The running lesson's name in the course, and, once it ended well, its design (when it
+  // showed a score) for the progress file, which App writes.
+  std::optional<std::string> lesson_name;
+  struct LessonFinished {
+    std::string name;
+    std::optional<sim_tutorial::types::LessonScore> score;
+  };
+  std::optional<LessonFinished> lesson_finished;
   // What the lesson asked of the host this frame, carried out by App once the frame's
   // duties are done.
   enum class LessonRequest : uint8_t { NextLesson = 0, RestoreBoard = 1 };

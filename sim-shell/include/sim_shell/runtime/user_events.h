@@ -39,6 +39,8 @@ struct LessonImported {
   std::map<std::string, std::string> tables{};
   // The course's lesson after this one, which "next_lesson" starts.
   std::optional<std::string> next_lesson{};
+  // This lesson's name in the course, under which its progress is kept.
+  std::optional<std::string> course_name{};
 };
 struct SetSuspended {
   bool suspended = false;

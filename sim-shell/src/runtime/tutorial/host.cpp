@@ -394,6 +394,7 @@ void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edi
       log::info(kLogTarget, "lesson ended early", {{"error", core.tutorial->failure->message()}});
     } else {
       log::info(kLogTarget, "lesson finished");
+      if (core.lesson_name) core.lesson_finished = AppCore::LessonFinished{*core.lesson_name, core.tutorial->score};
     }
     core.tutorial.reset();
   }
