@@ -23,13 +23,15 @@ bool better(const LessonBest& a, const LessonBest& b) {
 
 sim_core::Expected<LessonBest, std::string> best_from_json(const std::string& lesson, const Json& value) {
   if (!value.is_object() || value.size() != 3) {
-    return Unexpected{std::string("best[") + lessons::quoted(lesson) + "] must be an object of transistors, cells and ticks"};
+    return Unexpected{std::string("best[") + lessons::quoted(lesson) +
+                      "] must be an object of transistors, cells and ticks"};
   }
   uint64_t numbers[3] = {};
   for (size_t i = 0; i < 3; ++i) {
     const auto found = value.find(kBestKeys[i]);
     if (found == value.end() || !found->is_number_unsigned()) {
-      return Unexpected{std::string("best[") + lessons::quoted(lesson) + "]." + kBestKeys[i] + " must be a whole number"};
+      return Unexpected{std::string("best[") + lessons::quoted(lesson) + "]." + kBestKeys[i] +
+                        " must be a whole number"};
     }
     numbers[i] = found->get<uint64_t>();
   }
@@ -99,7 +101,8 @@ bool record_finished(Progress& progress, const std::string& lesson, const std::o
 Progress read_progress(const std::filesystem::path& path) {
   auto text = read_bounded_file(path, kMaxProgressBytes);
   if (!text) {
-    if (!text.error().missing) sim_core::log::warn(kProgressLogTarget, "progress file ignored: " + text.error().message);
+    if (!text.error().missing)
+      sim_core::log::warn(kProgressLogTarget, "progress file ignored: " + text.error().message);
     return {};
   }
   auto progress = progress_from_json(*text);

@@ -12,6 +12,7 @@
 #include "sim_shell/input/toolbox_bridge.h"
 #include "sim_shell/probes/strip_layout.h"
 #include "sim_shell/probes/strip_overlay.h"
+#include "sim_shell/runtime/lesson_badge.h"
 #include "sim_shell/runtime/tutorial/host.h"
 #include "sim_shell/toolbox/toolbox_view_fill.h"
 
@@ -184,6 +185,9 @@ FrameInput AppCore::frame_input() {
     const std::optional<sim_core::camera::Vec2> pointer = pointer_position();
     panel_captures = pointer && tutorial->captures_pointer(pointer->x, pointer->y, view.width, view.height);
     if (tutorial->prompt.is_shown()) lesson_panel = tutorial->compute_layout(view.width, view.height).panel;
+  }
+  if (!autosave_enabled) {
+    append_lesson_badge(view.width, view.height, density, lesson_panel, frame_overlay_quads, frame_overlay_text_blocks);
   }
   append_probe_strip(view, lesson_panel);
   frame.overlay = sim_render::frame::Overlay{.quads = frame_overlay_quads,

@@ -18,6 +18,7 @@
 #include "sim_core/board/json.h"
 #include "sim_shell/lessons/progress.h"
 #include "sim_shell/runtime/app.h"
+#include "sim_shell/runtime/lesson_badge.h"
 #include "sim_shell/tutorial/highlight.h"
 
 namespace sim_shell::runtime {
@@ -566,6 +567,26 @@ TEST_F(TutorialHostTest, AFinishedLessonOfTheCourseIsKeptInTheProgressFileWithIt
   read = sim_shell::lessons::progress_from_json(*read_file(progress_file));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->finished, (std::set<std::string>{"nand"}));
+}
+
+TEST_F(TutorialHostTest, TheHeadsUpDisplaySaysWhileALessonBoardIsOnScreen) {
+  std::unique_ptr<App> app = started_app();
+  const auto badges = [&] {
+    app->run_frame(clock.now, FrameTrigger::Requested);
+    size_t found = 0;
+    for (const auto& block : last_frame(*app).text_blocks) found += block.text == kLessonBoardBadge ? 1 : 0;
+    return found;
+  };
+  EXPECT_EQ(badges(), 0u);
+  start_lesson(*app, start_node("Hello."));
+  EXPECT_EQ(badges(), 1u);
+  // The lesson over, its board stays, and so does the badge, until the user's board is back.
+  app->core.tutorial->intercept_pointer_event({PointerPhase::Release, 640, 40, 1280, 720});
+  frame(*app);
+  ASSERT_FALSE(app->core.tutorial.has_value());
+  EXPECT_EQ(badges(), 1u);
+  app->user_event(shell, ue::RestoreBoard{});
+  EXPECT_EQ(badges(), 0u);
 }
 
 // --- Pointer.
