@@ -129,11 +129,16 @@ Usage:
                         mode_selected M, placed_metal, placed_silicon_n,
                         placed_silicon_p, placed_via, placed_port, erased,
                         sim_running, sim_stopped, board_condition_met
+        board FILE      the student's board is now FILE (a board file in the
+                        script's directory): the lesson's vectors checks
+                        (its NAME.vectors files there) see it; the board is
+                        the directory's board.json until the first board step
       Clicks land where the program's lesson panel has them in a 1280 x 720
       window. After start-up and after every step it prints JSON lines:
       first each warning the lesson logged, {"warn":"..."}; then each action
       it asked of the editor, {"action":"SetTool","param":3} (ClearBoard,
-      SetTool, ClearTool, SetPortKind, SetEditorMode, SetSimRunning; param 0
+      SetTool, ClearTool, SetPortKind, SetEditorMode, SetSimRunning,
+      NextLesson, RestoreBoard, SetSimPaused; param 0
       where the action has none); then, when the highlights changed,
         {"highlight":{"tool":N|null,"element":N|null,"cells":[[X,Y],...]}}
       and last, when the lesson moved on, its new prompt:
