@@ -280,6 +280,7 @@ void App::apply_imported_lesson(ue::LessonImported imported) {
   // The first prompt comes once the lesson's board and tables are in place: a lesson may
   // check the board before it shows anything.
   if (core.tutorial) {
+    core.lesson_seen_revision = core.sim.board.revision();
     core.tutorial->set_sim_running(core.sim.running);
     core.tutorial->advance_to_next_prompt();
   }

@@ -488,6 +488,23 @@ TEST_F(TutorialHostTest, AVectorsWaitChecksTheBoardAfterEveryEdit) {
       {sim_core::board::edits::PaintMetalTrace{{TraceStep{{1, 0}, cell::kEast | cell::kWest}}}}});
   frame(*app);
   EXPECT_EQ(prompt(*app), PromptState::Line);
+
+  // A board that arrives between frames (an undo, an import) is checked as well.
+  app->apply_imported_lesson(
+      ue::LessonImported{board_json(puzzle),
+                         start_node("Wire it. #wait_prompt\n<<wait_for vectors_pass wire>>\nDone."),
+                         true,
+                         {{"wire", table}}});
+  frame(*app);
+  ASSERT_EQ(prompt(*app), PromptState::Wait);
+  Board wired = puzzle;
+  wired.paint_metal_trace(TraceStep{{0, 0}, cell::kEast});
+  wired.paint_metal_trace(TraceStep{{1, 0}, cell::kEast | cell::kWest});
+  wired.paint_metal_trace(TraceStep{{2, 0}, cell::kWest});
+  app->user_event(shell, ue::BoardImported{ue::BoardImported::Outcome::Loaded, board_json(wired), std::nullopt});
+  frame(*app);
+  ASSERT_TRUE(app->core.tutorial.has_value());
+  EXPECT_EQ(prompt(*app), PromptState::Line);
 }
 
 TEST_F(TutorialHostTest, TheLessonsLastChoiceMovesOnOrBringsTheUsersBoardBack) {

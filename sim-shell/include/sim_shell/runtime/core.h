@@ -101,6 +101,8 @@ struct AppCore {
     std::optional<sim_tutorial::types::LessonScore> score;
   };
   std::optional<LessonFinished> lesson_finished;
+  // The board revision the running lesson's checks last looked at.
+  uint64_t lesson_seen_revision = 0;
   // What the lesson asked of the host this frame, carried out by App once the frame's
   // duties are done.
   enum class LessonRequest : uint8_t { NextLesson = 0, RestoreBoard = 1 };
@@ -127,6 +129,7 @@ struct AppCore {
   // reused rather than allocated every frame.
   std::vector<sim_render::frame::OverlayQuad> frame_overlay_quads;
   std::vector<sim_render::frame::OverlayTextBlock> frame_overlay_text_blocks;
+  std::vector<sim_render::frame::OverlayText> frame_overlay_texts;
   std::vector<sim_render::frame::OverlayElement> frame_overlay_elements;
   std::vector<sim_render::grid::PreviewEntry> frame_preview_entries;
 

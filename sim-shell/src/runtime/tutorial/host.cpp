@@ -384,7 +384,12 @@ void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edi
   notify_changes(*core.tutorial, before, applied_edits, core.input, core.sim);
   if (core.tutorial) {
     core.tutorial->set_sim_running(core.sim.running);
-    if (core.sim.board.revision() != before.revision) core.tutorial->board_changed();
+    // Against the board the lesson last saw, so a board replaced between frames (an
+    // import, an undo) is checked too.
+    if (core.sim.board.revision() != core.lesson_seen_revision) {
+      core.lesson_seen_revision = core.sim.board.revision();
+      core.tutorial->board_changed();
+    }
   }
   log_prompt_change(*core.tutorial, core.tutorial_logged_prompt);
   const PromptState state = core.tutorial->prompt.state;
