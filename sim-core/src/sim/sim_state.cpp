@@ -70,43 +70,48 @@ bool apply_board_edits(SimState& sim, const std::vector<BoardEdit>& edits, bool 
   return true;
 }
 
+bool apply_command(SimState& sim, Command command) {
+  return std::visit(
+      [&](auto& c) -> bool {
+        using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, commands::ApplyEdits>) {
+          return apply_board_edits(sim, c.edits, true);
+        } else if constexpr (std::is_same_v<C, commands::ApplyEditsUnrecorded>) {
+          return apply_board_edits(sim, c.edits, false);
+        } else if constexpr (std::is_same_v<C, commands::LoadBoard>) {
+          const uint64_t revision = revision_above(c.board.revision(), sim.board.revision());
+          sim.board = std::move(c.board);
+          sim.board.set_revision(revision);
+          sim.undo_stack.clear();
+          sim.redo_stack.clear();
+          sim.reset_runtime();
+          return true;
+        } else if constexpr (std::is_same_v<C, commands::Undo>) {
+          return step_history(sim, sim.undo_stack, sim.redo_stack);
+        } else if constexpr (std::is_same_v<C, commands::Redo>) {
+          return step_history(sim, sim.redo_stack, sim.undo_stack);
+        } else if constexpr (std::is_same_v<C, commands::SetPaused>) {
+          sim.paused = c.paused;
+          if (c.paused) return false;
+          sim.running = true;
+          return true;
+        } else {
+          static_assert(std::is_same_v<C, commands::Stop>);
+          sim.reset_runtime();
+          return true;
+        }
+      },
+      command);
+}
+
+void settle_after_commands(SimState& sim) {
+  if (!sim.paused) sim.electrical.settle_if_needed(sim.board);
+}
+
 void apply_commands(SimState& sim, std::vector<Command> commands) {
   bool changed = false;
-  for (Command& command : commands) {
-    std::visit(
-        [&](auto& c) {
-          using C = std::decay_t<decltype(c)>;
-          if constexpr (std::is_same_v<C, commands::ApplyEdits>) {
-            changed = apply_board_edits(sim, c.edits, true) || changed;
-          } else if constexpr (std::is_same_v<C, commands::ApplyEditsUnrecorded>) {
-            changed = apply_board_edits(sim, c.edits, false) || changed;
-          } else if constexpr (std::is_same_v<C, commands::LoadBoard>) {
-            const uint64_t revision = revision_above(c.board.revision(), sim.board.revision());
-            sim.board = std::move(c.board);
-            sim.board.set_revision(revision);
-            sim.undo_stack.clear();
-            sim.redo_stack.clear();
-            sim.reset_runtime();
-            changed = true;
-          } else if constexpr (std::is_same_v<C, commands::Undo>) {
-            changed = step_history(sim, sim.undo_stack, sim.redo_stack) || changed;
-          } else if constexpr (std::is_same_v<C, commands::Redo>) {
-            changed = step_history(sim, sim.redo_stack, sim.undo_stack) || changed;
-          } else if constexpr (std::is_same_v<C, commands::SetPaused>) {
-            sim.paused = c.paused;
-            if (!c.paused) {
-              sim.running = true;
-              changed = true;
-            }
-          } else {
-            static_assert(std::is_same_v<C, commands::Stop>);
-            sim.reset_runtime();
-            changed = true;
-          }
-        },
-        command);
-  }
-  if (changed && !sim.paused) sim.electrical.settle_if_needed(sim.board);
+  for (Command& command : commands) changed = apply_command(sim, std::move(command)) || changed;
+  if (changed) settle_after_commands(sim);
 }
 
 }  // namespace sim_core::sim

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/hud_label_caches.h"
+#include "frame/overlay_pack.h"
 #include "gpu/instance.h"
 #include "gpu/vertex_buffer_pool.h"
 #include "gpu/webgpu_api.h"
@@ -28,6 +29,7 @@ struct LabelCaches {
   // its dirty rectangle is uploaded.
   label_atlas::LabelAtlasCache atlas;
   HudLabelCaches hud;
+  overlay_pack::OverlayRasterCache overlay_rasters;
   // Reused from frame to frame, so that steady frames do not allocate.
   std::vector<sim_render::label_atlas::mesh::LabelVertex> vertex_list;
   std::vector<uint8_t> upload_staging;

@@ -127,7 +127,8 @@ AtlasFill fill_atlas(LabelCaches& caches, const FrameInput& input) {
       }
     }
   }
-  fill.overlay = overlay_pack::pack_overlay_text_atlas(atlas, input.overlay.texts, input.overlay.text_blocks);
+  fill.overlay = overlay_pack::pack_overlay_text_atlas(atlas, input.overlay.texts, input.overlay.text_blocks, {},
+                                                       &caches.overlay_rasters);
   if (fill.overlay.clipped) fill.retry = true;
   return fill;
 }
@@ -283,12 +284,13 @@ FrameLabels assemble_frame_labels(LabelCaches& caches, const FrameInput& input, 
 FrameLabels assemble_overlay_only_labels(LabelCaches& caches, const Overlay& overlay) {
   FrameLabels result;
   caches.atlas.begin_frame();
-  overlay_pack::OverlayPacking packing =
-      overlay_pack::pack_overlay_text_atlas(caches.atlas, overlay.texts, overlay.text_blocks);
+  overlay_pack::OverlayPacking packing = overlay_pack::pack_overlay_text_atlas(
+      caches.atlas, overlay.texts, overlay.text_blocks, {}, &caches.overlay_rasters);
   if (packing.clipped) {
     caches.atlas.begin_frame();
     caches.atlas.clear_all();
-    packing = overlay_pack::pack_overlay_text_atlas(caches.atlas, overlay.texts, overlay.text_blocks);
+    packing = overlay_pack::pack_overlay_text_atlas(caches.atlas, overlay.texts, overlay.text_blocks, {},
+                                                    &caches.overlay_rasters);
     result.clipped = packing.clipped;
   }
   if (result.clipped) warn_clipped_once(caches.atlas);

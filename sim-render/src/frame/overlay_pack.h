@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "label_atlas/mesh.h"
@@ -46,20 +47,31 @@ inline constexpr float kMinOverlayFontSize = 8.0f;
 inline constexpr float kOverlayLineSpacing = 1.35f;
 
 // The lines of a block's text at `size` for `available_width`. Without `wrap` the text is
-// one line. With it: each source line ("\n", "\r\n") is filled word by word; a word that
-// begins a source line and is too wide is halved until it fits (or is one character);
-// blank source lines stay as empty lines, lines of only white space vanish; at least one
-// (possibly empty) line.
+// one line. With it, the lesson panel's rule (`sim_tutorial::types::wrap_to_width`).
 std::vector<std::string> overlay_block_lines(std::string_view text, bool wrap, float size, float available_width,
                                              MeasureText measure);
 
 // Top of the first of `line_count` lines of `line_height` in y0..y1.
 float overlay_block_top(VerticalAlign align, float y0, float y1, size_t line_count, float line_height);
 
+// Rasters of overlay text kept from frame to frame, so a panel that stays on screen is
+// rasterised once rather than every frame. Keyed by text and size; emptied when it grows
+// past kMaxEntries (a few screens' worth of panel lines).
+class OverlayRasterCache {
+ public:
+  static constexpr size_t kMaxEntries = 256;
+  const RasterizedLabel& raster(std::string_view text, float size, RasterizeText rasterize);
+  size_t size() const { return entries_.size(); }
+
+ private:
+  std::unordered_map<std::string, RasterizedLabel> entries_;
+};
+
 // Packs the items, then the blocks, into the atlas (group 9); text that does not fit is
-// dropped and sets `clipped`.
+// dropped and sets `clipped`. With `rasters`, block lines are rasterised through it.
 OverlayPacking pack_overlay_text_atlas(label_atlas::LabelAtlasCache& atlas, std::span<const OverlayText> items,
-                                       std::span<const OverlayTextBlock> blocks, const TextFunctions& text = {});
+                                       std::span<const OverlayTextBlock> blocks, const TextFunctions& text = {},
+                                       OverlayRasterCache* rasters = nullptr);
 
 // One quad per record at its corner and alpha, text style, without uv inset.
 void append_overlay_label_vertices(std::vector<sim_render::label_atlas::mesh::LabelVertex>& vertices,

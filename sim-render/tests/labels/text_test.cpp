@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "sim_tutorial/types/text_fit.h"
+
 namespace {
 
 using sim_render::labels::text::coordinate_label_text;
@@ -143,6 +145,25 @@ TEST(MeasureTextWidthTest, HalfTheRasterisedInkSpan) {
     const float ink_span = static_cast<float>(label.width) - 8.0f;
     // The raster snaps each glyph to whole texels; the measure does not.
     EXPECT_NEAR(measure_text_width(text, 22.0f), ink_span / 2.0f, 0.5f) << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Tools without the font (the headless lesson runner) lay the panel out with the font's
+// advance. The renderer measures the ink, which lies within the advances: the model is
+// never narrower (a line it fits fits on screen) and at most one character wider.
+TEST(MeasureTextWidthTest, TheMonospaceModelBoundsTheEmbeddedFontsInk) {
+  for (const float size : {12.0f, 18.0f, 20.0f, 40.0f}) {
+    for (const std::string_view text : {"a", "Hello there.", "wwwwwwwwwwwwwwwwwwww", "  padded words  ", "iiiiiiii"}) {
+      SCOPED_TRACE(testing::Message() << size << " '" << text << "'");
+      const float ink = measure_text_width(text, size);
+      const float model = sim_tutorial::types::monospace_text_width(text, size);
+      EXPECT_LE(ink, model + 0.5f);
+      EXPECT_LE(model - ink, sim_tutorial::types::kMonospaceAdvance * size);
+    }
   }
 }
 

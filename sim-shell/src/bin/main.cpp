@@ -142,6 +142,14 @@ int main(int argc, char** argv) {
       log::error(kEntryLogTarget, "lesson cannot be read", {{"error", loaded.error()}});
       return 1;
     }
+    // The check a running window makes before it takes a lesson: started cold, a lesson
+    // that cannot run is refused as plainly, before any window opens.
+    if (const std::optional<std::string> problem = control::check_control_request(
+            control::request::Lesson{loaded->title, loaded->board_text, loaded->script_text, loaded->start_running})) {
+      std::cerr << "kelvari: " << *problem << '\n';
+      log::error(kEntryLogTarget, "lesson cannot be started", {{"error", *problem}});
+      return 1;
+    }
     lesson = std::move(*loaded);
   }
 

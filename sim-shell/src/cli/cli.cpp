@@ -160,7 +160,8 @@ Usage:
                             lesson.txt, optional board.json) or the name of a
                             lesson of the course (kelvari --list-lessons)
         restore             bring your own board back
-        suspend, resume     stop and restart the simulation and drawing
+        suspend             stop drawing and simulating (a lesson ends)
+        resume              draw again; the simulation stays stopped until Run
   kelvari-cli help | --help
       Print this text.
 

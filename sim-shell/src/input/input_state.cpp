@@ -82,6 +82,8 @@ void advance_hover_time(InputState& input, float dt) {
   if (input.hover.cell && dt > 0.0f) input.hover.time += kHoverTimeRate * dt;
 }
 
+void rest_hover_pulse(InputState& input) { input.hover.time = kHoverRestTime; }
+
 void queue_run_stop_command(InputState& input, bool running) {
   if (running) {
     input.commands.emplace_back(commands::Stop{});

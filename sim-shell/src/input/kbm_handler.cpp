@@ -250,6 +250,15 @@ void button_pan(InputState& input, const we::CursorMoved* moved, const we::Mouse
 
 void handle_kbm_window_event(InputState& input, const input::WindowEvent& event, const InputContext& context,
                              Instant now) {
+  // SDL reports the pointer leaving the window as a last event at its edge: the hover and
+  // the toolbox's hover end there rather than pulse on unseen.
+  if (std::holds_alternative<we::CursorLeft>(event)) {
+    input.pointer_outside = true;
+    input.hover = GridHover{};
+    update_toolbox_target(input, std::nullopt, context.viewport_width, context.viewport_height, now);
+    return;
+  }
+  if (std::holds_alternative<we::CursorMoved>(event)) input.pointer_outside = false;
   input.input_source = InputSource::Mouse;
   if (settings_menu_capture(input, event, context, now)) return;
 

@@ -57,6 +57,7 @@ bool toolbox_contains(const InputState& input, float x, float y, float width, fl
   const ToolboxState& state = input.toolbox;
   // Open menus and pickers claim the whole window, so no geometry is needed.
   if (state.settings_open || state.mode_picker_open || state.metal_picker_open || state.port_picker_open) return true;
+  if (input.probe_strip && input.probe_strip->contains(x, y)) return true;
   return toolbox::toolbox_covers_point(state, geometry_for(input, width, height), selection_actions_visible(input), x,
                                        y);
 }

@@ -437,10 +437,16 @@ void handle_touch_window_event(InputState& input, const WindowEvent& event, cons
       .no_primary_before = !input.primary_touch.has_value(),
       .over_toolbox = over_toolbox(input, *point, context),
   };
+  const bool lifted = e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled;
   if (input.toolbox.settings_open) {
     settings_menu_touch(input, e, context, now);
+    // The menu takes the gesture, but a finger that was down when it opened still lifts.
+    if (lifted) touch_table_step(input, e);
     return;
   }
+  // A finger whose touch-down the editor never saw (the lesson panel or the menu took it)
+  // is not the editor's: recording it on a move would leave it down for ever.
+  if (e.phase != TouchPhase::Started && input.touches.find(e.id) == nullptr) return;
 
   const EditorMode mode = input.toolbox.mode;
   switch (mode) {

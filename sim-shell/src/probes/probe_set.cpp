@@ -74,13 +74,15 @@ ToggleOutcome toggle_probe(ProbeSet& set, const Board& board, Cell cell) {
 }
 
 void set_probes(ProbeSet& set, const Board& board, std::span<const Cell> cells) {
+  const std::vector<Cell> before = set.cells();
   set.probes.clear();
   for (const Cell cell : cells) {
     if (set.probes.size() >= kMaxProbes) break;
     if (port_at(board, cell) == nullptr || set.contains(cell)) continue;
     set.probes.push_back(Probe{cell, {}});
   }
-  moved(set);
+  // The same probes again are nothing new to save.
+  if (set.cells() != before) moved(set);
 }
 
 void drop_probes_without_port(ProbeSet& set, const Board& board) {

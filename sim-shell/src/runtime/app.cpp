@@ -8,6 +8,7 @@
 #include "sim_core/board/json.h"
 #include "sim_core/log.h"
 #include "sim_render/labels/icons.h"
+#include "sim_render/labels/text.h"
 #include "sim_shell/cli/lesson_vectors.h"
 #include "sim_shell/input/touch.h"
 #include "sim_shell/platform/autosave_store.h"
@@ -30,6 +31,12 @@ namespace {
 bool is_kbm_event(const WindowEvent& event) {
   return std::holds_alternative<we::KeyboardInput>(event) || std::holds_alternative<we::CursorMoved>(event) ||
          std::holds_alternative<we::MouseWheel>(event) || std::holds_alternative<we::MouseInput>(event);
+}
+
+// What the user did, as opposed to what the window system reports about the window.
+bool is_user_input(const WindowEvent& event) {
+  return is_kbm_event(event) || std::holds_alternative<we::Touch>(event) ||
+         std::holds_alternative<we::CursorEntered>(event) || std::holds_alternative<we::CursorLeft>(event);
 }
 
 }  // namespace
@@ -82,6 +89,8 @@ void App::resumed(WindowShell& shell) {
 
 void App::window_event(WindowShell& shell, WindowEvent event) {
   const Instant now = dependencies.now();
+  if (is_user_input(event)) core.last_input_at = now;
+  if (const auto* visibility = std::get_if<we::VisibilityChanged>(&event)) set_visible(visibility->visible);
   if (!core.portrait) route_input(event, now);
 
   if (std::holds_alternative<we::Resized>(event) || std::holds_alternative<we::MouseWheel>(event) ||
@@ -116,8 +125,8 @@ void App::route_input(const WindowEvent& event, Instant now) {
     if (core::tutorial::offer_pointer_event(*core.tutorial, event, input.cursor, view.width, view.height)) return;
   }
 
+  core.refresh_input_geometry();
   const input::InputContext context = core.input_context();
-  input.density = core.density;
   if (is_kbm_event(event)) {
     // A mouse emulated from a finger would fight the touch gesture.
     if (!input.touches.empty()) return;
@@ -267,7 +276,12 @@ void App::apply_imported_lesson(ue::LessonImported imported) {
       return;
     }
     lesson.emplace(std::move(*created));
+    // The panel wraps its text with the renderer's measure of the font it is drawn in.
+    lesson->text_measure = &sim_render::labels::text::measure_text_width;
   }
+  // The user's probes belong to their board: what changed in them is written before the
+  // lesson's board, which starts with none, takes its place.
+  flush_probes_save();
   // A lesson without a script only shows its board; either way the previous one ends.
   core.lesson_tables = std::move(imported.tables);
   core.next_lesson = std::move(imported.next_lesson);
@@ -300,6 +314,12 @@ void App::reset_board() {
 }
 
 void App::load_user_board(sim_core::board::Board board, bool start_running) {
+  // The user's own board ends the lesson: its next clear_board would empty their board
+  // and save that over the autosave.
+  if (core.tutorial) {
+    log::info(core::tutorial::kLogTarget, "lesson closed", {{"reason", "user board"}});
+    core.tutorial.reset();
+  }
   core.replace_board(std::move(board), start_running);
   // Whatever board the user works on from now on is theirs, and saved.
   core.autosave_enabled = true;
@@ -373,6 +393,14 @@ void App::restore_board() {
   // The restored board came from the store: it is saved as it is.
   core.last_saved_revision = core.sim.board.revision();
   request_redraw();
+}
+
+void App::set_visible(bool visible) {
+  if (core.hidden == !visible) return;
+  core.hidden = !visible;
+  // Nothing was drawn while hidden: what the screen shows is stale.
+  if (visible) core.drawn_picture.reset();
+  log::debug(kAppLogTarget, visible ? "window shown" : "window hidden");
 }
 
 void App::set_suspended(bool suspended) {

@@ -45,6 +45,7 @@ bool is_portrait(PhysicalSize size) { return size.width <= std::max<uint32_t>(si
 AppCore AppCore::start(Board board, Instant now) {
   AppCore core;
   core.last_frame_at = now;
+  core.last_input_at = now;
   load_board_into_sim(core.sim, std::move(board), true);
   // The loaded board is what is on disk already: nothing to write until it changes.
   core.last_saved_revision = core.sim.board.revision();
@@ -54,9 +55,10 @@ AppCore AppCore::start(Board board, Instant now) {
 void AppCore::replace_board(Board board, bool start_running) {
   load_board_into_sim(sim, std::move(board), start_running);
   input.selection.sync_revision(&sim.board);
-  // Probes stay on the cells that still hold ports; the new run starts their history.
-  probes::drop_probes_without_port(probes, sim.board);
-  probes::clear_histories(probes);
+  // Probes watch the ports of the board they were set on; a port of the same cell on
+  // another board is not theirs.
+  probes::set_probes(probes, sim.board, {});
+  probe_history.clear();
 }
 
 Viewport AppCore::viewport() const {
@@ -91,9 +93,11 @@ bool AppCore::gesture_active() const {
   return false;
 }
 
+bool AppCore::pulses_resting() const { return last_frame_at - last_input_at >= kPulseRestAfter; }
+
 std::optional<sim_core::camera::Vec2> AppCore::pointer_position() const {
   switch (input.input_source) {
-    case input::InputSource::Mouse: return input.cursor;
+    case input::InputSource::Mouse: return input.pointer_outside ? std::nullopt : input.cursor;
     case input::InputSource::Touch: return input.last_touch_position;
     case input::InputSource::Undetermined: return std::nullopt;
   }
@@ -186,7 +190,7 @@ FrameInput AppCore::frame_input() {
     frame.tutorial_highlights = {tutorial->highlighted_cells, tutorial->highlight_pulse};
     const std::optional<sim_core::camera::Vec2> pointer = pointer_position();
     panel_captures = pointer && tutorial->captures_pointer(pointer->x, pointer->y, view.width, view.height);
-    if (tutorial->prompt.is_shown()) lesson_panel = tutorial->compute_layout(view.width, view.height).panel;
+    lesson_panel = this->lesson_panel(view);
   }
   append_port_labels(sim.board, sim.camera, view.width, view.height, density, frame_overlay_texts);
   if (lesson_panel) {
@@ -226,12 +230,30 @@ FrameInput AppCore::frame_input() {
   return frame;
 }
 
-void AppCore::append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel) {
+std::optional<probes::StripLayout> AppCore::probe_strip_layout(Viewport view,
+                                                               std::optional<sim_core::Rect> lesson_panel) const {
   // The pickers and the settings menu open over the band the strip sits in; they win.
   const toolbox::ToolboxState& state = input.toolbox;
-  if (state.mode_picker_open || state.metal_picker_open || state.port_picker_open || state.settings_open) return;
-  const std::optional<probes::StripLayout> strip =
-      probes::strip_layout_with_density(view.width, view.height, density, probes.probes.size(), lesson_panel);
+  if (state.mode_picker_open || state.metal_picker_open || state.port_picker_open || state.settings_open) {
+    return std::nullopt;
+  }
+  return probes::strip_layout_with_density(view.width, view.height, density, probes.probes.size(), lesson_panel);
+}
+
+std::optional<sim_core::Rect> AppCore::lesson_panel(Viewport view) const {
+  if (!tutorial || !tutorial->prompt.is_shown()) return std::nullopt;
+  return tutorial->compute_layout(view.width, view.height).panel;
+}
+
+void AppCore::refresh_input_geometry() {
+  input.density = density;
+  const Viewport view = viewport();
+  const std::optional<probes::StripLayout> strip = probe_strip_layout(view, lesson_panel(view));
+  input.probe_strip = strip ? std::optional<sim_core::Rect>(strip->panel) : std::nullopt;
+}
+
+void AppCore::append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel) {
+  const std::optional<probes::StripLayout> strip = probe_strip_layout(view, lesson_panel);
   if (strip) probes::append_strip_overlay(*strip, probes, sim.board, frame_overlay_quads, frame_overlay_text_blocks);
 }
 

@@ -1,5 +1,6 @@
 // The frame: what runs on every redraw, resize and wheel event.
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,7 +21,7 @@ namespace lesson_host = core::tutorial;
 void AppCore::update_frame(const FrameTimes& times, Instant now) {
   // What the lesson is told about at the end of the frame is what changed from here.
   const lesson_host::FrameBefore before = lesson_host::remember_frame(input, sim);
-  input.density = density;
+  refresh_input_geometry();
 
   // Pointer: the hover and the toolbox targets follow it even when it stands still, as
   // the board or the camera may move under it.
@@ -29,7 +30,7 @@ void AppCore::update_frame(const FrameTimes& times, Instant now) {
   std::optional<sim_core::camera::Vec2> pointer;
   switch (input.input_source) {
     case input::InputSource::Mouse:
-      pointer = input.cursor;
+      pointer = input.pointer_outside ? std::nullopt : input.cursor;
       input::update_toolbox_target(input, pointer, view.width, view.height, now);
       break;
     case input::InputSource::Touch: pointer = input.last_touch_position; break;
@@ -38,7 +39,11 @@ void AppCore::update_frame(const FrameTimes& times, Instant now) {
   input::update_grid_hover(input, pointer, context);
   input::sync_invalid_place_for_frame(input, pointer, context);
   input::update_toolbox_timers(input, context, times.frame_dt, now);
-  if (times.frame_dt > 0.0f) input::advance_hover_time(input, times.frame_dt);
+  if (pulses_resting()) {
+    input::rest_hover_pulse(input);
+  } else if (times.frame_dt > 0.0f) {
+    input::advance_hover_time(input, times.frame_dt);
+  }
 
   // Camera: the actions input queued, then the animations they started.
   const bool gesture = gesture_active();
@@ -52,7 +57,7 @@ void AppCore::update_frame(const FrameTimes& times, Instant now) {
   if (!gesture) apply_pan_inertia(sim.camera, times.frame_dt);
 
   const bool applied_edits = step_simulation(times.raw_dt);
-  if (tutorial) lesson_host::run_frame_duties(*this, before, applied_edits, now);
+  if (tutorial) lesson_host::run_frame_duties(*this, before, applied_edits, now, pulses_resting());
 }
 
 bool AppCore::step_simulation(float raw_dt) {
@@ -65,12 +70,28 @@ bool AppCore::step_simulation(float raw_dt) {
   }
   // Time saved up by the previous run must not flow into the next one.
   if (stops) tick_accumulator = 0.0f;
-  const probes::FollowPlan follow = probes::plan_follow(probes, sim.board, commands);
-  sim_core::sim::apply_commands(sim, std::move(commands));
-  // The board changes only here and in replace_board: the selection and the probes follow
-  // it at once.
+  // One command at a time, so that the probes follow each move, undo and redo with the
+  // board; the circuit settles once after the list, as apply_commands would.
+  bool changed = false;
+  for (sim_core::sim::Command& command : commands) {
+    const probes::HistoryStep step = probes::history_step_of(command);
+    std::vector<sim_core::cell::Cell> before = probes.cells();
+    const probes::FollowPlan follow = probes::plan_follow(probes, sim.board, std::span(&command, 1));
+    const bool command_changed = sim_core::sim::apply_command(sim, std::move(command));
+    changed = command_changed || changed;
+    if (!command_changed) continue;
+    // An undo or a redo takes the probes where the history says; anything else moves them
+    // with its edits.
+    const bool steps_history = step == probes::HistoryStep::Undone || step == probes::HistoryStep::Redone;
+    if (!steps_history) probes::finish_follow(probes, follow, sim.board);
+    probes::follow_history(probe_history, probes, sim.board, step,
+                           step == probes::HistoryStep::Recorded
+                               ? probes::followed_change(std::move(before), follow, probes)
+                               : probes::ProbeChange{});
+  }
+  if (changed) sim_core::sim::settle_after_commands(sim);
+  // The board changes only here and in replace_board: the selection follows it at once.
   input.selection.sync_revision(&sim.board);
-  probes::finish_follow(probes, follow, sim.board);
   for (const sim_core::cell::Cell cell : std::exchange(input.probe_toggles, {})) {
     probes::toggle_probe(probes, sim.board, cell);
   }
@@ -108,14 +129,17 @@ void App::run_frame(Instant now, FrameTrigger trigger) {
   const FrameTimes times = measure_frame_times(core.last_frame_at, now);
   core.last_frame_at = now;
 
+  // A hidden window shows nothing to draw for.
+  const bool may_draw = !core.hidden;
   if (core.portrait) {
-    if (trigger == FrameTrigger::Requested) core.present(window_size);
+    if (may_draw && trigger == FrameTrigger::Requested) core.present(window_size);
   } else if (!core.suspended) {
     const std::optional<Instant> timer_due = next_heads_up_timer(core.input);
     core.update_frame(times, now);
     perform_lesson_request();
     // A tick that changed nothing leaves the screen as it is.
-    if (trigger == FrameTrigger::Requested || woken_frame_draws(frame_schedule_inputs(core), timer_due, now)) {
+    if (may_draw &&
+        (trigger == FrameTrigger::Requested || woken_frame_draws(frame_schedule_inputs(core), timer_due, now))) {
       core.present(window_size);
     }
   }

@@ -55,7 +55,13 @@ bool picture_may_differ(const FrameScheduleInputs& schedule) {
 }  // namespace
 
 FrameWake next_frame_wake(const FrameScheduleInputs& schedule) {
-  if (!schedule.drawing) return {FrameWakeKind::SleepUntilEvent, {}};
+  if (!schedule.drawing) {
+    if (!schedule.hidden) return {FrameWakeKind::SleepUntilEvent, {}};
+    // A hidden window draws nothing, but its simulation runs on.
+    if (schedule.work_queued) return {FrameWakeKind::RedrawNow, {}};
+    if (!schedule.tick_due) return {FrameWakeKind::SleepUntilEvent, {}};
+    return {FrameWakeKind::SleepUntil, *schedule.tick_due};
+  }
   if (picture_may_differ(schedule)) return {FrameWakeKind::RedrawNow, {}};
   const std::optional<Instant> due = earliest(schedule.timer_due, schedule.tick_due);
   if (!due) return {FrameWakeKind::SleepUntilEvent, {}};
@@ -104,7 +110,9 @@ bool camera_animating(const AppCore& core) {
 bool heads_up_animating(const AppCore& core) {
   const input::InputState& input = core.input;
   const toolbox::ToolboxState& toolbox = input.toolbox;
-  if (input.hover.cell && hovered_cell_on_screen(core, *input.hover.cell)) return true;
+  // Resting pulses stand still; the frame that put them to rest drew them so.
+  const bool resting = core.pulses_resting();
+  if (!resting && input.hover.cell && hovered_cell_on_screen(core, *input.hover.cell)) return true;
   if (toolbox.tool && toolbox.highlight != static_cast<float>(*toolbox.tool)) return true;
   if (toolbox.reset_hold) return true;
   if (core.tutorial) {
@@ -112,7 +120,7 @@ bool heads_up_animating(const AppCore& core) {
     const bool pulsing = lesson.tool_highlight || lesson.element_highlight || !lesson.highlighted_cells.empty() ||
                          lesson.prompt.state == sim_tutorial::types::PromptState::Wait;
     // A pulse that has stopped is put to rest by one more frame.
-    if (pulsing || lesson.highlight_started) return true;
+    if ((pulsing && !resting) || lesson.highlight_started) return true;
   }
   return false;
 }
@@ -141,7 +149,8 @@ FrameScheduleInputs frame_schedule_inputs(const AppCore& core) {
   const input::InputState& input = core.input;
   const bool lesson_actions = core.tutorial && !core.tutorial->actions.empty();
   return FrameScheduleInputs{
-      .drawing = core.render != nullptr && !core.portrait && !core.suspended,
+      .drawing = core.render != nullptr && !core.portrait && !core.suspended && !core.hidden,
+      .hidden = core.hidden && !core.suspended,
       .picture = picture_state(core),
       .drawn = core.drawn_picture,
       .window_events = core.window_events_since_frame,

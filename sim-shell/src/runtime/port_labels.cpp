@@ -55,13 +55,14 @@ void append_port_labels(const sim_core::board::Board& board, const sim_core::cam
   const float font_size = std::clamp(cell_pixels * kFontPerCell, kMinFontSize * density, kMaxFontSize * density);
   size_t added = 0;
   sim_core::board::for_each_cell_in_tiles(
-      board, visible_tiles(camera, width, height), [&](sim_core::cell::Cell cell, const sim_core::board::BoardCell& value) {
+      board, visible_tiles(camera, width, height),
+      [&](sim_core::cell::Cell cell, const sim_core::board::BoardCell& value) {
         if (added == kMaxPortLabels || !value.port || value.port->label.empty()) return;
-        const Vec2 at = perspective::project_world_to_screen(camera, width, height,
-                                                             2.0f * static_cast<float>(cell.x) + kLabelOffset,
-                                                             2.0f * static_cast<float>(cell.y));
+        const Vec2 at = perspective::project_world_to_screen(
+            camera, width, height, 2.0f * static_cast<float>(cell.x) + kLabelOffset, 2.0f * static_cast<float>(cell.y));
         if (at.x < -font_size || at.x > width || at.y < -font_size || at.y > height + font_size) return;
-        out.push_back(sim_render::frame::OverlayText{value.port->label, at.x, at.y - 0.5f * font_size, font_size, 1.0f});
+        out.push_back(
+            sim_render::frame::OverlayText{value.port->label, at.x, at.y - 0.5f * font_size, font_size, 1.0f});
         ++added;
       });
 }

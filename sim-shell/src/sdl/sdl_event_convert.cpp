@@ -91,6 +91,11 @@ void convert_window_event(const SDL_WindowEvent& event, const WindowMetrics& met
     }
     case SDL_WINDOWEVENT_DISPLAY_CHANGED: report_scale_change(metrics, state, out); return;
     case SDL_WINDOWEVENT_EXPOSED: out.emplace_back(we::RedrawRequested{}); return;
+    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_MINIMIZED: out.emplace_back(we::VisibilityChanged{false}); return;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: out.emplace_back(we::VisibilityChanged{true}); return;
     case SDL_WINDOWEVENT_CLOSE: out.emplace_back(we::CloseRequested{}); return;
     case SDL_WINDOWEVENT_ENTER: out.emplace_back(we::CursorEntered{}); return;
     case SDL_WINDOWEVENT_LEAVE: out.emplace_back(we::CursorLeft{}); return;

@@ -13,6 +13,16 @@ bool any_picker_open(const ToolboxState& state) {
   return state.mode_picker_open || state.metal_picker_open || state.port_picker_open;
 }
 
+// Choosing a tool, on the bar or in its picker, is choosing to paint with it: Select and
+// Interact give way to Paint (Erase stays, to erase with the tool's kind).
+bool leaves_for_paint(const ToolboxState& state) {
+  return state.mode == EditorMode::Select || state.mode == EditorMode::Interact;
+}
+
+void paint_with_chosen_tool(ToolboxState& state) {
+  if (leaves_for_paint(state)) state.mode = EditorMode::Paint;
+}
+
 EditorMode next_mode(EditorMode mode) {
   switch (mode) {
     case EditorMode::Paint: return EditorMode::Erase;
@@ -67,7 +77,7 @@ ToolboxClick bar_click(const ToolboxState& state, const ToolboxClickContext& con
       click.kind = ToolboxClickKind::SelectTool;
       click.tool = hit.tool;
       click.touch = context.touch_input;
-      click.resets_selection = state.mode == EditorMode::Select || state.mode == EditorMode::Interact;
+      click.resets_selection = leaves_for_paint(state);
       return click;
     case ToolboxHitKind::Pause: return of_kind(ToolboxClickKind::Pause);
     case ToolboxHitKind::RunStop: return of_kind(ToolboxClickKind::RunStop);
@@ -94,6 +104,7 @@ ToolboxClick off_bar_click(const ToolboxState& state, const ToolboxClickContext&
     if (item != MetalPickerItem::None) {
       click.kind = ToolboxClickKind::SelectMetal;
       click.metal_bridge = item == MetalPickerItem::MetalBridge;
+      click.resets_selection = leaves_for_paint(state);
       return click;
     }
   }
@@ -102,6 +113,7 @@ ToolboxClick off_bar_click(const ToolboxState& state, const ToolboxClickContext&
     if (item != PortPickerItem::None) {
       click.kind = ToolboxClickKind::SelectPortKind;
       click.port_kind = sim_core::toolbox::port_kind(item);
+      click.resets_selection = leaves_for_paint(state);
       return click;
     }
   }
@@ -193,7 +205,7 @@ void apply_toolbox_click(ToolboxState& state, const ToolboxClick& click) {
     case ToolboxClickKind::SelectTool:
       state.close_settings_menu();
       state.mode_picker_open = false;
-      if (state.mode == EditorMode::Select || state.mode == EditorMode::Interact) state.mode = EditorMode::Paint;
+      paint_with_chosen_tool(state);
       if (click.touch && click.tool == ToolKind::Port) {
         // A tap never toggles the port picker; holding the Port tool opens it.
         if (state.tool == ToolKind::Port) return;
@@ -214,11 +226,13 @@ void apply_toolbox_click(ToolboxState& state, const ToolboxClick& click) {
       state.mode_picker_open = false;
       return;
     case ToolboxClickKind::SelectMetal:
+      paint_with_chosen_tool(state);
       state.tool = ToolKind::Metal;
       state.metal_bridge = click.metal_bridge;
       state.close_pickers();
       return;
     case ToolboxClickKind::SelectPortKind:
+      paint_with_chosen_tool(state);
       state.tool = ToolKind::Port;
       state.port_kind = click.port_kind;
       state.close_pickers();

@@ -35,6 +35,12 @@ expect_run(lesson-unknown 1 "^$" "^kelvari: no such lesson: \"no-such-lesson\".*
   ${KELVARI} --lesson no-such-lesson)
 expect_run(lesson-broken 1 "^$" "^kelvari: ${LESSONS}/course/lesson.json: cannot read: No such file or directory\n$"
   ${KELVARI} --lesson ${LESSONS}/course)
+# A lesson whose script does not compile is refused the same way, as a running window
+# refuses it.
+file(WRITE "${WORK_DIR}/uncompiled/lesson.json" "{\"title\": \"Broken\", \"start_running\": false}\n")
+file(WRITE "${WORK_DIR}/uncompiled/lesson.txt" "title: Start\n---\n-> Go [b now\n===\n")
+expect_run(lesson-uncompiled 1 "^$" "^kelvari: script parse failed: .*unclosed `\\[` in option text: `Go \\[b now`\n$"
+  ${KELVARI} --lesson ${WORK_DIR}/uncompiled)
 if(EXISTS "${WORK_DIR}/runtime/kelvari/control")
   message(SEND_ERROR "a kelvari that exited left its control socket behind")
 endif()

@@ -144,4 +144,37 @@ expect_line " INFO sim_app: board ready source=autosave cells=3 "
 cmp -s "$store/board-autosave.json.bak" "$work/backup-before" || fail "backup: the backup file changed"
 echo "restore from backup: ok"
 
+# 3. The idle window rests: with the pointer left on the board the hovered cell's outline
+#    pulses for 10 s after the last input, then nothing is drawn; a pointer moved out of
+#    the window ends the hover at once. Either way the program then sleeps (the built-in
+#    board's levels do not change): a few percent of a core at most, where a pulse that
+#    never rests drew about 38 frames a second.
+clock_ticks=$(getconf CLK_TCK)
+cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+# expect_resting WHAT: the program uses at most 10 % of a core over the next 3 s.
+expect_resting() {
+  local before after
+  before=$(cpu_ticks "$app_pid")
+  sleep 3
+  after=$(cpu_ticks "$app_pid")
+  [ $(((after - before) * 100)) -le $((clock_ticks * 3 * 10)) ] ||
+    fail "$1: $((after - before)) clock ticks of CPU in 3 s; the idle window does not rest"
+  echo "$1: $((after - before)) clock ticks of CPU in 3 s"
+}
+check_idle() {
+  window_geometry "$1"
+  cell_on_screen 3 4
+  xdotool mousemove "$cell_sx" "$cell_sy"
+  sleep 12
+  expect_resting "pointer resting on the board"
+  xdotool mousemove "$cell_sx" $((cell_sy + 30))
+  sleep 0.5
+  xdotool mousemove $((win_x + win_w + 40)) $((win_y + win_h + 40))
+  sleep 1
+  expect_resting "pointer out of the window"
+}
+run_kelvari idle check_idle
+xdotool mousemove 0 0
+echo "idle window: ok"
+
 echo "PASS"

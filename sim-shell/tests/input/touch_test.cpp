@@ -439,6 +439,26 @@ TEST_F(TouchTest, TheOpenSettingsMenuTakesEveryTouchAndItsItemsActOnLift) {
   EXPECT_EQ(input_.board_io_actions.size(), 1u);
 }
 
+// Every finger the editor saw go down is gone once it lifts, and one it never saw go down
+// (a layer above took its touch-down) leaves nothing behind.
+TEST_F(TouchTest, FingersTheEditorNeverSawGoDownLeaveNothingBehind) {
+  paint_mode(ToolKind::Metal);
+  move(7, cell_point({0, 0}));
+  EXPECT_TRUE(touch_idle());
+  up(7, cell_point({0, 0}));
+  touch(8, TouchPhase::Cancelled, cell_point({1, 0}));
+  EXPECT_TRUE(touch_idle());
+  EXPECT_TRUE(input_.commands.empty());
+
+  // A finger down when the settings menu opens still lifts out of the table.
+  down(1, cell_point({0, 0}));
+  input_.toolbox.settings_open = true;
+  move(1, cell_point({2, 0}));
+  up(1, cell_point({2, 0}));
+  EXPECT_TRUE(input_.touches.empty());
+  EXPECT_FALSE(input_.primary_touch.has_value());
+}
+
 TEST_F(TouchTest, ResetBoardIsHeldByFinger) {
   const Vec2 reset_item = centre_of(geometry().settings_menu.items[2]);
   struct Case {

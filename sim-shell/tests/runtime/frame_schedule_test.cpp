@@ -381,5 +381,92 @@ TEST_F(FrameScheduleTest, AFrameTheSurfaceDidNotTakeIsTriedAgainAndAResumedWindo
   EXPECT_TRUE(round(*app));
 }
 
+// --- The idle window's rules.
+
+TEST_F(FrameScheduleTest, PulsesComeToRestTenSecondsAfterTheLastInputAtFullStrength) {
+  std::unique_ptr<App> app = started_app();
+  app->core.input.commands.emplace_back(sim_core::sim::commands::SetPaused{true});
+  frames_while_asked(*app);
+  app->window_event(shell, we::CursorMoved{400.0, 300.0});
+  ASSERT_TRUE(app->core.input.hover.cell.has_value());
+  const Instant moved = clock.now;
+  const int frames = frames_while_asked(*app, 2000);
+  EXPECT_FALSE(round(*app));
+  // About ten seconds of frames at 60 a second, then nothing until something happens.
+  EXPECT_GE(clock.now - moved, kPulseRestAfter);
+  EXPECT_LT(clock.now - moved, kPulseRestAfter + 100ms);
+  EXPECT_GT(frames, 500);
+  EXPECT_EQ(app->sleep_deadline, std::nullopt);
+  // The outline stays, drawn at full strength.
+  const FakeRenderContext::Frame& last = static_cast<FakeRenderContext&>(*app->core.render).frames.back();
+  ASSERT_TRUE(last.hover.has_value());
+  EXPECT_FLOAT_EQ(last.hover->intensity, 1.0f);
+
+  // The next input sets the pulse going again.
+  app->window_event(shell, we::CursorMoved{401.0, 300.0});
+  EXPECT_EQ(frames_while_asked(*app, 100), 100);
+
+  // A lesson's highlights and wait bar rest the same way, at their crest.
+  app->apply_imported_lesson(sim_core::board::to_json(default_board()),
+                             "title: Start\n---\n<<highlight tool_0>>\n<<wait_for placed_metal>>\n===\n", false);
+  app->window_event(shell, we::CursorMoved{400.0, 300.0});
+  frames_while_asked(*app, 2000);
+  EXPECT_FALSE(round(*app));
+  ASSERT_TRUE(app->core.tutorial.has_value());
+  EXPECT_EQ(app->core.tutorial->highlight_pulse, 1.0f);
+  EXPECT_EQ(app->sleep_deadline, std::nullopt);
+}
+
+TEST_F(FrameScheduleTest, TheHoverEndsWhenThePointerLeavesTheWindow) {
+  std::unique_ptr<App> app = started_app();
+  app->core.input.commands.emplace_back(sim_core::sim::commands::SetPaused{true});
+  frames_while_asked(*app);
+  // On the board, then on a toolbox button: each leaves by its edge.
+  const sim_render::toolbox::Rect via =
+      sim_render::toolbox::layout::toolbox_layout_with_density(1280.0f, 720.0f, 1.0f).slots[5];
+  for (const auto& [x, y] : {std::pair{400.0, 300.0}, std::pair{double{via.center_x()}, double{via.center_y()}}}) {
+    app->window_event(shell, we::CursorMoved{x, y});
+    frames_while_asked(*app, 30);
+    app->window_event(shell, we::CursorLeft{});
+    EXPECT_FALSE(app->core.input.hover.cell.has_value());
+    EXPECT_LT(frames_while_asked(*app), 5);
+    EXPECT_FALSE(round(*app));
+    EXPECT_FALSE(app->core.input.hover.cell.has_value());
+    EXPECT_TRUE(app->core.input.toolbox.hovered.is_none());
+    EXPECT_EQ(app->sleep_deadline, std::nullopt);
+    const FakeRenderContext::Frame& last = static_cast<FakeRenderContext&>(*app->core.render).frames.back();
+    EXPECT_FALSE(last.hover.has_value());
+  }
+  // Coming back, the pointer hovers again.
+  app->window_event(shell, we::CursorEntered{});
+  app->window_event(shell, we::CursorMoved{400.0, 300.0});
+  EXPECT_TRUE(app->core.input.hover.cell.has_value());
+}
+
+TEST_F(FrameScheduleTest, AHiddenWindowDrawsNothingWhileItsSimulationRunsOn) {
+  std::unique_ptr<App> app = started_app(clocked_wire());
+  frames_while_asked(*app);
+  app->window_event(shell, we::VisibilityChanged{false});
+  frames_while_asked(*app);
+  const size_t frames = frames_drawn(*app);
+  const uint64_t tick = app->core.sim.electrical.tick;
+  const uint64_t live = app->core.sim.electrical.live_revision;
+  for (int i = 0; i < 20; ++i) {
+    sleep_until_deadline(*app);
+    frames_while_asked(*app);
+  }
+  EXPECT_EQ(app->core.sim.electrical.tick, tick + 20);
+  EXPECT_NE(app->core.sim.electrical.live_revision, live);
+  // Exposes and input while hidden draw nothing either.
+  app->window_event(shell, we::RedrawRequested{});
+  app->window_event(shell, we::CursorMoved{400.0, 300.0});
+  frames_while_asked(*app);
+  EXPECT_EQ(frames_drawn(*app), frames);
+
+  app->window_event(shell, we::VisibilityChanged{true});
+  EXPECT_TRUE(round(*app));
+  EXPECT_EQ(frames_drawn(*app), frames + 1);
+}
+
 }  // namespace
 }  // namespace sim_shell::runtime

@@ -177,6 +177,54 @@ TEST_F(ProbesCoreTest, TheStripSitsBelowTheLessonPanel) {
   EXPECT_TRUE(core.frame_overlay_text_blocks.empty());
 }
 
+sim_core::sim::Command recorded(sim_core::board::BoardEdit edit) { return commands::ApplyEdits{{std::move(edit)}}; }
+
+// Probes follow the board back and forth through its history, each step as one frame.
+TEST_F(ProbesCoreTest, ProbesFollowUndoAndRedo) {
+  namespace edits = sim_core::board::edits;
+  for (const Cell cell : {kA, kB, kOut}) probes::toggle_probe(core.probes, core.sim.board, cell);
+  const Cell moved_a{kA.x, kA.y + 3};
+  struct Step {
+    sim_core::sim::Command command;
+    std::vector<Cell> probes;
+  };
+  std::vector<Step> steps;
+  steps.push_back({recorded(edits::MoveCells{{kA}, 0, 3}), {moved_a, kB, kOut}});
+  steps.push_back({recorded(edits::DeleteCells{{kB}}), {moved_a, kOut}});
+  steps.push_back({commands::Undo{}, {moved_a, kOut, kB}});
+  steps.push_back({commands::Undo{}, {kA, kOut, kB}});
+  steps.push_back({commands::Redo{}, {moved_a, kOut, kB}});
+  steps.push_back({commands::Redo{}, {moved_a, kOut}});
+  // Nothing left to redo: nothing moves.
+  steps.push_back({commands::Redo{}, {moved_a, kOut}});
+  steps.push_back({commands::Undo{}, {moved_a, kOut, kB}});
+  // A new change drops the redo step: the next undo goes past it.
+  steps.push_back({recorded(edits::MoveCells{{kOut}, 0, -2}), {moved_a, Cell{kOut.x, kOut.y - 2}, kB}});
+  steps.push_back({commands::Undo{}, {moved_a, kOut, kB}});
+  steps.push_back({commands::Undo{}, {kA, kOut, kB}});
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "step " << i);
+    const uint64_t revision = core.probes.revision;
+    const std::vector<Cell> before = core.probes.cells();
+    core.input.commands.push_back(std::move(steps[i].command));
+    core.step_simulation(0.0f);
+    EXPECT_EQ(core.probes.cells(), steps[i].probes);
+    // What the probes file holds is written again exactly when the probes moved.
+    EXPECT_EQ(core.probes.revision != revision, core.probes.cells() != before);
+  }
+}
+
+TEST_F(ProbesCoreTest, AMoveAndItsUndoInOneFrameLeaveTheProbeWhereItWas) {
+  probes::toggle_probe(core.probes, core.sim.board, kA);
+  core.input.commands.push_back(recorded(sim_core::board::edits::MoveCells{{kA}, 2, 0}));
+  core.input.commands.emplace_back(commands::Undo{});
+  core.step_simulation(0.0f);
+  EXPECT_EQ(core.probes.cells(), (std::vector<Cell>{kA}));
+  core.input.commands.emplace_back(commands::Redo{});
+  core.step_simulation(0.0f);
+  EXPECT_EQ(core.probes.cells(), (std::vector<Cell>{Cell{kA.x + 2, kA.y}}));
+}
+
 // "." while paused runs the tick the clock would have run: a paused core stepped with "."
 // and a running core ticking on time stay identical, cell by cell and probe by probe.
 TEST(SingleTick, ASteppedTickIsTheTickTheClockRuns) {
@@ -337,17 +385,66 @@ TEST_F(ProbesAppTest, ADamagedProbesFileIsIgnoredWithOneWarningAndTheBoardStays)
   EXPECT_EQ(read_file(probes_file()), probes::probes_to_json(std::vector<Cell>{kB}));
 }
 
+// The strip is drawn over the board: a click, a drag or a tap on it reaches nothing under it.
+TEST_F(ProbesAppTest, TheStripTakesItsClicksAndTaps) {
+  std::unique_ptr<App> app = make_app();
+  shift_click(*app, kA);
+  ASSERT_EQ(app->core.probes.cells(), (std::vector<Cell>{kA}));
+  const Viewport view = app->core.viewport();
+  const std::optional<probes::StripLayout> strip = app->core.probe_strip_layout(view, std::nullopt);
+  ASSERT_TRUE(strip.has_value());
+  app->core.input.toolbox.mode = sim_core::toolbox::EditorMode::Paint;
+  app->core.input.toolbox.tool = sim_core::toolbox::ToolKind::Metal;
+  const float x = strip->panel.center_x();
+  const float y = strip->panel.center_y();
+  send(*app, we::CursorMoved{x, y});
+  send(*app, we::MouseInput{input::MouseButton{input::MouseButtonKind::Left, 0}, true});
+  EXPECT_FALSE(app->core.input.stroke.active());
+  send(*app, we::CursorMoved{x + 40, y});
+  send(*app, we::MouseInput{input::MouseButton{input::MouseButtonKind::Left, 0}, false});
+  send(*app, we::Touch{1, input::TouchPhase::Started, x, y});
+  send(*app, we::Touch{1, input::TouchPhase::Ended, x, y});
+  EXPECT_TRUE(app->core.input.commands.empty());
+  EXPECT_FALSE(app->core.input.hover.cell.has_value());
+  const uint64_t revision = app->core.sim.board.revision();
+  send(*app, we::RedrawRequested{});
+  EXPECT_EQ(app->core.sim.board.revision(), revision);
+
+  // Off the strip the same click paints.
+  send(*app, we::CursorMoved{x, strip->panel.y0 - 60});
+  send(*app, we::MouseInput{input::MouseButton{input::MouseButtonKind::Left, 0}, true});
+  EXPECT_TRUE(app->core.input.stroke.active());
+}
+
+TEST_F(ProbesAppTest, AnImportedBoardStartsWithoutProbesThoughItsPortsSitOnTheSameCells) {
+  std::unique_ptr<App> app = make_app();
+  shift_click(*app, kA);
+  deliver_probes_saved(*app);
+  app->apply_imported_board_json(default_board_json(), true);
+  EXPECT_TRUE(app->core.probes.cells().empty());
+  EXPECT_TRUE(app->core.probe_history.undo.empty());
+  // The user's board is saved at once, the emptied probes with it, in either order.
+  ASSERT_TRUE(app->probes_save_in_flight);
+  while (app->probes_save_in_flight) {
+    std::optional<UserEvent> event = proxy->wait_event();
+    ASSERT_TRUE(event.has_value()) << "no event was posted";
+    app->user_event(shell, std::move(*event));
+  }
+  EXPECT_EQ(read_file(probes_file()), probes::probes_to_json(std::vector<Cell>{}));
+}
+
 TEST_F(ProbesAppTest, ALessonsProbesAreNotSavedAndTheUsersComeBackWithTheirBoard) {
   std::unique_ptr<App> app = make_app();
   shift_click(*app, kA);
   deliver_probes_saved(*app);
   ASSERT_EQ(read_file(probes_file()), probes::probes_to_json(std::vector<Cell>{kA}));
 
-  // A lesson on the same board: its probes stay out of the file.
+  // A lesson on the same board starts with no probes, though its ports sit on the same
+  // cells; its own probes stay out of the file.
   app->apply_imported_lesson(default_board_json(), std::nullopt, true);
-  EXPECT_EQ(app->core.probes.cells(), (std::vector<Cell>{kA}));
+  EXPECT_TRUE(app->core.probes.cells().empty());
   shift_click(*app, kOut);
-  EXPECT_EQ(app->core.probes.cells(), (std::vector<Cell>{kA, kOut}));
+  EXPECT_EQ(app->core.probes.cells(), (std::vector<Cell>{kOut}));
   EXPECT_FALSE(app->probes_save_in_flight);
   EXPECT_EQ(read_file(probes_file()), probes::probes_to_json(std::vector<Cell>{kA}));
 

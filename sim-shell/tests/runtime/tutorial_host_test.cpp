@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "../platform/scratch_dir.h"
 #include "fake_window_shell.h"
 #include "sim_core/board/json.h"
+#include "sim_render/labels/text.h"
 #include "sim_shell/lessons/progress.h"
 #include "sim_shell/runtime/app.h"
 #include "sim_shell/runtime/lesson_badge.h"
@@ -121,6 +123,19 @@ class TutorialHostTest : public ::testing::Test {
 
   PromptState prompt(const App& app) { return app.core.tutorial->prompt.state; }
 
+  // A press and a release in the middle of the lesson panel, as a click.
+  void click_panel(App& app) {
+    for (const PointerPhase phase : {PointerPhase::Press, PointerPhase::Release}) {
+      app.core.tutorial->intercept_pointer_event({phase, 640, 40, 1280, 720});
+    }
+  }
+
+  // While a lesson's board is on screen, its badge ends the frame's overlay.
+  static void expect_lesson_badge_last(const FakeRenderContext::Frame& f) {
+    ASSERT_FALSE(f.text_blocks.empty());
+    EXPECT_EQ(f.text_blocks.back().text, kLessonBoardBadge);
+  }
+
   ScratchDir dir;
   fakes::ManualClock clock;
   std::shared_ptr<fakes::FakeProxy> proxy = std::make_shared<fakes::FakeProxy>();
@@ -200,19 +215,37 @@ TEST_F(TutorialHostTest, TheLessonEventBringsItsBoardKeepsItOutOfTheAutosaveAndR
   EXPECT_FALSE(app->core.autosave_enabled);
 }
 
-TEST_F(TutorialHostTest, AUserBoardSwitchesAutosaveBackOnWhileTheLessonKeepsRunning) {
-  std::unique_ptr<App> app = started_app();
-  start_lesson(*app, start_node("Still here."));
-  app->user_event(shell, UserEvent{ue::RestoreBoard{}});
-  EXPECT_TRUE(app->core.autosave_enabled);
-  ASSERT_TRUE(app->core.tutorial.has_value());
-
-  start_lesson(*app, start_node("Still here."));
-  app->apply_imported_board_json(board_json(metal_line()), true);
-  EXPECT_TRUE(app->core.autosave_enabled);
-  ASSERT_TRUE(app->core.tutorial.has_value());
-  frame(*app);
-  EXPECT_TRUE(app->core.tutorial.has_value());
+// The user's own board coming back ends the lesson: a clear_board still to come would
+// empty it and save that over the autosave.
+TEST_F(TutorialHostTest, TheUsersOwnBoardEndsTheLessonAndItsPanel) {
+  const std::string script = start_node("Look.\n<<clear_board>>\nCleared.");
+  const std::vector<std::pair<std::string, std::function<void(App&)>>> returns = {
+      {"host restore", [&](App& app) { app.user_event(shell, UserEvent{ue::RestoreBoard{}}); }},
+      {"import",
+       [&](App& app) {
+         app.user_event(shell, UserEvent{ue::BoardImported{ue::BoardImported::Outcome::Loaded, board_json(metal_line()),
+                                                           std::nullopt}});
+       }},
+      {"reset board", [&](App& app) { app.handle_board_io_action(input::BoardIoAction::Reset); }},
+  };
+  for (const auto& [name, bring_back] : returns) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<App> app = started_app();
+    start_lesson(*app, script);
+    frame(*app);
+    ASSERT_FALSE(last_frame(*app).quads.empty());
+    bring_back(*app);
+    EXPECT_TRUE(app->core.autosave_enabled);
+    EXPECT_FALSE(app->core.tutorial.has_value());
+    const size_t cells = app->core.sim.board.size();
+    EXPECT_GT(cells, 0u);
+    // Clicks where the panel was reach the board, and the next frames draw no panel.
+    click_at(*app, kPanelX, kPanelY);
+    frame(*app);
+    frame(*app);
+    EXPECT_EQ(app->core.sim.board.size(), cells);
+    EXPECT_TRUE(last_frame(*app).quads.empty());
+  }
 }
 
 TEST_F(TutorialHostTest, SuspendingDropsTheLessonAndResumingDoesNotBringItBack) {
@@ -435,7 +468,7 @@ TEST_F(TutorialHostTest, MetalBridgeIsNotTheMetalALessonAsksForAndClearToolReset
 
   // The next Metal the lesson asks for starts from plain metal.
   app->core.input.toolbox.metal_bridge = true;
-  ASSERT_TRUE(app->core.tutorial->intercept_pointer_event({PointerPhase::Release, 640, 40, 1280, 720}));
+  click_panel(*app);
   frame(*app);
   EXPECT_FALSE(app->core.input.toolbox.tool.has_value());
   EXPECT_FALSE(app->core.input.toolbox.metal_bridge);
@@ -488,23 +521,6 @@ TEST_F(TutorialHostTest, AVectorsWaitChecksTheBoardAfterEveryEdit) {
       {sim_core::board::edits::PaintMetalTrace{{TraceStep{{1, 0}, cell::kEast | cell::kWest}}}}});
   frame(*app);
   EXPECT_EQ(prompt(*app), PromptState::Line);
-
-  // A board that arrives between frames (an undo, an import) is checked as well.
-  app->apply_imported_lesson(
-      ue::LessonImported{board_json(puzzle),
-                         start_node("Wire it. #wait_prompt\n<<wait_for vectors_pass wire>>\nDone."),
-                         true,
-                         {{"wire", table}}});
-  frame(*app);
-  ASSERT_EQ(prompt(*app), PromptState::Wait);
-  Board wired = puzzle;
-  wired.paint_metal_trace(TraceStep{{0, 0}, cell::kEast});
-  wired.paint_metal_trace(TraceStep{{1, 0}, cell::kEast | cell::kWest});
-  wired.paint_metal_trace(TraceStep{{2, 0}, cell::kWest});
-  app->user_event(shell, ue::BoardImported{ue::BoardImported::Outcome::Loaded, board_json(wired), std::nullopt});
-  frame(*app);
-  ASSERT_TRUE(app->core.tutorial.has_value());
-  EXPECT_EQ(prompt(*app), PromptState::Line);
 }
 
 TEST_F(TutorialHostTest, TheLessonsLastChoiceMovesOnOrBringsTheUsersBoardBack) {
@@ -521,6 +537,7 @@ TEST_F(TutorialHostTest, TheLessonsLastChoiceMovesOnOrBringsTheUsersBoardBack) {
   const auto choose = [&](size_t row) {
     const auto layout = app->core.tutorial->compute_layout(1280, 720);
     const auto& rect = layout.option_rows.at(row).rect;
+    app->core.tutorial->intercept_pointer_event({PointerPhase::Press, rect.center_x(), rect.center_y(), 1280, 720});
     app->core.tutorial->intercept_pointer_event({PointerPhase::Release, rect.center_x(), rect.center_y(), 1280, 720});
     frame(*app);
   };
@@ -556,7 +573,7 @@ TEST_F(TutorialHostTest, AFinishedLessonOfTheCourseIsKeptInTheProgressFileWithIt
     app->apply_imported_lesson(
         ue::LessonImported{board_json(Board{}), start_node(body), true, {{"t", table}}, std::nullopt, name});
     for (int i = 0; i < 3 && app->core.tutorial; ++i) {
-      app->core.tutorial->intercept_pointer_event({PointerPhase::Release, 640, 40, 1280, 720});
+      click_panel(*app);
       frame(*app);
     }
     EXPECT_FALSE(app->core.tutorial.has_value());
@@ -572,7 +589,7 @@ TEST_F(TutorialHostTest, AFinishedLessonOfTheCourseIsKeptInTheProgressFileWithIt
   // A lesson that is not the course's leaves the file as it is; so does one that failed.
   const std::string before = *read_file(progress_file);
   app->apply_imported_lesson(board_json(Board{}), start_node("Mine."), true);
-  app->core.tutorial->intercept_pointer_event({PointerPhase::Release, 640, 40, 1280, 720});
+  click_panel(*app);
   frame(*app);
   EXPECT_EQ(*read_file(progress_file), before);
 
@@ -598,7 +615,7 @@ TEST_F(TutorialHostTest, TheHeadsUpDisplaySaysWhileALessonBoardIsOnScreen) {
   start_lesson(*app, start_node("Hello."));
   EXPECT_EQ(badges(), 1u);
   // The lesson over, its board stays, and so does the badge, until the user's board is back.
-  app->core.tutorial->intercept_pointer_event({PointerPhase::Release, 640, 40, 1280, 720});
+  click_panel(*app);
   frame(*app);
   ASSERT_FALSE(app->core.tutorial.has_value());
   EXPECT_EQ(badges(), 1u);
@@ -634,18 +651,43 @@ TEST_F(TutorialHostTest, TheEditorSeesClicksOffThePanelAndNoPressOnIt) {
   EXPECT_FALSE(app->core.input.stroke.active());
   EXPECT_TRUE(app->core.input.commands.empty());
   EXPECT_EQ(app->core.tutorial->line_text, "Read me.");
-
-  // A release on a Line panel without a button acknowledges it and stays with the panel:
-  // a stroke begun on the board does not end.
-  press(*app);
-  ASSERT_TRUE(app->core.input.stroke.active());
-  move_to(*app, kPanelX, kPanelY);
-  release(*app);
-  EXPECT_TRUE(app->core.input.stroke.active());
-  EXPECT_EQ(app->core.tutorial->line_text, "Next.");
 }
 
-TEST_F(TutorialHostTest, DuringAWaitThePressOnThePanelIsSwallowedAndTheReleasePasses) {
+// A stroke begun on the board ends where it is released, on a Line, Options or Wait panel
+// alike, and the panel does not take that release for a click.
+TEST_F(TutorialHostTest, AStrokeReleasedOnAnyPanelEnds) {
+  const std::pair<std::string, PromptState> lessons[] = {
+      {start_node("Read me.\nNext."), PromptState::Line},
+      {start_node("-> One\n-> Two"), PromptState::Options},
+      {start_node("Paint. #wait_prompt\n<<wait_for placed_via>>"), PromptState::Wait},
+  };
+  for (const auto& [script, state] : lessons) {
+    SCOPED_TRACE(script);
+    std::unique_ptr<App> app = started_app();
+    app->core.input.toolbox.mode = EditorMode::Paint;
+    app->core.input.toolbox.tool = ToolKind::Metal;
+    start_lesson(*app, script);
+    frame(*app);
+    ASSERT_EQ(prompt(*app), state);
+    const uint64_t serial = app->core.tutorial->prompt_serial;
+    move_to(*app, kBoardX, kBoardY);
+    press(*app);
+    move_to(*app, kBoardX + 60, kBoardY);
+    ASSERT_TRUE(app->core.input.stroke.active());
+    const sim_tutorial::types::TutorialLayout layout = app->core.tutorial->compute_layout(kWidth, kHeight);
+    const Rect& target = state == PromptState::Options ? layout.option_rows[0].rect : layout.panel;
+    move_to(*app, target.center_x(), target.center_y());
+    release(*app);
+    EXPECT_FALSE(app->core.input.stroke.active());
+    EXPECT_EQ(app->core.tutorial->prompt_serial, serial);
+    // The stroke was committed, and the pointer moving on drags no preview.
+    EXPECT_FALSE(app->core.input.commands.empty());
+    move_to(*app, kBoardX, kBoardY + 60);
+    EXPECT_FALSE(app->core.input.stroke.active());
+  }
+}
+
+TEST_F(TutorialHostTest, DuringAWaitAClickOnThePanelIsThePanelsAndDoesNothing) {
   std::unique_ptr<App> app = started_app();
   toolbox::ToolboxState& toolbox = app->core.input.toolbox;
   toolbox.mode = EditorMode::Paint;
@@ -657,25 +699,52 @@ TEST_F(TutorialHostTest, DuringAWaitThePressOnThePanelIsSwallowedAndTheReleasePa
   move_to(*app, kPanelX, kPanelY);
   press(*app);
   EXPECT_FALSE(app->core.input.stroke.active());
-
   move_to(*app, kBoardX, kBoardY);
-  press(*app);
-  ASSERT_TRUE(app->core.input.stroke.active());
-  move_to(*app, kPanelX, kPanelY);
   release(*app);
   EXPECT_FALSE(app->core.input.stroke.active());
+  EXPECT_TRUE(app->core.input.commands.empty());
   EXPECT_EQ(prompt(*app), PromptState::Wait);
 }
 
-TEST_F(TutorialHostTest, TouchesAreOfferedToThePanelButTheirMovesAreNot) {
+// A tap on the panel with the wobble of a real finger advances the lesson, and leaves no
+// finger behind: the mouse, the keys and one-finger painting all work afterwards.
+TEST_F(TutorialHostTest, ATapOnThePanelLeavesEveryInputWorking) {
   std::unique_ptr<App> app = started_app();
-  start_lesson(*app, start_node("Tap me.\nNext."));
+  start_lesson(*app, start_node("Tap me.\nNext.\nLast."));
   frame(*app);
   const sim_tutorial::runtime::TutorialRuntime& lesson = *app->core.tutorial;
   send(*app, we::Touch{1, input::TouchPhase::Started, kPanelX, kPanelY});
-  send(*app, we::Touch{1, input::TouchPhase::Moved, kPanelX, kPanelY + 2});
+  send(*app, we::Touch{1, input::TouchPhase::Moved, kPanelX + 1, kPanelY + 2});
   EXPECT_EQ(lesson.line_text, "Tap me.");
-  send(*app, we::Touch{1, input::TouchPhase::Ended, kPanelX, kPanelY});
+  send(*app, we::Touch{1, input::TouchPhase::Ended, kPanelX + 1, kPanelY + 2});
+  EXPECT_EQ(lesson.line_text, "Next.");
+  EXPECT_TRUE(app->core.input.touches.empty());
+  frame(*app);
+
+  // Keys: 2 chooses N silicon.
+  send(*app, we::KeyboardInput{input::LogicalKey{input::NamedKey::Character, "2"}, true, false, 0});
+  send(*app, we::KeyboardInput{input::LogicalKey{input::NamedKey::Character, "2"}, false, false, 0});
+  EXPECT_EQ(app->core.input.toolbox.tool, ToolKind::SiliconN);
+  app->core.input.toolbox.mode = EditorMode::Paint;
+
+  // The mouse paints a stroke.
+  move_to(*app, kBoardX, kBoardY);
+  press(*app);
+  EXPECT_TRUE(app->core.input.stroke.active());
+  move_to(*app, kBoardX + 60, kBoardY);
+  release(*app);
+  EXPECT_FALSE(app->core.input.stroke.active());
+  frame(*app);
+  const size_t after_mouse = app->core.sim.board.size();
+  EXPECT_GT(after_mouse, 0u);
+
+  // One finger paints a stroke too.
+  send(*app, we::Touch{2, input::TouchPhase::Started, kBoardX, kBoardY + 80});
+  send(*app, we::Touch{2, input::TouchPhase::Moved, kBoardX + 80, kBoardY + 80});
+  send(*app, we::Touch{2, input::TouchPhase::Ended, kBoardX + 80, kBoardY + 80});
+  frame(*app);
+  EXPECT_GT(app->core.sim.board.size(), after_mouse);
+  EXPECT_TRUE(app->core.input.touches.empty());
   EXPECT_EQ(lesson.line_text, "Next.");
 }
 
@@ -758,18 +827,21 @@ TEST_F(TutorialHostTest, ALinePanelWithSpeakerAndContinueButton) {
   start_lesson(*app, start_node("Got it #ui_continue\nAda: Hello there."));
   frame(*app);
   const FakeRenderContext::Frame& f = last_frame(*app);
-  // One wrapped line with a button: content 27 + 40 + 44 = 111, raised to 112.
-  ASSERT_EQ(f.quads.size(), 2u);
-  expect_quad(f.quads[0], 0.08f, 0.10f, 0.14f, 0.92f, {230, 12, 1050, 124}, 12);
-  expect_quad(f.quads[1], 0.2f, 0.31f, 0.58f, 0.94f, {566, 78, 714, 114}, 8);
-  ASSERT_EQ(f.text_blocks.size(), 3u);
+  // One line with the speaker's row and a button: content 27 + 40 + 44 + 27 = 138.
+  // The panel, its button, then the lesson board's badge.
+  ASSERT_EQ(f.quads.size(), 3u);
+  expect_lesson_badge_last(f);
+  expect_quad(f.quads[0], 0.08f, 0.10f, 0.14f, 0.92f, {230, 12, 1050, 150}, 12);
+  expect_quad(f.quads[1], 0.2f, 0.31f, 0.58f, 0.94f, {566, 104, 714, 140}, 8);
+  ASSERT_EQ(f.text_blocks.size(), 4u);
   expect_text(f.text_blocks[0], "Ada", 20, {250, 24, 1030, 48}, 20, 1.0f, 0, 0);
-  // Below the speaker (12 + 20 + 27) down to 10 above the button.
-  expect_text(f.text_blocks[1], "Hello there.", 30, {250, 59, 1030, 68}, 20, 0.98f, 1, 1);
-  expect_text(f.text_blocks[2], "Got it", 40, {566, 78, 714, 114}, 18, 1.0f, 0, 1);
+  // Below the speaker (12 + 20 + 27 = 59) down to 10 above the button (94): the line's
+  // row is centred there, laid out by the panel and drawn unwrapped.
+  expect_text(f.text_blocks[1], "Hello there.", core::tutorial::kPromptLineId, {250, 63, 1030, 90}, 20, 0.98f, 0, 1);
+  expect_text(f.text_blocks[2], "Got it", 40, {566, 104, 714, 140}, 18, 1.0f, 0, 1);
   ASSERT_EQ(f.elements.size(), 1u);
   EXPECT_EQ(f.elements[0].label, "Got it");
-  EXPECT_EQ(f.elements[0].rect, (Rect{566, 78, 714, 114}));
+  EXPECT_EQ(f.elements[0].rect, (Rect{566, 104, 714, 140}));
   EXPECT_TRUE(f.tutorial_cells.empty());
   EXPECT_EQ(f.tutorial_intensity, 0.0f);
 }
@@ -781,13 +853,45 @@ TEST_F(TutorialHostTest, ABlankLineOrOneWithoutRoomShowsNoLineText) {
   start_lesson(*app, start_node("Got it #ui_continue\nAda: Hi."));
   shell.window->size = {1280, 200};
   frame(*app);
-  for (const OverlayTextBlock& block : last_frame(*app).text_blocks) EXPECT_NE(block.ordering_id, 30u);
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks)
+    EXPECT_NE(block.ordering_id, core::tutorial::kPromptLineId);
 
   shell.window->size = {1280, 720};
   start_lesson(*app, start_node("{\"   \"}"));
   frame(*app);
   ASSERT_EQ(prompt(*app), PromptState::Line);
-  for (const OverlayTextBlock& block : last_frame(*app).text_blocks) EXPECT_NE(block.ordering_id, 30u);
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks)
+    EXPECT_NE(block.ordering_id, core::tutorial::kPromptLineId);
+}
+
+// The panel draws exactly the lines its layout counted, with the renderer's own measure,
+// and a speaker only on the Line it belongs to.
+TEST_F(TutorialHostTest, ThePanelDrawsTheLinesItsLayoutCountedAndNoStaleSpeaker) {
+  std::unique_ptr<App> app = started_app();
+  start_lesson(*app, start_node("Ada: " + std::string(40, 'a') + " " + std::string(40, 'b') + " " +
+                                std::string(40, 'c') + "\n-> Fine\n-> Good"));
+  frame(*app);
+  const sim_tutorial::runtime::TutorialRuntime& lesson = *app->core.tutorial;
+  EXPECT_EQ(lesson.text_measure, &sim_render::labels::text::measure_text_width);
+  const sim_tutorial::types::TutorialLayout layout = lesson.compute_layout(kWidth, kHeight);
+  ASSERT_EQ(layout.text_lines.size(), 3u);
+  std::vector<std::string> drawn;
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks) {
+    if (block.ordering_id >= core::tutorial::kPromptLineId) {
+      drawn.push_back(block.text);
+      EXPECT_LE(sim_render::labels::text::measure_text_width(block.text, block.font_size), block.x1 - block.x0);
+      EXPECT_GE(block.y0, layout.text_area.y0);
+      EXPECT_LE(block.y1, layout.text_area.y1);
+    }
+  }
+  EXPECT_EQ(drawn, layout.text_lines);
+
+  click_at(*app, kPanelX, kPanelY);
+  frame(*app);
+  ASSERT_EQ(prompt(*app), PromptState::Options);
+  EXPECT_FALSE(app->core.tutorial->speaker.has_value());
+  for (const OverlayTextBlock& block : last_frame(*app).text_blocks)
+    EXPECT_NE(block.ordering_id, core::tutorial::kSpeakerTextId);
 }
 
 TEST_F(TutorialHostTest, AnOptionsPanelListsEveryRowDimmingTheUnavailable) {
@@ -796,12 +900,12 @@ TEST_F(TutorialHostTest, AnOptionsPanelListsEveryRowDimmingTheUnavailable) {
   frame(*app);
   const FakeRenderContext::Frame& f = last_frame(*app);
   // Three options: content 3 x 48 + 120 = 264.
-  ASSERT_EQ(f.quads.size(), 4u);
+  ASSERT_EQ(f.quads.size(), 5u);
   expect_quad(f.quads[0], 0.08f, 0.10f, 0.14f, 0.92f, {230, 12, 1050, 276}, 12);
   expect_quad(f.quads[1], 0.16f, 0.19f, 0.28f, 0.94f, {246, 72, 1034, 108}, 8);
   expect_quad(f.quads[2], 0.16f, 0.19f, 0.28f, 0.5f, {246, 116, 1034, 152}, 8);
   expect_quad(f.quads[3], 0.16f, 0.19f, 0.28f, 0.94f, {246, 160, 1034, 196}, 8);
-  ASSERT_EQ(f.text_blocks.size(), 3u);
+  ASSERT_EQ(f.text_blocks.size(), 4u);
   expect_text(f.text_blocks[0], "Red", 100, {246, 72, 1034, 108}, 18, 0.98f, 0, 1);
   expect_text(f.text_blocks[1], "Blue", 101, {246, 116, 1034, 152}, 18, 0.6f, 0, 1);
   expect_text(f.text_blocks[2], "Green", 102, {246, 160, 1034, 196}, 18, 0.98f, 0, 1);
@@ -820,14 +924,15 @@ TEST_F(TutorialHostTest, AWaitPanelPulsesWithItsHighlights) {
   const float pulse = 0.775f;
   EXPECT_FLOAT_EQ(app->core.tutorial->highlight_pulse, pulse);
   // One wrapped line: content 27 + 62 = 89.
-  ASSERT_EQ(f.quads.size(), 4u);
+  ASSERT_EQ(f.quads.size(), 5u);
   expect_quad(f.quads[0], 0.08f, 0.10f, 0.14f, 0.92f, {230, 12, 1050, 101}, 12);
   expect_quad(f.quads[1], 0.0f, 0.87f, 1.0f, 0.12f + 0.22f * 0.5f, {246, 90, 1034, 92}, 0);
   const auto glow = tutorial::highlight_overlay_quads_with_density(kWidth, kHeight, 1.0f, 3, pulse);
   EXPECT_EQ(f.quads[2], glow[0]);
   EXPECT_EQ(f.quads[3], glow[1]);
-  ASSERT_EQ(f.text_blocks.size(), 1u);
-  expect_text(f.text_blocks[0], "Paint a wire.", 50, {250, 43, 1030, 70}, 20, 0.92f + 0.08f * 0.5f, 1, 1);
+  ASSERT_EQ(f.text_blocks.size(), 2u);
+  expect_text(f.text_blocks[0], "Paint a wire.", core::tutorial::kPromptLineId, {250, 43, 1030, 70}, 20,
+              0.92f + 0.08f * 0.5f, 0, 1);
   EXPECT_TRUE(f.elements.empty());
   EXPECT_EQ(f.tutorial_cells, (std::vector<Cell>{{1, 2}, {3, 4}}));
   EXPECT_FLOAT_EQ(f.tutorial_intensity, pulse);
@@ -839,14 +944,14 @@ TEST_F(TutorialHostTest, ToolsBeyondTheFourthAndBarElementsHighlightTheirSlots) 
   frame(*app);
   const float pulse = app->core.tutorial->highlight_pulse;
   auto glow = tutorial::highlight_overlay_quads_with_density(kWidth, kHeight, 1.0f, 6, pulse);
-  ASSERT_EQ(last_frame(*app).quads.size(), 3u);
+  ASSERT_EQ(last_frame(*app).quads.size(), 4u);
   EXPECT_EQ(last_frame(*app).quads[1], glow[0]);
   EXPECT_EQ(last_frame(*app).quads[2], glow[1]);
 
   click_at(*app, kPanelX, kPanelY);
   frame(*app);
   glow = tutorial::highlight_overlay_quads_with_density(kWidth, kHeight, 1.0f, 7, app->core.tutorial->highlight_pulse);
-  ASSERT_EQ(last_frame(*app).quads.size(), 3u);
+  ASSERT_EQ(last_frame(*app).quads.size(), 4u);
   EXPECT_EQ(last_frame(*app).quads[1], glow[0]);
   EXPECT_EQ(last_frame(*app).quads[2], glow[1]);
 }
@@ -858,6 +963,8 @@ TEST_F(TutorialHostTest, ThePulseStaysInItsRangeAndRestsWithoutHighlights) {
   float low = 1.0f;
   float high = 0.0f;
   for (int i = 0; i < 400; ++i) {
+    // Someone at the window: the pulse never comes to rest.
+    if (i % 50 == 0) move_to(*app, kBoardX, kBoardY);
     frame(*app, 0.004 * (i % 13));
     low = std::min(low, lesson.highlight_pulse);
     high = std::max(high, lesson.highlight_pulse);
@@ -892,7 +999,9 @@ TEST_F(TutorialHostTest, AnEndedLessonIsDroppedAndItsBoardStaysUnsaved) {
   ASSERT_EQ(prompt(*app), PromptState::Finished);
   frame(*app);
   EXPECT_FALSE(app->core.tutorial.has_value());
-  EXPECT_TRUE(last_frame(*app).quads.empty());
+  // Only the badge is left: the board on screen is still the lesson's.
+  EXPECT_EQ(last_frame(*app).quads.size(), 1u);
+  expect_lesson_badge_last(last_frame(*app));
   EXPECT_NE(app->core.sim.board.get({2, 2}), nullptr);
   EXPECT_FALSE(app->core.autosave_enabled);
 

@@ -173,6 +173,26 @@ TEST_F(ToolboxClickTest, ToolInSelectOrInteractSwitchesToPaint) {
   }
 }
 
+// A kind chosen in a picker a hold opened (Interact or Select stay on until then) is a tool
+// chosen like a click on it: Paint takes over.
+TEST_F(ToolboxClickTest, AKindChosenInAPickerSwitchesToPaintLikeTheTool) {
+  for (EditorMode mode : {EditorMode::Select, EditorMode::Interact, EditorMode::Erase, EditorMode::Paint}) {
+    for (const bool port : {true, false}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(mode) << (port ? " port picker" : " metal picker"));
+      state_ = {};
+      state_.mode = mode;
+      (port ? state_.port_picker_open : state_.metal_picker_open) = true;
+      const ToolboxClick click = press(port ? geometry_.port_picker.items[2] : geometry_.metal_picker.items[1]);
+      EXPECT_EQ(click.kind, port ? ToolboxClickKind::SelectPortKind : ToolboxClickKind::SelectMetal);
+      const bool leaves = mode == EditorMode::Select || mode == EditorMode::Interact;
+      EXPECT_EQ(click.resets_selection, leaves);
+      EXPECT_EQ(state_.mode, leaves ? EditorMode::Paint : mode);
+      EXPECT_EQ(state_.tool, port ? ToolKind::Port : ToolKind::Metal);
+      EXPECT_FALSE(state_.port_picker_open || state_.metal_picker_open);
+    }
+  }
+}
+
 TEST_F(ToolboxClickTest, TouchTapOnPortNeverTogglesItsPicker) {
   state_.mode = EditorMode::Paint;
   context_.touch_input = true;

@@ -174,7 +174,7 @@ sim_core::Expected<ParsedText, SyntaxError> parse_text(Interner& interner, std::
     if (c == '{') {
       const std::size_t close = interpolation_end(text, i);
       if (close == std::string_view::npos) {
-        return fail(i, "unclosed `{` in " + std::string(kind_name(kind)) + ": `" + excerpt(statement) + "`");
+        return fail(i, "unclosed `{` in " + std::string(kind_name(kind)) + ": `" + excerpt(text) + "`");
       }
       sim_core::Expected<uint32_t, SyntaxError> expression =
           compile_expression(interner, text.substr(i + 1, close - i - 1), column + static_cast<uint32_t>(i + 1));
@@ -187,7 +187,7 @@ sim_core::Expected<ParsedText, SyntaxError> parse_text(Interner& interner, std::
     if (!plain && c == '[') {
       const std::size_t close = markup_end(text, i);
       if (close == std::string_view::npos) {
-        return fail(i, "unclosed `[` in " + std::string(kind_name(kind)) + ": `" + excerpt(statement) + "`");
+        return fail(i, "unclosed `[` in " + std::string(kind_name(kind)) + ": `" + excerpt(text) + "`");
       }
       i = close + 1;
       continue;

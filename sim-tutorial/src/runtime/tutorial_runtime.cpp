@@ -1,5 +1,6 @@
 #include "sim_tutorial/runtime/tutorial_runtime.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -170,6 +171,8 @@ void TutorialRuntime::advance_to_next_prompt() {
       return;
     }
     if (auto* choice = std::get_if<parse::OptionsEvent>(&event)) {
+      // The speaker belongs to the Line it spoke; an Options or Wait panel shows none.
+      speaker.reset();
       options.clear();
       options.reserve(choice->options.size());
       for (parse::OptionItem& item : choice->options) options.push_back({std::move(item.text), item.available});
@@ -194,6 +197,7 @@ void TutorialRuntime::advance_to_next_prompt() {
           pending_wait_prompt.reset();
           continue;
         }
+        speaker.reset();
         wait_base_text_ = pending_wait_prompt.value_or(std::string());
         prompt.wait_text = wait_base_text_;
         prompt.wait_condition = *condition;
@@ -318,30 +322,61 @@ bool TutorialRuntime::captures_pointer(float x, float y, float viewport_width, f
 }
 
 bool TutorialRuntime::intercept_pointer_event(const PointerEvent& event) {
-  if (!prompt.is_shown() || event.phase == PointerPhase::TouchMove) return false;
-  const types::TutorialLayout layout = compute_layout(event.viewport_width, event.viewport_height);
-  if (!layout.panel.contains(event.x, event.y)) return false;
-  if (is_press(event.phase)) return true;
-  switch (prompt.state) {
-    case PromptState::Line: return release_on_line(layout, event.x, event.y);
-    case PromptState::Options: return release_on_options(layout, event.x, event.y);
-    // The press that began this release was swallowed; the editor still sees the release
-    // so a stroke or drag that started elsewhere ends cleanly.
-    default: return false;
+  const bool touch = event.phase != PointerPhase::Press && event.phase != PointerPhase::Release;
+  const auto owned_touch = std::find(owned_touches_.begin(), owned_touches_.end(), event.touch_id);
+  const bool owned = touch ? owned_touch != owned_touches_.end() : owns_button_;
+  if (is_press(event.phase)) {
+    if (!prompt.is_shown() ||
+        !compute_layout(event.viewport_width, event.viewport_height).panel.contains(event.x, event.y)) {
+      // A press elsewhere starts the editor's gesture: whatever the panel held before has
+      // ended, even when its release never came.
+      if (!touch) {
+        owns_button_ = false;
+      } else if (owned) {
+        owned_touches_.erase(owned_touch);
+      }
+      return false;
+    }
+    if (!touch) {
+      owns_button_ = true;
+    } else if (!owned) {
+      owned_touches_.push_back(event.touch_id);
+    }
+    pressed_prompt_serial_ = prompt_serial;
+    return true;
   }
+  if (!owned) return false;
+  if (event.phase == PointerPhase::TouchMove) return true;
+  if (touch) {
+    owned_touches_.erase(owned_touch);
+  } else {
+    owns_button_ = false;
+  }
+  // A cancelled touch chooses nothing; neither does a release off the panel.
+  // A prompt that changed under the finger is not the one it pressed on.
+  if (event.phase == PointerPhase::TouchCancel || !prompt.is_shown() || prompt_serial != pressed_prompt_serial_) {
+    return true;
+  }
+  const types::TutorialLayout layout = compute_layout(event.viewport_width, event.viewport_height);
+  if (!layout.panel.contains(event.x, event.y)) return true;
+  switch (prompt.state) {
+    case PromptState::Line: release_on_line(layout, event.x, event.y); break;
+    case PromptState::Options: release_on_options(layout, event.x, event.y); break;
+    default: break;
+  }
+  return true;
 }
 
-bool TutorialRuntime::release_on_line(const types::TutorialLayout& layout, float x, float y) {
+void TutorialRuntime::release_on_line(const types::TutorialLayout& layout, float x, float y) {
   if (layout.has_continue && layout.continue_button.contains(x, y)) {
     continue_label.clear();
     advance_to_next_prompt();
   } else if (continue_label.empty()) {
     advance_to_next_prompt();
   }
-  return true;
 }
 
-bool TutorialRuntime::release_on_options(const types::TutorialLayout& layout, float x, float y) {
+void TutorialRuntime::release_on_options(const types::TutorialLayout& layout, float x, float y) {
   for (size_t index = 0; index < layout.option_rows.size(); ++index) {
     const types::OptionRow& row = layout.option_rows[index];
     if (!row.available || !row.rect.contains(x, y)) continue;
@@ -355,7 +390,6 @@ bool TutorialRuntime::release_on_options(const types::TutorialLayout& layout, fl
     }
     break;
   }
-  return true;
 }
 
 }  // namespace sim_tutorial::runtime

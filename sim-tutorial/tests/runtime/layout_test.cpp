@@ -40,39 +40,55 @@ struct WidthCase {
   float width;
   float x0;
   float x1;
-  size_t wrap_chars;
+  size_t line_chars;
 };
 
-// The panel is 70% of the window, between 360 and 820 wide, and wraps at 11 pixels a
-// character after 52 pixels of margin.
+// The panel is 70% of the window, between 360 and 820 wide, and wraps its text to the
+// panel less 20 pixels each side, measured in the font's advance (about 12 pixels a
+// character at 20 pixels).
 TEST(TutorialLayout, PanelWidthAndWrapWidthFollowTheWindow) {
   const WidthCase cases[] = {
-      {1000.0f, 150.0f, 850.0f, 58},
-      {400.0f, 20.0f, 380.0f, 28},
-      {3000.0f, 1090.0f, 1910.0f, 69},
-      {1280.0f, 230.0f, 1050.0f, 69},
+      {1000.0f, 150.0f, 850.0f, 54},
+      {400.0f, 20.0f, 380.0f, 26},
+      {3000.0f, 1090.0f, 1910.0f, 64},
+      {1280.0f, 230.0f, 1050.0f, 64},
   };
   for (const WidthCase& c : cases) {
     SCOPED_TRACE(c.width);
-    // Two words of exactly the wrap width fit on one line; one more byte needs two.
-    const std::string fits = std::string(c.wrap_chars - 2, 'a') + " b";
-    const std::string spills = std::string(c.wrap_chars - 1, 'a') + " b";
+    // Two words of exactly the line's width fit on one line; one more character needs two.
+    const std::string fits = std::string(c.line_chars - 2, 'a') + " b";
+    const std::string spills = std::string(c.line_chars - 1, 'a') + " b";
     const TutorialLayout one = line(fits).compute_layout(c.width, 1000.0f);
     EXPECT_EQ(one.panel.x0, c.x0);
     EXPECT_EQ(one.panel.x1, c.x1);
     EXPECT_EQ(one.content_height, 1 * 27 + 40);
+    EXPECT_EQ(one.text_lines, std::vector<std::string>{fits});
     EXPECT_EQ(line(spills).compute_layout(c.width, 1000.0f).content_height, 2 * 27 + 40);
   }
 }
 
+// Whatever measures the text decides the lines: the window's renderer hands its own.
+TEST(TutorialLayout, TheHostsMeasureDecidesTheLines) {
+  TutorialRuntime lesson = line("aaaa bbbb cccc");
+  lesson.text_measure = [](std::string_view text, float) { return 100.0f * static_cast<float>(text.size()); };
+  // 660 pixels of text at 100 a byte: "aaaa" (400) fits, "aaaa bbbb" (900) does not.
+  const TutorialLayout layout = lesson.compute_layout(1000.0f, 1000.0f);
+  EXPECT_EQ(layout.text_lines, (std::vector<std::string>{"aaaa", "bbbb", "cccc"}));
+  EXPECT_EQ(layout.content_height, 3 * 27 + 40);
+}
+
 TEST(TutorialLayout, LineWithContinueButton) {
-  // 58 characters a line at W = 1000: three lines.
+  // 54 characters a line at W = 1000: three lines.
   const std::string text = std::string(50, 'a') + " " + std::string(50, 'b') + " " + std::string(50, 'c');
   const TutorialLayout layout = line(text, "Next").compute_layout(1000.0f, 1000.0f);
   EXPECT_EQ(layout.content_height, 165.0f);
   EXPECT_EQ(layout.panel, (Rect{150.0f, 12.0f, 850.0f, 177.0f}));
   ASSERT_TRUE(layout.has_continue);
   EXPECT_EQ(layout.continue_button, (Rect{426.0f, 131.0f, 574.0f, 167.0f}));
+  EXPECT_EQ(layout.continue_label, "Next");
+  EXPECT_EQ(layout.text_lines.size(), 3u);
+  // The text sits between the panel's top margin and the button.
+  EXPECT_EQ(layout.text_area, (Rect{170.0f, 32.0f, 830.0f, 121.0f}));
   EXPECT_TRUE(layout.option_rows.empty());
 }
 
@@ -89,8 +105,12 @@ TEST(TutorialLayout, PanelHeightIsTheContentWithinItsMinimum) {
   wait_two_lines.prompt.wait_condition = WaitCondition{WaitKind::PlacedMetal, 0, 0, 0, 0, {}};
   TutorialRuntime two_options = showing(PromptState::Options);
   two_options.options = {{"yes", true}, {"no", false}};
+  TutorialRuntime spoken = line("short");
+  spoken.speaker = "Ada";
   HeightCase cases[] = {
       {"line without button", line("short"), 67.0f, 96.0f},
+      // The speaker's row comes on top of the text.
+      {"line with a speaker", std::move(spoken), 94.0f, 106.0f},
       {"line with button", line("short", "Go"), 111.0f, 124.0f},
       {"empty line", line(""), 40.0f, 96.0f},
       {"empty wait", showing(PromptState::Wait), 62.0f, 96.0f},
@@ -108,20 +128,52 @@ TEST(TutorialLayout, PanelHeightIsTheContentWithinItsMinimum) {
   }
 }
 
-TEST(TutorialLayout, TallPanelsAreClampedButEveryOptionRowIsLaidOut) {
+TEST(TutorialLayout, TallPanelsAreClampedAndLayOutTheRowsThatFit) {
   TutorialRuntime lesson = showing(PromptState::Options);
   for (int i = 0; i < 10; ++i) lesson.options.push_back({"option " + std::to_string(i), i != 3});
   const TutorialLayout layout = lesson.compute_layout(1000.0f, 600.0f);
   EXPECT_EQ(layout.content_height, 600.0f);
   EXPECT_FLOAT_EQ(layout.panel.y1, 240.0f);
-  ASSERT_EQ(layout.option_rows.size(), 10u);
+  // Rows 0 to 3 end above y 240; the others would lie below the panel, out of reach.
+  ASSERT_EQ(layout.option_rows.size(), 4u);
   EXPECT_EQ(layout.option_rows[0].rect, (Rect{166.0f, 72.0f, 834.0f, 108.0f}));
-  EXPECT_EQ(layout.option_rows[9].rect, (Rect{166.0f, 468.0f, 834.0f, 504.0f}));
+  EXPECT_EQ(layout.option_rows[3].rect, (Rect{166.0f, 204.0f, 834.0f, 240.0f}));
   EXPECT_EQ(layout.option_rows[3].label, "option 3");
   EXPECT_FALSE(layout.option_rows[3].available);
   EXPECT_FALSE(layout.has_continue);
-  // Rows below the panel cannot be clicked.
-  EXPECT_FALSE(lesson.captures_pointer(500.0f, layout.option_rows[9].rect.center_y(), 1000.0f, 600.0f));
+  for (const auto& row : layout.option_rows)
+    EXPECT_TRUE(lesson.captures_pointer(500.0f, row.rect.center_y(), 1000.0f, 600.0f));
+}
+
+// A megabyte of prompt lays out no more than its first few kilobytes, and the panel shows
+// what fits, ending in an ellipsis where text was cut.
+TEST(TutorialLayout, HugeTextIsBoundedToWhatThePanelShows) {
+  std::string words;
+  while (words.size() < 1'000'000) words += "word ";
+  const std::string one_word(1'000'000, 'x');
+  for (const std::string* text : {static_cast<const std::string*>(&words), &one_word}) {
+    SCOPED_TRACE(text == &words ? "a megabyte of words" : "a one-megabyte word");
+    TutorialRuntime lesson = line(*text, "Go");
+    const TutorialLayout layout = lesson.compute_layout(1280.0f, 720.0f);
+    // 4 KiB at 64 characters a line is at most 65 lines.
+    EXPECT_LE(layout.content_height, 66.0f * 27.0f + 84.0f);
+    EXPECT_FLOAT_EQ(layout.panel.y1, 12.0f + 0.38f * 720.0f);
+    ASSERT_FALSE(layout.text_lines.empty());
+    EXPECT_LE(static_cast<float>(layout.text_lines.size()) * 27.0f, layout.text_area.y1 - layout.text_area.y0);
+    EXPECT_TRUE(layout.text_lines.back().ends_with("\u2026"));
+    for (const std::string& shown : layout.text_lines) {
+      EXPECT_LE(sim_tutorial::types::monospace_text_width(shown, 20.0f), layout.text_area.x1 - layout.text_area.x0);
+    }
+  }
+
+  // Twenty thousand options: only the rows on the panel, each label fitted to its row.
+  TutorialRuntime many = showing(PromptState::Options);
+  for (int i = 0; i < 20'000; ++i) many.options.push_back({std::string(200, 'o'), true});
+  const TutorialLayout rows = many.compute_layout(1280.0f, 720.0f);
+  EXPECT_EQ(rows.option_rows.size(), 5u);
+  const auto& first = rows.option_rows.front();
+  EXPECT_TRUE(first.label.ends_with("\u2026"));
+  EXPECT_LE(sim_tutorial::types::monospace_text_width(first.label, 18.0f), first.rect.x1 - first.rect.x0);
 }
 
 TEST(TutorialLayout, AWindowTooShortForTheMinimumCapsThePanel) {

@@ -232,45 +232,83 @@ TEST(TutorialRuntime, AnOptionTheInterpreterRefusesEndsTheLesson) {
   EXPECT_EQ(lesson.failure->message(), "protocol violation: option index 0 is unavailable (guard not satisfied)");
 }
 
-struct PointerCase {
+// One pointer step of a gesture and whether the panel must consume it.
+struct GestureStep {
   PointerPhase phase;
   float x;
   float y;
   bool consumed;
+  uint64_t finger = 1;
+};
+
+struct GestureCase {
+  const char* name;
+  std::vector<GestureStep> steps;
   bool advances;
 };
 
-TEST(TutorialRuntime, LinePanelTakesPressesAndContinuesOnRelease) {
-  const PointerCase cases[] = {
-      {PointerPhase::Press, kPanelCentreX, kInsidePanelY, true, false},
-      {PointerPhase::TouchStart, kPanelCentreX, kInsidePanelY, true, false},
-      {PointerPhase::TouchMove, kPanelCentreX, kInsidePanelY, false, false},
-      {PointerPhase::Press, kPanelCentreX, kBelowPanelY, false, false},
-      {PointerPhase::Release, kPanelCentreX, kBelowPanelY, false, false},
-      {PointerPhase::Release, kPanelCentreX, kInsidePanelY, true, true},
-      {PointerPhase::TouchEnd, kPanelCentreX, kInsidePanelY, true, true},
-      {PointerPhase::TouchCancel, kPanelCentreX, kInsidePanelY, true, true},
+bool offer(TutorialRuntime& lesson, const GestureStep& step) {
+  return lesson.intercept_pointer_event(PointerEvent{step.phase, step.x, step.y, kWidth, kHeight, step.finger});
+}
+
+// A gesture belongs to where it began: the panel keeps what began on it to the end, wherever
+// it ends, and hands on what began elsewhere, wherever that ends.
+TEST(TutorialRuntime, LineGesturesEndWhereTheyBegan) {
+  constexpr float x = kPanelCentreX;
+  constexpr float in = kInsidePanelY;
+  constexpr float out = kBelowPanelY;
+  using P = PointerPhase;
+  const GestureCase cases[] = {
+      {"click on the panel", {{P::Press, x, in, true}, {P::Release, x, in, true}}, true},
+      {"press on the panel, release off it", {{P::Press, x, in, true}, {P::Release, x, out, true}}, false},
+      {"stroke released on the panel", {{P::Press, x, out, false}, {P::Release, x, in, false}}, false},
+      {"tap with a wobble",
+       {{P::TouchStart, x, in, true}, {P::TouchMove, x, in + 2, true}, {P::TouchEnd, x, in + 2, true}},
+       true},
+      {"cancelled tap", {{P::TouchStart, x, in, true}, {P::TouchCancel, x, in, true}}, false},
+      {"drag onto the panel",
+       {{P::TouchStart, x, out, false}, {P::TouchMove, x, in, false}, {P::TouchEnd, x, in, false}},
+       false},
+      {"a second finger's lift on the panel is its own",
+       {{P::TouchStart, x, in, true, 1},
+        {P::TouchStart, x, out, false, 2},
+        {P::TouchEnd, x, in, false, 2},
+        {P::TouchEnd, x, in, true, 1}},
+       true},
+      {"a press whose release never came ends at the next press",
+       {{P::Press, x, in, true}, {P::Press, x, out, false}, {P::Release, x, in, false}},
+       false},
       // Edges belong to the panel.
-      {PointerPhase::Release, 230.0f, 12.0f, true, true},
-      {PointerPhase::Release, 1050.0f, 96.0f, true, true},
-      {PointerPhase::Release, 229.9f, 12.0f, false, false},
-      {PointerPhase::Release, 1050.0f, 96.1f, false, false},
+      {"top left edge", {{P::Press, 230.0f, 12.0f, true}, {P::Release, 230.0f, 12.0f, true}}, true},
+      {"bottom right edge", {{P::Press, 1050.0f, 96.0f, true}, {P::Release, 1050.0f, 96.0f, true}}, true},
+      {"left of the panel", {{P::Press, 229.9f, 12.0f, false}, {P::Release, 229.9f, 12.0f, false}}, false},
+      {"below the panel", {{P::Press, 1050.0f, 96.1f, false}, {P::Release, 1050.0f, 96.1f, false}}, false},
   };
-  for (const PointerCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "phase " << static_cast<int>(c.phase) << " at " << c.x << ", " << c.y);
+  for (const GestureCase& c : cases) {
+    SCOPED_TRACE(c.name);
     TutorialRuntime lesson = started(start_node("One.\nTwo."));
-    EXPECT_EQ(offer(lesson, c.phase, c.x, c.y), c.consumed);
+    for (const GestureStep& step : c.steps) EXPECT_EQ(offer(lesson, step), step.consumed);
     EXPECT_EQ(lesson.line_text, c.advances ? "Two." : "One.");
   }
 }
 
-TEST(TutorialRuntime, WaitPanelSwallowsPressesButPassesReleasesOn) {
+TEST(TutorialRuntime, AReleaseActsOnlyOnThePromptItsPressFound) {
+  TutorialRuntime lesson = started(start_node("One.\nTwo.\nThree."));
+  EXPECT_TRUE(offer(lesson, GestureStep{PointerPhase::TouchStart, kPanelCentreX, kInsidePanelY, true}));
+  lesson.advance_to_next_prompt();
+  ASSERT_EQ(lesson.line_text, "Two.");
+  EXPECT_TRUE(offer(lesson, GestureStep{PointerPhase::TouchEnd, kPanelCentreX, kInsidePanelY, true}));
+  EXPECT_EQ(lesson.line_text, "Two.");
+}
+
+TEST(TutorialRuntime, AWaitPanelKeepsItsGesturesAndPassesTheOthers) {
   TutorialRuntime lesson = started(start_node("<<wait_for placed_metal>>"));
   EXPECT_TRUE(offer(lesson, PointerPhase::Press, kPanelCentreX, kInsidePanelY));
   EXPECT_TRUE(offer(lesson, PointerPhase::TouchStart, kPanelCentreX, kInsidePanelY));
-  EXPECT_FALSE(offer(lesson, PointerPhase::Release, kPanelCentreX, kInsidePanelY));
-  EXPECT_FALSE(offer(lesson, PointerPhase::TouchEnd, kPanelCentreX, kInsidePanelY));
+  EXPECT_TRUE(offer(lesson, PointerPhase::Release, kPanelCentreX, kInsidePanelY));
+  EXPECT_TRUE(offer(lesson, PointerPhase::TouchEnd, kPanelCentreX, kInsidePanelY));
   EXPECT_FALSE(offer(lesson, PointerPhase::Press, kPanelCentreX, kBelowPanelY));
+  EXPECT_FALSE(offer(lesson, PointerPhase::Release, kPanelCentreX, kInsidePanelY));
   EXPECT_EQ(lesson.prompt.state, PromptState::Wait);
 }
 

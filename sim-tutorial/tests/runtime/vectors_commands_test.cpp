@@ -119,11 +119,11 @@ TEST(VectorsCommands, ShowScoreReportsThePassingDesign) {
 
 TEST(VectorsCommands, AStoppedSimulationDuringAWaitForLevelsBringsTheRunHint) {
   FakeHost host;
-  TutorialRuntime lesson = start("<<highlight settings>>\nWatch OUT. #wait_prompt\n<<wait_for port_high 4 0>>\nLit", host);
+  TutorialRuntime lesson =
+      start("<<highlight settings>>\nWatch OUT. #wait_prompt\n<<wait_for port_high 4 0>>\nLit", host);
   ASSERT_EQ(lesson.prompt.state, PromptState::Wait);
   lesson.set_sim_running(false);
-  EXPECT_EQ(lesson.prompt.wait_text,
-            "Watch OUT. The simulation is stopped: press Run (or Enter) to start it.");
+  EXPECT_EQ(lesson.prompt.wait_text, "Watch OUT. The simulation is stopped: press Run (or Enter) to start it.");
   EXPECT_EQ(lesson.element_highlight, sim_tutorial::runtime::kRunStopElement);
 
   // Running again takes the hint away and gives the lesson's own highlight back.

@@ -66,6 +66,10 @@ struct SimState {
 // Applies the commands in order, then settles once if any changed something and the
 // simulation is not paused.
 void apply_commands(SimState& sim, std::vector<Command> commands);
+// One command of such a list, without the settle; reports whether it changed the board or
+// the run. A caller that looks at the state between commands settles once at the end.
+bool apply_command(SimState& sim, Command command);
+void settle_after_commands(SimState& sim);
 
 // Applies one batch all or nothing; reports whether the board changed. A refused batch
 // is logged and dropped.

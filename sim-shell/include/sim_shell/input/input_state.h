@@ -7,6 +7,7 @@
 
 #include "sim_core/board/board.h"
 #include "sim_core/camera/camera.h"
+#include "sim_core/rect.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_shell/input/context.h"
 #include "sim_shell/input/selection.h"
@@ -31,6 +32,8 @@ inline constexpr float kWheelUnitsPerNotch = 120.0f;
 inline constexpr int32_t kZoomStepsPerNotch = 5;
 // Hover time grows this fast while a cell is hovered (drives the renderer's pulse).
 inline constexpr float kHoverTimeRate = 4.0f;
+// The hover time at which the pulse shows the outline at full strength: where it rests.
+inline constexpr float kHoverRestTime = 1.5707964f;
 
 // A left press of the Metal Bridge or Via tool, placed (one cell at the press point) on
 // release however far the pointer moved.
@@ -153,6 +156,9 @@ struct InputState {
   InputSource input_source = InputSource::Undetermined;
   // Copy of the display density, refreshed by the shell before each event and frame.
   float density = 1.0f;
+  // Where the waveform strip is drawn over the board, when it is; refreshed like
+  // `density`. Its clicks are its own.
+  std::optional<sim_core::Rect> probe_strip;
 
   // Gestures.
   std::optional<SelectPress> select_press;
@@ -168,6 +174,9 @@ struct InputState {
 
   // Feedback.
   GridHover hover;
+  // The mouse pointer left the window (its last position is kept for a gesture that
+  // ends outside): nothing is hovered until it comes back.
+  bool pointer_outside = false;
   InvalidPlace invalid_place;
 
   // Touch.
@@ -200,6 +209,8 @@ void handle_kbm_window_event(InputState& input, const input::WindowEvent& event,
 void update_grid_hover(InputState& input, std::optional<Vec2> point, const InputContext& context);
 // Grows the hover time while a cell is hovered.
 void advance_hover_time(InputState& input, float dt);
+// Stops the hover pulse at full strength.
+void rest_hover_pulse(InputState& input);
 
 // Appends Stop when running, else SetPaused(false), which starts the simulation.
 void queue_run_stop_command(InputState& input, bool running);

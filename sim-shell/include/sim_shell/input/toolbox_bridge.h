@@ -18,7 +18,8 @@ using toolbox::SettingsItem;
 bool selection_actions_visible(const InputState& input);
 
 // The whole window while the settings menu or a picker is open (a click anywhere then
-// closes it); otherwise the bar, the history buttons and the shown selection buttons.
+// closes it); otherwise the bar, the history buttons, the shown selection buttons and the
+// waveform strip: everything drawn over the board that a pointer must not reach through.
 bool toolbox_contains(const InputState& input, float x, float y, float width, float height);
 
 // Inside the element's outer rectangle; the menu and pickers only while open, the

@@ -122,12 +122,17 @@ struct Touch {
 struct Focused {
   bool focused = false;
 };
+// The window was hidden or minimised (false), or shown or restored again (true).
+struct VisibilityChanged {
+  bool visible = true;
+};
 }  // namespace window_events
 
-using WindowEvent = std::variant<window_events::Resized, window_events::ScaleFactorChanged,
-                                 window_events::CloseRequested, window_events::RedrawRequested,
-                                 window_events::CursorMoved, window_events::CursorEntered, window_events::CursorLeft,
-                                 window_events::MouseInput, window_events::MouseWheel, window_events::KeyboardInput,
-                                 window_events::ModifiersChanged, window_events::Touch, window_events::Focused>;
+using WindowEvent =
+    std::variant<window_events::Resized, window_events::ScaleFactorChanged, window_events::CloseRequested,
+                 window_events::RedrawRequested, window_events::CursorMoved, window_events::CursorEntered,
+                 window_events::CursorLeft, window_events::MouseInput, window_events::MouseWheel,
+                 window_events::KeyboardInput, window_events::ModifiersChanged, window_events::Touch,
+                 window_events::Focused, window_events::VisibilityChanged>;
 
 }  // namespace sim_shell::input

@@ -121,13 +121,16 @@ struct App final : EventHandler {
   void route_input(const WindowEvent& event, Instant now);
   void autosave_finished(const user_events::AutosaveFinished& finished);
   void probes_saved(const user_events::ProbesSaved& saved);
-  // Import, Reset Board and RestoreBoard: `board` becomes the user's own board.
+  // Import, Reset Board and RestoreBoard: `board` becomes the user's own board, and a
+  // running lesson ends.
   void load_user_board(sim_core::board::Board board, bool start_running);
   void restore_board();
   void reset_board();
   void board_imported(user_events::BoardImported imported);
   void board_exported(const user_events::BoardExported& exported);
   void set_suspended(bool suspended);
+  // Hidden or minimised, the window draws nothing and the simulation goes on.
+  void set_visible(bool visible);
 };
 
 // Writes `job` to `primary` on a background thread and posts AutosaveFinished.

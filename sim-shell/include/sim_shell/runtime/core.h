@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,7 +14,9 @@
 #include "sim_render/frame/overlay.h"
 #include "sim_render/grid/views.h"
 #include "sim_shell/input/input_state.h"
+#include "sim_shell/probes/probe_history.h"
 #include "sim_shell/probes/probe_set.h"
+#include "sim_shell/probes/strip_layout.h"
 #include "sim_shell/runtime/frame_schedule.h"
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/user_events.h"
@@ -76,6 +79,11 @@ struct Viewport {
   float height = kFallbackViewportHeight;
 };
 
+// Without input for this long the pulses (the hovered cell, the lesson's highlights) come
+// to rest at full strength, as a desktop's cursor stops blinking, and an idle window draws
+// nothing.
+inline constexpr std::chrono::seconds kPulseRestAfter{10};
+
 struct AppCore {
   input::InputState input;
   // Board revision last confirmed written by autosave.
@@ -86,6 +94,8 @@ struct AppCore {
   sim_core::sim::SimState sim;
   // The ports of the waveform strip with their recent levels.
   probes::ProbeSet probes;
+  // Where each undo and redo entry of the board took the probes.
+  probes::ProbeHistory probe_history;
   // The running lesson, from its LessonImported event until it ends or is replaced.
   std::optional<sim_tutorial::runtime::TutorialRuntime> tutorial;
   // The lesson prompt last written to the log.
@@ -108,6 +118,10 @@ struct AppCore {
   enum class LessonRequest : uint8_t { NextLesson = 0, RestoreBoard = 1 };
   std::optional<LessonRequest> lesson_request;
   Instant last_frame_at{};
+  // The last keyboard, mouse or touch event; the pulses come to rest a while after it.
+  Instant last_input_at{};
+  // The window is hidden or minimised: nothing is drawn, the simulation goes on.
+  bool hidden = false;
   // Window height is at least its width: the editor is blocked and only a message shows.
   bool portrait = false;
   // Unspent simulation time, seconds.
@@ -141,6 +155,8 @@ struct AppCore {
   input::InputContext input_context() const;
   // A pinch (two fingers) or a mouse pan drag is in progress.
   bool gesture_active() const;
+  // No input came for kPulseRestAfter up to the last frame.
+  bool pulses_resting() const;
   // Where the pointer of the current input source is: the mouse cursor or the last touch.
   std::optional<sim_core::camera::Vec2> pointer_position() const;
 
@@ -157,13 +173,23 @@ struct AppCore {
   bool step_simulation(float raw_dt);
   // Puts `board` in place of the current one: the simulation starts over on it (running
   // when asked), the camera frames it, and the selection, which belonged to the old
-  // board, follows.
+  // board, follows. The probes belonged to the old board too: the new one starts with
+  // none.
   void replace_board(sim_core::board::Board board, bool start_running);
 
   // The frame for the current state: the portrait message alone, or the board with the
   // editor's preview, selection, hover and toolbox and the lesson's panel and highlights.
   // Borrows from the core.
   FrameInput frame_input();
+  // Where the waveform strip goes in `view`, below `lesson_panel`; absent when nothing is
+  // probed, there is no room, or a picker or the settings menu is open over it.
+  std::optional<probes::StripLayout> probe_strip_layout(Viewport view,
+                                                        std::optional<sim_core::Rect> lesson_panel) const;
+  // The running lesson's panel, while it shows one.
+  std::optional<sim_core::Rect> lesson_panel(Viewport view) const;
+  // Brings what input reads of the screen (density, the strip's place) up to date; called
+  // before every event and frame.
+  void refresh_input_geometry();
   // Adds the waveform strip of the probes to the frame's overlay lists, below
   // `lesson_panel` when a lesson shows one, unless a picker or the settings menu is open.
   void append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel);

@@ -42,9 +42,11 @@ struct PictureState {
 };
 
 struct FrameScheduleInputs {
-  // Frames are drawn at all: a GPU context exists and the window is neither portrait nor
-  // suspended. Otherwise frames run only for the events that ask for one.
+  // Frames are drawn at all: a GPU context exists and the window is neither portrait,
+  // suspended nor hidden. Otherwise frames run only for the events that ask for one, and,
+  // while the window is hidden, for the simulation's ticks and queued work.
   bool drawing = false;
+  bool hidden = false;
   PictureState picture;
   // What the last drawn frame showed; absent before the first one, or when what is on
   // screen is stale (after a suspension, or a frame the surface did not take).

@@ -42,6 +42,8 @@ constexpr float kTwoPi = 6.2831855f;
 // per frame so a stall does not jump it.
 constexpr float kPulseRate = 6.0f;
 constexpr float kMaxPulseStep = 0.25f;
+// The phase at the pulse's crest.
+constexpr float kRestPhase = kTwoPi / 4.0f;
 constexpr unsigned kToolCount = 5;
 
 constexpr uint8_t code(auto value) { return static_cast<uint8_t>(value); }
@@ -150,8 +152,7 @@ std::optional<PointerPhase> pointer_phase(const input::WindowEvent& event) {
       case input::TouchPhase::Started: return PointerPhase::TouchStart;
       case input::TouchPhase::Ended: return PointerPhase::TouchEnd;
       case input::TouchPhase::Cancelled: return PointerPhase::TouchCancel;
-      // Moves stay with the editor: the panel only cares where a touch begins and ends.
-      case input::TouchPhase::Moved: return std::nullopt;
+      case input::TouchPhase::Moved: return PointerPhase::TouchMove;
     }
   }
   return std::nullopt;
@@ -175,8 +176,9 @@ class OverlayWriter {
   }
   void quad(const OverlayQuad& quad) { quads_.push_back(quad); }
 
-  // `centred` centres the text both ways; otherwise it starts at the top left.
-  void text(std::string_view text, uint64_t id, const Rect& rect, float size, float opacity, bool wrap, bool centred) {
+  // One line, unwrapped: the layout already fitted it. `centred` centres it both ways;
+  // otherwise it starts at the top left.
+  void text(std::string_view text, uint64_t id, const Rect& rect, float size, float opacity, bool centred) {
     if (used_blocks_ == blocks_.size()) blocks_.emplace_back();
     OverlayTextBlock& block = blocks_[used_blocks_++];
     block.text.assign(text);
@@ -187,7 +189,7 @@ class OverlayWriter {
     block.y1 = rect.y1;
     block.font_size = size;
     block.opacity = opacity;
-    block.wrap = wrap ? sim_render::frame::kWrapOn : sim_render::frame::kWrapOff;
+    block.wrap = sim_render::frame::kWrapOff;
     const uint8_t align = centred ? 1 : 0;
     block.align_h = align;
     block.align_v = align;
@@ -203,11 +205,6 @@ class OverlayWriter {
   std::vector<OverlayElement>& elements_;
   size_t used_blocks_ = 0;
 };
-
-bool is_blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; });
-}
 
 void write_panel(OverlayWriter& out, const TutorialRuntime& lesson, const TutorialLayout& layout) {
   const Rect& panel = layout.panel;
@@ -227,37 +224,36 @@ void write_panel(OverlayWriter& out, const TutorialRuntime& lesson, const Tutori
              Rect{panel.x0 + 16.0f, panel.y1 - 11.0f, panel.x1 - 16.0f, panel.y1 - 9.0f}, 0.0f);
   }
 
-  if (lesson.speaker) {
-    out.text(*lesson.speaker, kSpeakerTextId,
-             Rect{panel.x0 + 20.0f, panel.y0 + 12.0f, panel.x1 - 20.0f, panel.y0 + 36.0f}, 20.0f, 1.0f, false, false);
+  if (!layout.speaker.empty()) {
+    out.text(layout.speaker, kSpeakerTextId, layout.speaker_row, TutorialRuntime::kTextSize, 1.0f, false);
   }
-  if (state == PromptState::Line) {
-    const float top = panel.y0 + 20.0f + (lesson.speaker ? 27.0f : 0.0f);
-    const float bottom = layout.has_continue ? layout.continue_button.y0 - 10.0f : panel.y1 - 20.0f;
-    if (!is_blank(lesson.line_text) && bottom > top) {
-      out.text(lesson.line_text, kLineTextId, Rect{panel.x0 + 20.0f, top, panel.x1 - 20.0f, bottom}, 20.0f, 0.98f, true,
-               true);
-    }
+  // The layout wrapped the text with the renderer's measure; each line is drawn as laid
+  // out, centred in its row.
+  const Rect& area = layout.text_area;
+  const float lines_top =
+      area.y0 + ((area.y1 - area.y0) - static_cast<float>(layout.text_lines.size()) * layout.line_height) / 2.0f;
+  const float text_opacity = state == PromptState::Wait ? 0.92f + 0.08f * p : 0.98f;
+  for (size_t k = 0; k < layout.text_lines.size(); ++k) {
+    if (layout.text_lines[k].empty()) continue;
+    const float top = lines_top + static_cast<float>(k) * layout.line_height;
+    out.text(layout.text_lines[k], kPromptLineId + k, Rect{area.x0, top, area.x1, top + layout.line_height},
+             TutorialRuntime::kTextSize, text_opacity, true);
   }
   if (line_continue) {
-    out.text(lesson.continue_label, kContinueLabelId, layout.continue_button, 18.0f, 1.0f, false, true);
+    out.text(layout.continue_label, kContinueLabelId, layout.continue_button, TutorialRuntime::kLabelSize, 1.0f, true);
   }
   if (state == PromptState::Options) {
     for (size_t i = 0; i < layout.option_rows.size(); ++i) {
       const auto& row = layout.option_rows[i];
-      out.text(row.label, kOptionLabelId + i, row.rect, 18.0f, row.available ? 0.98f : 0.6f, false, true);
+      out.text(row.label, kOptionLabelId + i, row.rect, TutorialRuntime::kLabelSize, row.available ? 0.98f : 0.6f,
+               true);
     }
-  }
-  if (state == PromptState::Wait) {
-    out.text(lesson.prompt.wait_text, kWaitTextId,
-             Rect{panel.x0 + 20.0f, panel.y0 + 31.0f, panel.x1 - 20.0f, panel.y1 - 31.0f}, 20.0f, 0.92f + 0.08f * p,
-             true, true);
   }
 
   if (state == PromptState::Options) {
     for (const auto& row : layout.option_rows) out.element(row.label, row.rect, row.available);
   }
-  if (line_continue) out.element(lesson.continue_label, layout.continue_button, true);
+  if (line_continue) out.element(layout.continue_label, layout.continue_button, true);
 }
 
 }  // namespace
@@ -271,13 +267,20 @@ FrameBefore remember_frame(const input::InputState& input, const SimState& sim) 
   };
 }
 
-void update_pulse(TutorialRuntime& lesson, input::Instant now) {
+void update_pulse(TutorialRuntime& lesson, input::Instant now, bool resting) {
   const bool pulsing = lesson.tool_highlight || lesson.element_highlight || !lesson.highlighted_cells.empty() ||
                        lesson.prompt.state == PromptState::Wait;
   if (!pulsing) {
     lesson.highlight_started.reset();
     lesson.highlight_phase = 0.0f;
     lesson.highlight_pulse = 0.0f;
+    return;
+  }
+  if (resting) {
+    // At the crest: the highlights and the wait bar stay at full strength.
+    lesson.highlight_started.reset();
+    lesson.highlight_phase = kRestPhase;
+    lesson.highlight_pulse = 1.0f;
     return;
   }
   float step = 0.0f;
@@ -377,9 +380,10 @@ void log_prompt_change(const TutorialRuntime& lesson, uint64_t& logged_serial) {
              {{"prompt", std::string(prompt_name(state))}, {"serial", std::to_string(logged_serial)}, {"text", text}});
 }
 
-void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edits, input::Instant now) {
+void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edits, input::Instant now,
+                      bool pulses_resting) {
   if (!core.tutorial) return;
-  update_pulse(*core.tutorial, now);
+  update_pulse(*core.tutorial, now, pulses_resting);
   flush_tutorial_actions(core);
   notify_changes(*core.tutorial, before, applied_edits, core.input, core.sim);
   if (core.tutorial) {
@@ -411,6 +415,7 @@ bool offer_pointer_event(TutorialRuntime& lesson, const input::WindowEvent& even
   if (!phase) return false;
   PointerEvent pointer{.phase = *phase, .viewport_width = viewport_width, .viewport_height = viewport_height};
   if (const auto* touch = std::get_if<we::Touch>(&event)) {
+    pointer.touch_id = touch->id;
     pointer.x = static_cast<float>(touch->x);
     pointer.y = static_cast<float>(touch->y);
   } else {

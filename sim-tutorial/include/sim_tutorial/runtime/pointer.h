@@ -21,6 +21,8 @@ struct PointerEvent {
   float y = 0.0f;
   float viewport_width = 0.0f;
   float viewport_height = 0.0f;
+  // Which finger a touch phase belongs to; unused for the mouse button.
+  uint64_t touch_id = 0;
 };
 
 constexpr bool is_press(PointerPhase phase) {

@@ -17,6 +17,7 @@
 #include "sim_tutorial/types/events.h"
 #include "sim_tutorial/types/layout.h"
 #include "sim_tutorial/types/prompt.h"
+#include "sim_tutorial/types/text_fit.h"
 #include "sim_tutorial/types/vectors_check.h"
 
 // A running lesson: pulls the script's events until something must be shown or waited
@@ -82,15 +83,25 @@ class TutorialRuntime {
   void set_sim_running(bool running);
 
   // Offers a pointer event to the panel before the editor sees it. Returns whether it is
-  // consumed: presses on the panel always are; a release on the panel acknowledges a Line
-  // or chooses an option; a release during a Wait goes on to the editor.
+  // consumed. A press or touch that begins on the panel is the panel's to its end: its
+  // moves and its release are consumed wherever they happen, and a release on the panel
+  // acknowledges a Line or chooses an option. Everything else, the release of a stroke
+  // begun elsewhere included, goes on to the editor, so every gesture ends where it began.
   bool intercept_pointer_event(const PointerEvent& event);
 
   // Whether the point lies on the panel (edges included); false while nothing is shown.
   bool captures_pointer(float x, float y, float viewport_width, float viewport_height) const;
 
-  // The panel's geometry for the current prompt in a viewport of that size.
+  // The panel's geometry for the current prompt in a viewport of that size, with the text
+  // it shows laid out.
   types::TutorialLayout compute_layout(float viewport_width, float viewport_height) const;
+
+  // Pixel sizes of the panel's text: the prompt and the speaker, the button and row labels.
+  static constexpr float kTextSize = 20.0f;
+  static constexpr float kLabelSize = 18.0f;
+  // How the panel measures its text; the host sets the renderer's measure, so that the
+  // layout wraps exactly as the text is drawn.
+  types::TextMeasure text_measure = &types::monospace_text_width;
 
   // Read by the host and the overlay; the host drains `actions` and writes the pulse.
   types::TutorialPrompt prompt;
@@ -139,8 +150,19 @@ class TutorialRuntime {
   void refresh_stopped_hint();
   void replace_highlighted_cells(std::vector<sim_core::cell::Cell> cells);
   void restart_pulse();
-  bool release_on_line(const types::TutorialLayout& layout, float x, float y);
-  bool release_on_options(const types::TutorialLayout& layout, float x, float y);
+  void release_on_line(const types::TutorialLayout& layout, float x, float y);
+  void release_on_options(const types::TutorialLayout& layout, float x, float y);
+
+  // The prompt's text wrapped for a panel width, kept until the prompt or the width changes.
+  struct WrappedPrompt {
+    uint64_t serial = 0;
+    types::PromptState state = types::PromptState::Idle;
+    std::size_t text_size = 0;
+    float width = 0.0f;
+    types::TextMeasure measure = nullptr;
+    std::vector<std::string> lines;
+  };
+  const std::vector<std::string>& wrapped_prompt_text(float text_width) const;
 
   parse::Runner runner_;
   types::VectorsChecker checker_;
@@ -153,6 +175,13 @@ class TutorialRuntime {
   bool sim_running_ = true;
   // While the stopped hint shows: the element highlight it replaced.
   std::optional<std::optional<uint8_t>> hidden_element_highlight_;
+  mutable std::optional<WrappedPrompt> wrapped_;
+  // The gestures that began on the panel and have not ended: the left button, and the
+  // fingers by id.
+  bool owns_button_ = false;
+  std::vector<uint64_t> owned_touches_;
+  // The prompt the last press on the panel found; a release acts only on that one.
+  uint64_t pressed_prompt_serial_ = 0;
 };
 
 }  // namespace sim_tutorial::runtime

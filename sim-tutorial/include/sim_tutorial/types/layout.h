@@ -21,11 +21,23 @@ struct OptionRow {
 };
 
 struct TutorialLayout {
-  std::vector<OptionRow> option_rows;  // Options only, in option order
+  // Options only, in option order: the rows that fit on the panel, labels shortened to
+  // their row.
+  std::vector<OptionRow> option_rows;
   Rect panel;
   bool has_continue = false;
   float content_height = 0.0f;  // before clamping to the window
   Rect continue_button;         // only meaningful when `has_continue`
+  std::string continue_label;   // shortened to the button
+  // The speaker's name over a Line's text, shortened to the row; empty without one.
+  std::string speaker;
+  Rect speaker_row;
+  // A Line's or a Wait's text as drawn: the wrapped lines that fit in `text_area`, each
+  // `line_height` tall, centred in it; the last shown line ends in an ellipsis when more
+  // were cut.
+  std::vector<std::string> text_lines;
+  Rect text_area;
+  float line_height = 0.0f;
 };
 
 }  // namespace sim_tutorial::types

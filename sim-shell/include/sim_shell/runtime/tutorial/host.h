@@ -27,12 +27,12 @@ using sim_tutorial::runtime::TutorialRuntime;
 
 inline constexpr std::string_view kLogTarget = "sim_shell::runtime::core::tutorial";
 
-// Ordering ids of the panel's text blocks; option row i is kOptionLabelId + i.
+// Ordering ids of the panel's text blocks; option row i is kOptionLabelId + i, line k of
+// the prompt's text kPromptLineId + k.
 inline constexpr uint64_t kSpeakerTextId = 20;
-inline constexpr uint64_t kLineTextId = 30;
 inline constexpr uint64_t kContinueLabelId = 40;
-inline constexpr uint64_t kWaitTextId = 50;
 inline constexpr uint64_t kOptionLabelId = 100;
+inline constexpr uint64_t kPromptLineId = 1000;
 
 // What the frame update notes before it applies the frame's commands, so that the
 // lesson can be told afterwards what changed.
@@ -52,8 +52,9 @@ constexpr sim_core::cell::Connections map_connections(uint8_t connections) {
 }
 
 // Advances the highlight pulse while something is highlighted or the lesson waits, so
-// `highlight_pulse` swings between 0.55 and 1.0; rests it at 0 otherwise.
-void update_pulse(TutorialRuntime& lesson, input::Instant now);
+// `highlight_pulse` swings between 0.55 and 1.0; holds it at its crest, 1.0, while
+// `resting` (no input for a while); rests it at 0 when nothing pulses.
+void update_pulse(TutorialRuntime& lesson, input::Instant now, bool resting);
 
 // Applies, in queue order, every action the lesson queued on the running lesson of
 // `core`.
@@ -74,11 +75,13 @@ void log_prompt_change(const TutorialRuntime& lesson, uint64_t& logged_serial);
 
 // The per-frame duties, once the frame's commands are applied: pulse, actions,
 // notifications and the pending condition; a lesson that has ended is then dropped.
-// `applied_edits` tells whether the frame's command list held an ApplyEdits.
-void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edits, input::Instant now);
+// `applied_edits` tells whether the frame's command list held an ApplyEdits;
+// `pulses_resting` holds the pulse still.
+void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edits, input::Instant now,
+                      bool pulses_resting);
 
-// Offers a left button press or release (at `cursor`, when known) or a touch start, end or
-// cancel to the panel. Returns whether the panel consumed it; other events never are.
+// Offers a left button press or release (at `cursor`, when known) or a touch phase to the
+// panel. Returns whether the panel consumed it; other events never are.
 bool offer_pointer_event(TutorialRuntime& lesson, const input::WindowEvent& event,
                          std::optional<sim_core::camera::Vec2> cursor, float viewport_width, float viewport_height);
 
