@@ -23,15 +23,6 @@ int64_t clamp_to_cell_range(int64_t v) {
   return std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
-// The cell column (or row) holding world coordinate p.
-int64_t cell_coordinate(float p) {
-  const float c = std::floor((p + 1.0f) / 2.0f);
-  // Far beyond the 32-bit cell range the float is still finite; clamp before converting.
-  if (c <= static_cast<float>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-  if (c >= static_cast<float>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return static_cast<int64_t>(c);
-}
-
 // The sub-range of [first, last] whose enlarged squares overlap [low, high] on one axis.
 struct AxisRange {
   int64_t first = 0;
@@ -51,35 +42,45 @@ AxisRange overlapping(int64_t first, int64_t last, float low, float high) {
 
 }  // namespace
 
+std::optional<WorldBounds> screen_world_bounds(const Camera& camera, float width, float height) {
+  namespace perspective = sim_core::camera::perspective;
+  const std::array<Vec2, 4> corners = {
+      perspective::unproject_screen_to_world(camera, width, height, 0.0f, 0.0f),
+      perspective::unproject_screen_to_world(camera, width, height, width, 0.0f),
+      perspective::unproject_screen_to_world(camera, width, height, width, height),
+      perspective::unproject_screen_to_world(camera, width, height, 0.0f, height),
+  };
+  for (const Vec2& p : corners) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+  }
+  WorldBounds bounds{corners[0].x, corners[0].x, corners[0].y, corners[0].y};
+  for (const Vec2& p : corners) {
+    bounds.min_x = std::min(bounds.min_x, p.x);
+    bounds.max_x = std::max(bounds.max_x, p.x);
+    bounds.min_y = std::min(bounds.min_y, p.y);
+    bounds.max_y = std::max(bounds.max_y, p.y);
+  }
+  return bounds;
+}
+
+int64_t cell_coordinate(float p) {
+  const float c = std::floor((p + 1.0f) / 2.0f);
+  // Far beyond the 32-bit cell range the float is still finite; clamp before converting.
+  if (c <= static_cast<float>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (c >= static_cast<float>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return static_cast<int64_t>(c);
+}
+
 void visible_cells_into(const Camera& camera, float width, float height, std::vector<Cell>& out) {
   out.clear();
   const float w = width * kCullViewportScale;
   const float h = height * kCullViewportScale;
-  if (!(w > 0.0f) || !(h > 0.0f)) {
+  const std::optional<WorldBounds> bounds = w > 0.0f && h > 0.0f ? screen_world_bounds(camera, w, h) : std::nullopt;
+  if (!bounds) {
     out.push_back({0, 0});
     return;
   }
-  namespace perspective = sim_core::camera::perspective;
-  const std::array<Vec2, 4> corners = {
-      perspective::unproject_screen_to_world(camera, w, h, 0.0f, 0.0f),
-      perspective::unproject_screen_to_world(camera, w, h, w, 0.0f),
-      perspective::unproject_screen_to_world(camera, w, h, w, h),
-      perspective::unproject_screen_to_world(camera, w, h, 0.0f, h),
-  };
-  for (const Vec2& p : corners) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-      out.push_back({0, 0});
-      return;
-    }
-  }
-
-  float min_x = corners[0].x, max_x = corners[0].x, min_y = corners[0].y, max_y = corners[0].y;
-  for (const Vec2& p : corners) {
-    min_x = std::min(min_x, p.x);
-    max_x = std::max(max_x, p.x);
-    min_y = std::min(min_y, p.y);
-    max_y = std::max(max_y, p.y);
-  }
+  const float min_x = bounds->min_x, max_x = bounds->max_x, min_y = bounds->min_y, max_y = bounds->max_y;
   // The corner cells, widened by one cell on every side.
   const int64_t first_x = clamp_to_cell_range(cell_coordinate(min_x) - 1);
   const int64_t last_x = clamp_to_cell_range(cell_coordinate(max_x) + 1);

@@ -1,11 +1,14 @@
 #include "sim_shell/runtime/port_labels.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
 #include "sim_core/board/board_diff.h"
 #include "sim_core/camera/perspective.h"
+#include "sim_render/grid/visible_cells.h"
 
 namespace sim_shell::runtime {
 
@@ -21,26 +24,20 @@ constexpr float kMaxFontSize = 18.0f;
 // The label starts this far right of the cell's centre, in world units (a cell is 2).
 constexpr float kLabelOffset = 1.2f;
 
-// The cell range under the screen: the tilted view makes the screen a trapezoid on the
-// board, so its four corners bound it.
-sim_core::board::TileRect visible_tiles(const sim_core::camera::Camera& camera, float width, float height) {
-  const std::array<Vec2, 4> corners = {
-      perspective::unproject_screen_to_world(camera, width, height, 0.0f, 0.0f),
-      perspective::unproject_screen_to_world(camera, width, height, width, 0.0f),
-      perspective::unproject_screen_to_world(camera, width, height, 0.0f, height),
-      perspective::unproject_screen_to_world(camera, width, height, width, height),
+// The tiles under the screen, one cell wider on every side for labels that reach in; absent
+// when the view has no finite footprint on the board.
+std::optional<sim_core::board::TileRect> visible_tiles(const sim_core::camera::Camera& camera, float width,
+                                                       float height) {
+  const std::optional<sim_render::grid::WorldBounds> bounds =
+      sim_render::grid::screen_world_bounds(camera, width, height);
+  if (!bounds) return std::nullopt;
+  const auto tile = [](float world, int64_t widen) {
+    const int64_t cell = std::clamp<int64_t>(sim_render::grid::cell_coordinate(world) + widen,
+                                             std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    return sim_core::board::tile_coordinate(static_cast<int32_t>(cell));
   };
-  float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
-  for (const Vec2& corner : corners) {
-    x0 = std::min(x0, corner.x);
-    x1 = std::max(x1, corner.x);
-    y0 = std::min(y0, corner.y);
-    y1 = std::max(y1, corner.y);
-  }
-  // World x = 2 * cell x; one more cell each side for labels that reach in.
-  const auto cell_at = [](float world) { return static_cast<int32_t>(std::floor(world * 0.5f + 0.5f)); };
-  return {sim_core::board::tile_coordinate(cell_at(x0) - 1), sim_core::board::tile_coordinate(cell_at(y0) - 1),
-          sim_core::board::tile_coordinate(cell_at(x1) + 1), sim_core::board::tile_coordinate(cell_at(y1) + 1)};
+  return sim_core::board::TileRect{tile(bounds->min_x, -1), tile(bounds->min_y, -1), tile(bounds->max_x, 1),
+                                   tile(bounds->max_y, 1)};
 }
 
 }  // namespace
@@ -53,10 +50,11 @@ void append_port_labels(const sim_core::board::Board& board, const sim_core::cam
     return;
   }
   const float font_size = std::clamp(cell_pixels * kFontPerCell, kMinFontSize * density, kMaxFontSize * density);
+  const std::optional<sim_core::board::TileRect> tiles = visible_tiles(camera, width, height);
+  if (!tiles) return;
   size_t added = 0;
   sim_core::board::for_each_cell_in_tiles(
-      board, visible_tiles(camera, width, height),
-      [&](sim_core::cell::Cell cell, const sim_core::board::BoardCell& value) {
+      board, *tiles, [&](sim_core::cell::Cell cell, const sim_core::board::BoardCell& value) {
         if (added == kMaxPortLabels || !value.port || value.port->label.empty()) return;
         const Vec2 at = perspective::project_world_to_screen(
             camera, width, height, 2.0f * static_cast<float>(cell.x) + kLabelOffset, 2.0f * static_cast<float>(cell.y));
