@@ -5,7 +5,7 @@
 // - BM_WarmFrameLabels: steady frames with every cache warm; counts rasterisations per
 //   frame, which must be 0.
 // - BM_WarmFrameLabelsCameraMove: the camera moving inside one cell, also 0 rasterisations.
-// - BM_PortLabelsOnScreen/1000: a board of 1,000 labelled ports, all on screen at the
+// - BM_PortLabelsOnScreen/N: a board of N labelled ports (250 and 1,000), all on screen at the
 //   smallest zoom that labels them: the labels are found and laid out, and the frame's
 //   label work (atlas packing, vertices) done, with the caches warm.
 
@@ -114,6 +114,6 @@ void BM_PortLabelsOnScreen(benchmark::State& state) {
   state.counters["rasterized_per_frame"] =
       benchmark::Counter(static_cast<double>(rasterized), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PortLabelsOnScreen)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PortLabelsOnScreen)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
