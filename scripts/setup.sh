@@ -41,6 +41,8 @@ APT_PACKAGES=(
   # metainfo and MIME type, and the Debian package with its dependencies and lint.
   librsvg2-bin=2.54.7+dfsg-1~deb12u2
   scdoc=1.11.2-1
+  yosys=0.23-6
+  iverilog=11.0-1.1+b1
   desktop-file-utils=0.26-1
   appstream=0.16.1-2+b1
   shared-mime-info=2.2-1

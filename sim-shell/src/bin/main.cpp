@@ -203,7 +203,11 @@ int main(int argc, char** argv) {
   // the board it has.
   if (parsed->board_file) {
     log::info(kEntryLogTarget, "board file requested", {{"path", *parsed->board_file}});
-    loop->proxy()->send_event(runtime::read_board_file(*parsed->board_file));
+    if (runtime::is_design_file(*parsed->board_file)) {
+      runtime::spawn_board_file_import(loop->proxy(), *parsed->board_file);
+    } else {
+      loop->proxy()->send_event(runtime::read_board_file(*parsed->board_file));
+    }
   }
   if (lesson) {
     log::info(kEntryLogTarget, "lesson requested", {{"title", lesson->title}});

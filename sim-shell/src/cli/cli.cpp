@@ -10,9 +10,11 @@
 #include "sim_shell/cli/apply_batch.h"
 #include "sim_shell/cli/edit_objects.h"
 #include "sim_shell/cli/host.h"
+#include "sim_shell/cli/layout.h"
 #include "sim_shell/cli/lesson.h"
 #include "sim_shell/cli/read_input.h"
 #include "sim_shell/cli/simulate.h"
+#include "sim_shell/cli/synth.h"
 #include "sim_shell/cli/vectors.h"
 #include "sim_shell/lessons/course.h"
 #include "sim_shell/runtime/default_board.h"
@@ -34,6 +36,10 @@ constexpr std::string_view kUsage = R"(Usage:
   kelvari-cli simulate BOARD [--ticks N] [--toggle X,Y@T]... [--probe X,Y]...
                        [--format text|json] [--vcd FILE]
   kelvari-cli test BOARD VECTORS [--vcd FILE]
+  kelvari-cli layout NETLIST [--format yosys-json|blif|bench] [--top MODULE]
+                     [--clock PORT:PERIOD]... [--on PORT]... [--check N] [-o BOARD]
+  kelvari-cli synth DESIGN.v... [--top MODULE] [--timeout S] [--clock PORT:PERIOD]...
+                    [--on PORT]... [--check N] [-o BOARD]
   kelvari-cli lesson check FILE
   kelvari-cli lesson run FILE [--input STEPS]
   kelvari-cli host lesson DIR_OR_NAME | restore | suspend | resume
@@ -112,6 +118,24 @@ Usage:
         tick 13: OUT expected 0, got 1 (vectors line 4)
       --vcd FILE writes the port levels as simulate --vcd does, up to the
         last row or to the failing tick.
+  kelvari-cli layout NETLIST [--format yosys-json|blif|bench] [--top MODULE]
+                     [--clock PORT:PERIOD]... [--on PORT]... [--check N] [-o BOARD]
+      Lay a gate netlist out as a working board (version 1, on standard output
+      unless -o): inputs as input ports on the west edge, outputs as output
+      ports on the east edge, in bit order, labelled with the bit names
+      (a[0], clk); one power port VDD. The format comes from the name's
+      ending (.json, .blif, .bench) unless --format names it; --top chooses
+      the module. Prints one line on standard error:
+          layout: 6 gates, 0 flip-flops, 12 transistors, 282 cells, 23 x 21, 1 ms
+      --clock PORT:PERIOD makes an input a clock port, PERIOD ticks per phase.
+      --on PORT starts an input switched on (a reset).
+      --check N runs the board beside the design's unit-delay gate model for
+        N random input vectors and fails at the first tick they differ.
+  kelvari-cli synth DESIGN.v... [--top MODULE] [--timeout S] [layout options]
+      Synthesise Verilog with Yosys (found on PATH or named by KELVARI_YOSYS)
+      into the gates layout builds, then lay it out. Yosys runs as a child
+      process in a private temporary directory, at most S seconds (default
+      300); when it fails, its own error lines are printed.
   kelvari-cli lesson check FILE
       Compile a lesson script as the program does and check that it can
       start (it has a node titled "Start"). Prints every node title, one per
@@ -224,6 +248,12 @@ Exit status:
   2  usage error, an unreadable STEPS file, or an unknown step (reported
      when it is reached; what came before stays printed)
   3  run: the steps ran out before the lesson finished
+  layout and synth:
+  0  the board was written
+  1  the design is refused: a netlist error (FILE:LINE: what is wrong), an
+     unsupported cell type, a synthesis error or time-out, a --clock or --on
+     naming no input, or a --check that found a difference
+  2  usage error, an unreadable file, an unwritable -o BOARD, or no yosys
   host:
   0  the answer is "ok"
   1  another answer, an unreadable lesson, or no running Kelvari
@@ -413,6 +443,8 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
   if (command == "simulate") return run_simulate_command(rest, in, out, err, env);
   if (command == "test") return run_test_command(rest, in, out, err, env);
   if (command == "lesson") return run_lesson(rest, in, out, err);
+  if (command == "layout") return run_layout(rest, in, out, err);
+  if (command == "synth") return run_synth(rest, out, err, env);
   if (command == "host") return run_host(rest, out, err, env, lessons::installed_course_directory());
   return usage_error(err, "unknown command \"" + command + "\"");
 }

@@ -52,11 +52,6 @@ std::vector<std::string> kdialog_arguments(DialogKind kind, const DialogRequest&
   return arguments;
 }
 
-bool is_executable_file(const std::filesystem::path& candidate) {
-  struct stat info {};
-  return ::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0;
-}
-
 // Closes a descriptor once, whatever path the code takes.
 struct OwnedFd {
   int fd = -1;
@@ -75,21 +70,6 @@ std::string_view helper_program(DialogHelper helper) { return helper == DialogHe
 
 std::vector<std::string> helper_arguments(DialogHelper helper, DialogKind kind, const DialogRequest& request) {
   return helper == DialogHelper::Zenity ? zenity_arguments(kind, request) : kdialog_arguments(kind, request);
-}
-
-std::optional<std::filesystem::path> find_program_on_path(std::string_view program, std::string_view path_variable) {
-  if (program.empty() || program.find('/') != std::string_view::npos) return std::nullopt;
-  size_t start = 0;
-  while (start <= path_variable.size()) {
-    size_t end = path_variable.find(':', start);
-    if (end == std::string_view::npos) end = path_variable.size();
-    const std::string_view directory = path_variable.substr(start, end - start);
-    const std::filesystem::path candidate =
-        (directory.empty() ? std::filesystem::path(".") : std::filesystem::path(directory)) / program;
-    if (is_executable_file(candidate)) return candidate;
-    start = end + 1;
-  }
-  return std::nullopt;
 }
 
 BackendResult helper_result(std::optional<int> exit_status, std::string_view standard_output) {

@@ -170,6 +170,9 @@ void App::user_event(WindowShell& /*shell*/, UserEvent event) {
           board_exported(payload);
         } else if constexpr (std::is_same_v<Payload, ue::ProbesSaved>) {
           probes_saved(payload);
+        } else if constexpr (std::is_same_v<Payload, ue::DesignLayoutStarted>) {
+          core.busy_note = std::string(kDesignLayoutNote) + payload.name + "\u2026";
+          request_redraw();
         } else {
           static_assert(std::is_same_v<Payload, ue::LessonImported>);
           apply_imported_lesson(std::move(payload));
@@ -209,6 +212,10 @@ void App::handle_board_io_action(input::BoardIoAction action) {
 }
 
 void App::board_imported(ue::BoardImported imported) {
+  if (core.busy_note) {
+    core.busy_note.reset();
+    request_redraw();
+  }
   switch (imported.outcome) {
     case ue::BoardImported::Outcome::Cancelled: break;
     case ue::BoardImported::Outcome::Failed: log::warn(kAppLogTarget, "board import failed: " + imported.text); break;

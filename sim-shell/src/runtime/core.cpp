@@ -204,6 +204,7 @@ FrameInput AppCore::frame_input() {
     append_lesson_badge(view.width, view.height, density, lesson_panel, frame_overlay_quads, frame_overlay_text_blocks);
   }
   append_probe_strip(view, lesson_panel);
+  if (busy_note) append_busy_note(view);
   frame.overlay = sim_render::frame::Overlay{.quads = frame_overlay_quads,
                                              .texts = frame_overlay_texts,
                                              .text_blocks = frame_overlay_text_blocks,
@@ -228,6 +229,28 @@ FrameInput AppCore::frame_input() {
                                                .touch_input = input.input_source == input::InputSource::Touch,
                                            });
   return frame;
+}
+
+void AppCore::append_busy_note(Viewport view) {
+  const float h = std::clamp(0.03f * view.height, 14.0f, 28.0f) * 1.6f;
+  const float w = std::min(view.width, 40.0f * h);
+  const float x0 = 0.5f * (view.width - w);
+  const float y0 = 0.02f * view.height;
+  frame_overlay_quads.push_back(
+      sim_render::frame::OverlayQuad{0.05f, 0.07f, 0.09f, 0.85f, {x0, y0, x0 + w, y0 + h}, 0.0f});
+  sim_render::frame::OverlayTextBlock block;
+  block.text = *busy_note;
+  block.ordering_id = 0;
+  block.x0 = x0;
+  block.x1 = x0 + w;
+  block.y0 = y0;
+  block.y1 = y0 + h;
+  block.font_size = h / 1.6f;
+  block.opacity = 1.0f;
+  block.wrap = sim_render::frame::kWrapOn;
+  block.align_h = sim_render::frame::align_value(sim_render::frame::HorizontalAlign::Centre);
+  block.align_v = sim_render::frame::align_value(sim_render::frame::VerticalAlign::Middle);
+  frame_overlay_text_blocks.push_back(std::move(block));
 }
 
 std::optional<probes::StripLayout> AppCore::probe_strip_layout(Viewport view,

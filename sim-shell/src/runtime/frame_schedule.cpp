@@ -90,6 +90,7 @@ PictureState picture_state(const AppCore& core) {
       .probes_revision = core.probes.revision,
       .probed_tick = core.probes.probes.empty() ? 0 : core.sim.electrical.tick,
       .portrait = core.portrait,
+      .busy_note = core.busy_note,
       .density = core.density,
       .viewport_width = view.width,
       .viewport_height = view.height,

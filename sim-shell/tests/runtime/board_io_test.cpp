@@ -142,13 +142,18 @@ class BoardIoTest : public ::testing::Test {
   std::unique_ptr<App> app;
 };
 
+// Import also offers designs, which it lays out as boards; export writes board files only.
 TEST_F(BoardIoTest, DialogsAskForBoardFilesAndExportSuggestsBoardJson) {
   choose({BoardIoAction::Import, BoardIoAction::Export});
   ASSERT_TRUE(dialog->wait_shown(2));
   deliver_next();
   deliver_next();
   for (const auto& [kind, request] : dialog->shown()) {
-    ASSERT_EQ(request.filters.size(), 1u);
+    ASSERT_EQ(request.filters.size(), kind == "open" ? 3u : 1u) << kind;
+    if (kind == "open") {
+      EXPECT_EQ(request.filters[1].extensions, (std::vector<std::string>{"v", "sv"}));
+      EXPECT_EQ(request.filters[2].extensions, (std::vector<std::string>{"blif", "bench"}));
+    }
     EXPECT_EQ(request.filters[0].name, "JSON");
     EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"json"});
     EXPECT_EQ(request.initial_name, kind == "save" ? std::optional<std::string>("board.json") : std::nullopt) << kind;
@@ -378,6 +383,47 @@ TEST_F(BoardIoTest, ResetBoardRestoresTheBuiltInBoardAndKeepsThePreviousOnlyAsBa
   deliver_next();
   EXPECT_EQ(read_file(app->autosave_path), sim_core::board::to_json(default_board()));
   EXPECT_EQ(read_file(platform::autosave_backup_path(app->autosave_path)), before_reset);
+}
+
+}  // namespace
+}  // namespace sim_shell::runtime
+
+namespace sim_shell::runtime {
+namespace {
+
+// A design picked in the Import dialog is announced, laid out in the background and then
+// loads as a board file does; the heads-up note lasts until its board arrives. A design
+// that cannot be laid out is one warning and changes nothing.
+TEST_F(BoardIoTest, ADesignIsLaidOutAndLoadsAsABoardFile) {
+  write_file(dir / "nand.bench", "INPUT(a)\nINPUT(b)\nOUTPUT(y)\ny = NAND(a, b)\n");
+  write_file(dir / "bad.bench", "INPUT(a)\nOUTPUT(y)\ny = MAJ(a, a, a)\n");
+  dialog->choice = dir / "nand.bench";
+  choose({BoardIoAction::Import});
+  deliver_next();
+  ASSERT_TRUE(app->core.busy_note);
+  EXPECT_EQ(*app->core.busy_note, "Laying out nand.bench\u2026");
+  const FrameInput frame = app->core.frame_input();
+  bool shown = false;
+  for (const auto& block : frame.overlay.text_blocks) shown = shown || block.text == *app->core.busy_note;
+  EXPECT_TRUE(shown);
+  deliver_next();
+  EXPECT_FALSE(app->core.busy_note);
+  auto board = sim_core::board::from_json(board_text());
+  ASSERT_TRUE(board) << board.error().message();
+  size_t ports = 0;
+  for (const auto& entry : board->cells()) ports += entry.value.port ? 1 : 0;
+  EXPECT_EQ(ports, 4u);  // a, b, y and the power port
+
+  const std::string before = board_text();
+  LogCapture log;
+  const ue::BoardImported refused = read_board_file(dir / "bad.bench");
+  ASSERT_EQ(refused.outcome, ue::BoardImported::Outcome::Failed);
+  EXPECT_EQ(refused.text, (dir / "bad.bench").string() + ":3: unsupported gate types: MAJ");
+  proxy->send_event(refused);
+  deliver_next();
+  EXPECT_EQ(board_text(), before);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0], "WARN sim_shell::runtime::app board import failed: " + refused.text);
 }
 
 }  // namespace

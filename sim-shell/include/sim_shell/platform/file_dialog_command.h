@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim_shell/platform/file_dialog.h"
+#include "sim_shell/platform/program_search.h"
 
 // File dialogs shown by a desktop helper program (zenity, kdialog). The helper runs from
 // an argument vector, never through a shell, so a path is never interpreted as a command;
@@ -21,11 +22,6 @@ std::string_view helper_program(DialogHelper helper);
 
 // The full argument vector, the program name first.
 std::vector<std::string> helper_arguments(DialogHelper helper, DialogKind kind, const DialogRequest& request);
-
-// The first executable regular file named `program` in the directories of `path_variable`
-// (colon-separated; an empty entry means the working directory). A name with a slash is
-// not searched.
-std::optional<std::filesystem::path> find_program_on_path(std::string_view program, std::string_view path_variable);
 
 // Status 0 with a path printed: chosen (one trailing newline removed); 1, or 0 with
 // nothing printed: cancelled; anything else, or a signal: no dialog.

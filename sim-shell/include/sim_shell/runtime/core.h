@@ -49,6 +49,8 @@ inline constexpr float kMaxDensity = 4.0f;
 
 // The message that covers the window while it is taller than wide.
 inline constexpr std::string_view kPortraitMessage = "Switch to landscape mode to play.";
+// The note while a design is laid out: the prefix, then the file's name.
+inline constexpr std::string_view kDesignLayoutNote = "Laying out ";
 // The zoom counts as easing (the toolbox dims) until it is this close to its target.
 inline constexpr float kZoomSettledDistance = 0.05f;
 
@@ -98,6 +100,8 @@ struct AppCore {
   probes::ProbeHistory probe_history;
   // The running lesson, from its LessonImported event until it ends or is replaced.
   std::optional<sim_tutorial::runtime::TutorialRuntime> tutorial;
+  // Shown at the top of the window while a design is laid out in the background.
+  std::optional<std::string> busy_note;
   // The lesson prompt last written to the log.
   uint64_t tutorial_logged_prompt = 0;
   // The running lesson's vectors tables (by name) and the course's lesson after it.
@@ -193,6 +197,7 @@ struct AppCore {
   // Adds the waveform strip of the probes to the frame's overlay lists, below
   // `lesson_panel` when a lesson shows one, unless a picker or the settings menu is open.
   void append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel);
+  void append_busy_note(Viewport view);
   // Submits one frame. `window_size` is the window's inner size read at the start of the
   // frame (absent without a window); a lost or suboptimal surface is reconfigured to it.
   void present(std::optional<PhysicalSize> window_size);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "sim_shell/input/input_state.h"
 
@@ -34,6 +35,7 @@ struct PictureState {
   uint64_t probes_revision = 0;
   uint64_t probed_tick = 0;
   bool portrait = false;
+  std::optional<std::string> busy_note;
   float density = 1.0f;
   float viewport_width = 0.0f;
   float viewport_height = 0.0f;

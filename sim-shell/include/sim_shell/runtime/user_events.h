@@ -31,6 +31,10 @@ struct BoardImported {
   std::string text;  // the file's text when Loaded, the error text when Failed
   std::optional<bool> start_running;
 };
+// A design file is being synthesised and laid out; its BoardImported follows.
+struct DesignLayoutStarted {
+  std::string name;
+};
 struct LessonImported {
   std::string board_text;
   std::optional<std::string> script_text;
@@ -59,6 +63,6 @@ struct BoardExported {
 
 using UserEvent = std::variant<user_events::GpuReady, user_events::AutosaveFinished, user_events::RestoreBoard,
                                user_events::BoardImported, user_events::LessonImported, user_events::SetSuspended,
-                               user_events::BoardExported, user_events::ProbesSaved>;
+                               user_events::BoardExported, user_events::ProbesSaved, user_events::DesignLayoutStarted>;
 
 }  // namespace sim_shell::runtime
