@@ -41,6 +41,7 @@
 #include "sim_core/camera/perspective.h"
 #include "sim_render/toolbox/layout.h"
 #include "sim_shell/input/toolbox_bridge.h"
+#include "sim_shell/lessons/lesson.h"
 #include "sim_shell/runtime/app.h"
 
 namespace sim_shell::runtime {
@@ -92,6 +93,8 @@ ue::LessonImported lesson_event(const std::string& name) {
   lesson.script_text = read_text(dir / "lesson.txt");
   const nlohmann::json meta = nlohmann::json::parse(read_text(dir / "lesson.json"), nullptr, false);
   lesson.start_running = meta.is_object() && meta.value("start_running", false);
+  auto tables = sim_shell::lessons::read_vectors_tables(dir);
+  if (tables) lesson.tables = std::move(*tables);
   return lesson;
 }
 
