@@ -102,9 +102,11 @@ struct LayerTexts {
   }
 };
 
+// Never destroyed: a save still writing on its own thread while the process exits must
+// not find the table gone.
 const LayerTexts& layer_texts() {
-  static const LayerTexts texts;
-  return texts;
+  static const LayerTexts* const texts = new LayerTexts();
+  return *texts;
 }
 
 template <typename Integer>
@@ -226,6 +228,22 @@ void prefer_huge_pages(std::string& out) {
 #endif
 }
 
+// The document around the cells, with `flush` given the text after every cell so that a
+// writer can hand it on in pieces.
+template <typename Flush>
+void write_document(std::string& out, const Board& board, const LayerTexts& texts, Flush&& flush) {
+  out += "{\n  \"version\": 1,\n  \"cells\": [";
+  bool first = true;
+  board.cells().for_each_row_major([&](Cell c, const BoardCell& contents) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    append_cell(out, c, contents, texts);
+    flush(out);
+  });
+  if (!first) out += "\n  ";
+  out += "]\n}";
+}
+
 }  // namespace
 
 std::string to_json(const Board& board) {
@@ -236,16 +254,22 @@ std::string to_json(const Board& board) {
   std::string out;
   out.reserve(bound);
   prefer_huge_pages(out);
-  out += "{\n  \"version\": 1,\n  \"cells\": [";
-  bool first = true;
-  board.cells().for_each_row_major([&](Cell c, const BoardCell& contents) {
-    out += first ? "\n" : ",\n";
-    first = false;
-    append_cell(out, c, contents, texts);
-  });
-  if (!first) out += "\n  ";
-  out += "]\n}";
+  write_document(out, board, texts, [](std::string&) {});
   return out;
+}
+
+void to_json_pieces(const Board& board, size_t piece_bytes, const std::function<bool(std::string_view)>& sink) {
+  const LayerTexts& texts = layer_texts();
+  std::string out;
+  // One cell's text never exceeds a few kilobytes, so the buffer never grows past this.
+  out.reserve(piece_bytes + 4096);
+  bool stopped = false;
+  write_document(out, board, texts, [&](std::string& text) {
+    if (stopped || text.size() < piece_bytes) return;
+    stopped = !sink(text);
+    text.clear();
+  });
+  if (!stopped && !out.empty()) sink(out);
 }
 
 }  // namespace sim_core::board

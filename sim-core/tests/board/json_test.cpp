@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board_test_util.h"
+#include "sim_core/board/generate.h"
 #include "sim_core/board/json.h"
 
 namespace sim_core::board::testing {
@@ -183,6 +185,31 @@ TEST(BoardJsonWriteTest, EmptyBoard) {
   const Board read = read_ok(to_json(Board{}));
   EXPECT_EQ(read.size(), 0u);
   EXPECT_EQ(read.revision(), 0u);
+}
+
+// The pieces join to the very text to_json makes, none much longer than asked, and a sink
+// that refuses one gets no more.
+TEST(BoardJsonWriteTest, PiecesJoinToTheWholeText) {
+  const Board large = sim_core::board::generate_board({3'000, true});
+  for (const Board* board : {&large, static_cast<const Board*>(nullptr)}) {
+    const Board empty;
+    const Board& b = board ? *board : empty;
+    std::string joined;
+    size_t pieces = 0;
+    size_t longest = 0;
+    to_json_pieces(b, 4096, [&](std::string_view piece) {
+      joined += piece;
+      ++pieces;
+      longest = std::max(longest, piece.size());
+      return true;
+    });
+    EXPECT_EQ(joined, to_json(b));
+    EXPECT_LT(longest, 4096u + 1024u);
+    if (board) EXPECT_GT(pieces, 1u);
+  }
+  size_t calls = 0;
+  to_json_pieces(large, 4096, [&](std::string_view) { return ++calls < 2; });
+  EXPECT_EQ(calls, 2u);
 }
 
 TEST(BoardJsonWriteTest, CellsInRowMajorOrder) {

@@ -3,12 +3,14 @@
 // posts lessons, a return to the user's board and suspension.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "sim_shell/control/socket.h"
 #include "sim_shell/lessons/course.h"
 #include "sim_shell/lessons/lesson.h"
+#include "sim_shell/platform/instance_lock.h"
 #include "sim_shell/runtime/app.h"
 #include "sim_shell/runtime/autosave.h"
 #include "sim_shell/runtime/board_io.h"
@@ -38,6 +41,20 @@ namespace command_line = sim_shell::runtime::command_line;
 namespace user_events = sim_shell::runtime::user_events;
 
 constexpr std::string_view kEntryLogTarget = "sim_app";
+// How long a hand-over waits for a Kelvari that holds the lock to start listening.
+constexpr std::chrono::milliseconds kListenWait{3000};
+
+// A log line made before logging is set up, kept until it is.
+struct EarlyRecord {
+  log::Level level = log::Level::Info;
+  std::string target;
+  std::string message;
+  std::vector<log::Field> fields;
+
+  static EarlyRecord of(const log::Record& record) {
+    return {record.level, std::string(record.target), std::string(record.message), record.fields};
+  }
+};
 
 int exit_with_error(const std::string& error) {
   log::error(kEntryLogTarget, "application exited with error", {{"error", error}});
@@ -68,11 +85,13 @@ sim_core::Expected<sim_shell::lessons::Lesson, std::string> load_lesson_argument
   return sim_shell::lessons::load_lesson(*directory);
 }
 
-// Another instance owns the socket: it gets the lesson or the board file, if there is one,
-// and keeps the only window. A board file is read here, as the Import JSON dialog's choice
-// is read; one that cannot be read never reaches the running instance.
+// Another instance owns the board: it gets the lesson or the board file, if there is one,
+// and keeps the only window. A board file goes by its canonical path and the running
+// instance reads it as Import JSON would; a path that names nothing never reaches it.
+// Nothing here logs: the log files belong to the window, so the hand-over speaks on
+// standard error alone.
 int hand_over(const std::optional<sim_shell::lessons::Lesson>& lesson, const std::optional<std::string>& board_file,
-              const std::filesystem::path& socket_path) {
+              const sim_core::Expected<std::filesystem::path, std::string>& socket_path) {
   std::optional<control::ControlRequest> request;
   std::string what;
   if (lesson) {
@@ -80,20 +99,33 @@ int hand_over(const std::optional<sim_shell::lessons::Lesson>& lesson, const std
                                        lesson->tables, lesson->next_lesson, lesson->course_name};
     what = "the lesson";
   } else if (board_file) {
-    runtime::user_events::BoardImported read = runtime::read_board_file(*board_file);
-    if (read.outcome != runtime::user_events::BoardImported::Outcome::Loaded) {
-      std::cerr << "kelvari: board import failed: " << read.text << '\n';
-      log::warn(kEntryLogTarget, "board import failed: " + read.text);
+    // The running instance reads the file itself, whatever its size; it gets the one
+    // path that names it, from wherever this was started.
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(*board_file, error);
+    if (error) {
+      std::cerr << "kelvari: board import failed: " << *board_file << ": " << error.message() << '\n';
       return 1;
     }
-    request = control::request::Open{std::move(read.text)};
+    request = control::request::Open{canonical.string(), {}};
     what = "the board file";
   } else {
     std::cerr << "Kelvari is already running\n";
-    log::info(kEntryLogTarget, "kelvari is already running", {{"socket", socket_path.string()}});
     return 1;
   }
-  auto answer = control::send_control_request(socket_path, control::encode_control_request(*request));
+  if (!socket_path) {
+    std::cerr << "kelvari: cannot hand " << what << " to the running Kelvari: " << socket_path.error() << '\n';
+    return 1;
+  }
+  const std::string encoded = control::encode_control_request(*request);
+  auto answer = control::send_control_request(*socket_path, encoded);
+  // A Kelvari that has just taken the lock may not listen yet.
+  const auto give_up = std::chrono::steady_clock::now() + kListenWait;
+  while (!answer && answer.error().kind == control::ClientError::Kind::NoInstance &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    answer = control::send_control_request(*socket_path, encoded);
+  }
   if (!answer) {
     std::cerr << "kelvari: cannot hand " << what << " to the running Kelvari: " << answer.error().message << '\n';
     return 1;
@@ -101,11 +133,6 @@ int hand_over(const std::optional<sim_shell::lessons::Lesson>& lesson, const std
   if (*answer != "ok") {
     std::cerr << "kelvari: the running Kelvari refused " << what << ": " << *answer << '\n';
     return 1;
-  }
-  if (lesson) {
-    log::info(kEntryLogTarget, "lesson handed to the running kelvari", {{"title", lesson->title}});
-  } else {
-    log::info(kEntryLogTarget, "board file handed to the running kelvari", {{"path", *board_file}});
   }
   return 0;
 }
@@ -131,15 +158,11 @@ int main(int argc, char** argv) {
     case command_line::CommandLine::Action::Run: break;
   }
 
-  runtime::logging::init_logging_native();
-  log::info(kEntryLogTarget, "kelvari starting", {{"version", KELVARI_VERSION}});
-
   std::optional<sim_shell::lessons::Lesson> lesson;
   if (parsed->lesson) {
     auto loaded = load_lesson_argument(*parsed->lesson);
     if (!loaded) {
       std::cerr << "kelvari: " << loaded.error() << '\n';
-      log::error(kEntryLogTarget, "lesson cannot be read", {{"error", loaded.error()}});
       return 1;
     }
     // The check a running window makes before it takes a lesson: started cold, a lesson
@@ -153,21 +176,45 @@ int main(int argc, char** argv) {
     lesson = std::move(*loaded);
   }
 
-  // The control socket is claimed before the window system starts, so a second instance
-  // leaves without opening a display.
-  std::optional<control::ControlListener> listener;
-  if (auto claimed = control::open_control_socket(sim_shell::platform::process_environment())) {
-    if (const auto* running = std::get_if<control::AlreadyRunning>(&*claimed))
-      return hand_over(lesson, parsed->board_file, running->path);
-    listener.emplace(std::get<control::ControlListener>(std::move(*claimed)));
+  // The lock on the user's data decides who runs the window: whoever cannot take it hands
+  // over to the one that has it, before logging or the window system start.
+  const sim_shell::platform::EnvLookup env = sim_shell::platform::process_environment();
+  const std::filesystem::path autosave_path = runtime::resolve_autosave_path(env);
+  auto instance_lock =
+      sim_shell::platform::InstanceLock::acquire(sim_shell::platform::instance_lock_path(autosave_path));
+  if (!instance_lock && instance_lock.error().kind == sim_shell::platform::InstanceLockError::Kind::HeldByAnother) {
+    return hand_over(lesson, parsed->board_file, control::control_socket_path(env));
   }
+
+  // The control socket is claimed before the window system starts, so a second instance
+  // (with other data, under the same user) leaves without opening a display. What the
+  // claim logs waits until it is known that this process keeps the window and its log.
+  std::vector<EarlyRecord> early_lines;
+  log::set_sink([&early_lines](const log::Record& record) { early_lines.push_back(EarlyRecord::of(record)); });
+  std::optional<control::ControlListener> listener;
+  std::optional<std::filesystem::path> running_socket;
+  if (auto claimed = control::open_control_socket(env)) {
+    if (const auto* running = std::get_if<control::AlreadyRunning>(&*claimed)) {
+      running_socket = running->path;
+    } else {
+      listener.emplace(std::get<control::ControlListener>(std::move(*claimed)));
+    }
+  }
+  log::set_sink(nullptr);
+  if (running_socket) return hand_over(lesson, parsed->board_file, *running_socket);
+
+  runtime::logging::init_logging_native();
+  log::info(kEntryLogTarget, "kelvari starting", {{"version", KELVARI_VERSION}});
+  if (!instance_lock) {
+    // A data directory that cannot hold the lock cannot hold the autosave either.
+    log::warn(kEntryLogTarget, "instance lock unavailable: " + instance_lock.error().message);
+  }
+  for (const EarlyRecord& line : early_lines) log::write({line.level, line.target, line.message, line.fields});
 
   auto event_loop = sim_shell::platform::sdl::SdlEventLoop::create();
   if (!event_loop) return exit_with_error(event_loop.error());
   std::unique_ptr<sim_shell::platform::sdl::SdlEventLoop> loop = std::move(*event_loop);
 
-  const std::filesystem::path autosave_path =
-      runtime::resolve_autosave_path(sim_shell::platform::process_environment());
   std::optional<sim_core::board::Board> restored = runtime::restore_board_from_store(autosave_path);
   const char* source = restored ? "autosave" : "default";
   sim_core::board::Board board = restored ? std::move(*restored) : runtime::default_board();
@@ -219,6 +266,8 @@ int main(int argc, char** argv) {
   auto outcome = loop->run(*app);
   // No request is taken once the loop has ended; the socket file goes with the server.
   server.reset();
+  // The last edit is written before the program ends, however the loop ended.
+  app->save_before_exit(runtime::Clock::now() + runtime::kExitSaveTimeout);
   if (!outcome) return exit_with_error(outcome.error());
   // How much drawing the session cost, for measuring the redraw policy.
   log::info(kEntryLogTarget, "frames drawn", {{"frames", std::to_string(app->core.frames_presented)}});

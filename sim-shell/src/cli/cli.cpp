@@ -286,7 +286,7 @@ int run_normalize(const std::vector<std::string>& args, std::istream& in, std::o
   if (args.size() != 1) return usage_error(err, "normalize takes one FILE");
   auto text = read_input(args[0], in);
   if (!text) {
-    err << text.error() << '\n';
+    err << read_input_error_text(args[0], text.error()) << '\n';
     return code(ExitCode::Usage);
   }
   auto board = sim_core::board::from_json(*text);
@@ -304,12 +304,12 @@ int run_apply(const std::vector<std::string>& args, std::istream& in, std::ostre
   }
   auto board_text = read_input(args[0], in);
   if (!board_text) {
-    err << board_text.error() << '\n';
+    err << read_input_error_text(args[0], board_text.error()) << '\n';
     return code(ExitCode::Usage);
   }
   auto edits_text = read_input(args[1], in);
   if (!edits_text) {
-    err << edits_text.error() << '\n';
+    err << read_input_error_text(args[1], edits_text.error()) << '\n';
     return code(ExitCode::Usage);
   }
   auto batch = parse_edit_objects(*edits_text);
@@ -366,7 +366,7 @@ int run_simulate_command(const std::vector<std::string>& args, std::istream& in,
   if (!parsed) return usage_error(err, parsed.error());
   auto text = read_input(parsed->board_path, in);
   if (!text) {
-    err << text.error() << '\n';
+    err << read_input_error_text(parsed->board_path, text.error()) << '\n';
     return code(ExitCode::Usage);
   }
   auto board = sim_core::board::from_json(*text);
@@ -383,17 +383,16 @@ int run_test_command(const std::vector<std::string>& args, std::istream& in, std
   if (!parsed) return usage_error(err, parsed.error());
   auto board_text = read_input(parsed->board_path, in);
   if (!board_text) {
-    err << board_text.error() << '\n';
+    err << read_input_error_text(parsed->board_path, board_text.error()) << '\n';
     return code(ExitCode::Usage);
   }
-  // One byte more than the limit shows that a table is too large.
-  auto vectors_text = read_input(parsed->vectors_path, in, kMaxVectorsBytes + 1);
-  if (!vectors_text) {
-    err << vectors_text.error() << '\n';
-    return code(ExitCode::Usage);
-  }
-  if (vectors_text->size() > kMaxVectorsBytes) {
+  auto vectors_text = read_input(parsed->vectors_path, in, kMaxVectorsBytes);
+  if (!vectors_text && vectors_text.error().kind == platform::FileReadError::Kind::TooLarge) {
     err << parsed->vectors_path << ": a vectors table may hold at most " << kMaxVectorsBytes << " bytes\n";
+    return code(ExitCode::Usage);
+  }
+  if (!vectors_text) {
+    err << read_input_error_text(parsed->vectors_path, vectors_text.error()) << '\n';
     return code(ExitCode::Usage);
   }
   auto board = sim_core::board::from_json(*board_text);

@@ -157,17 +157,9 @@ int run_layout(const std::vector<std::string>& args, std::istream& in, std::ostr
     err << path << ": cannot tell the netlist format from the name; give --format " << format_list() << '\n';
     return static_cast<int>(ExitCode::Usage);
   }
-  // Only a regular file: a pipe or a device could keep the read waiting for ever.
-  std::error_code status_error;
-  if (path != "-" && !std::filesystem::is_regular_file(path, status_error)) {
-    err << "cannot read " << path << ": " << (status_error ? status_error.message() : std::string("not a regular file"))
-        << '\n';
-    return static_cast<int>(ExitCode::Usage);
-  }
-  // One byte more than the readers accept shows that the file is too large.
-  auto text = read_input(path, in, sim_netlist::kMaxNetlistBytes + 1);
+  auto text = read_input(path, in, sim_netlist::kMaxNetlistBytes);
   if (!text) {
-    err << text.error() << '\n';
+    err << read_input_error_text(path, text.error()) << '\n';
     return static_cast<int>(ExitCode::Usage);
   }
   auto netlist = sim_netlist::read_netlist(*format, *text, path == "-" ? "<stdin>" : path, parsed->top);

@@ -42,10 +42,19 @@ int usage_error(std::ostream& err, const std::string& problem) {
 // Compact, UTF-8 as is; bytes that are not UTF-8 become U+FFFD rather than failing.
 std::string dump(const Json& record) { return record.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// The script's text, read no further than one byte past what the compiler accepts, so
-// an endless or huge input costs no more than that.
+// The script's text, read no further than what the compiler accepts, so an endless or
+// huge input costs no more than that; a larger one gets the compiler's own message, with
+// the file's real size when it is known.
 sim_core::Expected<std::string, std::string> read_script(const std::string& path, std::istream& in) {
-  return read_input(path, in, sim_tutorial::parse::kMaxScriptBytes + 1);
+  auto text = read_input(path, in, sim_tutorial::parse::kMaxScriptBytes);
+  if (text) return std::move(*text);
+  const platform::FileReadError& error = text.error();
+  if (error.kind != platform::FileReadError::Kind::TooLarge) {
+    return sim_core::Unexpected{read_input_error_text(path, error)};
+  }
+  const std::string size =
+      error.size ? std::to_string(*error.size) : "more than " + std::to_string(sim_tutorial::parse::kMaxScriptBytes);
+  return sim_core::Unexpected{sim_tutorial::parse::script_too_large_message(size)};
 }
 
 int run_check(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -74,11 +83,8 @@ int run_check(const std::vector<std::string>& args, std::istream& in, std::ostre
 // A board file for the lesson's checks; the failure is the message to print.
 sim_core::Expected<sim_core::board::Board, std::string> read_board_file(const std::filesystem::path& path) {
   std::istringstream no_input;
-  auto text = read_input(path.string(), no_input, lessons::kMaxBoardBytes + 1);
-  if (!text) return sim_core::Unexpected{text.error()};
-  if (text->size() > lessons::kMaxBoardBytes) {
-    return sim_core::Unexpected{path.string() + ": larger than " + std::to_string(lessons::kMaxBoardBytes) + " bytes"};
-  }
+  auto text = read_input(path.string(), no_input, lessons::kMaxBoardBytes);
+  if (!text) return sim_core::Unexpected{read_input_error_text(path.string(), text.error())};
   auto board = sim_core::board::from_json(*text);
   if (!board) return sim_core::Unexpected{path.string() + ": " + board.error().message()};
   return std::move(*board);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -40,16 +41,24 @@ sim_core::Expected<std::string, ClientError> send_control_request(const std::fil
                                                                   std::chrono::milliseconds timeout) {
   auto address = unix_address(path);
   if (!address) return failed(address.error());
-  auto connected = connect_unix(*address);
+  const auto deadline = Clock::now() + timeout;
+  auto connected = connect_unix(*address, deadline);
   if (!connected) {
     const int error = connected.error();
     if (error == ENOENT || error == ECONNREFUSED) {
       return Unexpected{ClientError{ClientError::Kind::NoInstance, "nothing listens on " + path.string()}};
     }
+    if (error == ETIMEDOUT) return failed("Kelvari did not take the connection in time");
     return failed(system_error_text("cannot connect to " + path.string(), error));
   }
   const int fd = connected->get();
-  const auto deadline = Clock::now() + timeout;
+  // Whoever listens must be us: a request may carry a whole lesson or a board's path, and
+  // its answer decides what the user is told.
+  const std::optional<uid_t> owner = peer_uid(fd);
+  if (!owner) return failed(system_error_text("cannot tell who listens on " + path.string(), errno));
+  if (*owner != ::getuid()) {
+    return failed(path.string() + " is served by another user (uid " + std::to_string(*owner) + "); nothing was sent");
+  }
 
   const std::string line = std::string(request) + "\n";
   std::size_t sent = 0;

@@ -6,6 +6,7 @@
 
 #include "sim_core/board/json.h"
 #include "sim_shell/lessons/lesson.h"
+#include "sim_shell/platform/bounded_file.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
 #include "sim_tutorial/types/vectors_check.h"
 
@@ -173,6 +174,11 @@ std::string_view request_name(const ControlRequest& request) {
 
 sim_core::Expected<ControlRequest, std::string> parse_control_request(std::string_view text) {
   if (text.size() > kMaxRequestBytes) return Unexpected{std::string("request too large")};
+  // The JSON reader takes a NUL byte for the end of its input and would ignore whatever
+  // follows; JSON text never holds one.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    return Unexpected{"invalid JSON: a NUL byte at offset " + std::to_string(nul)};
+  }
   FlatObjectReader reader;
   if (!Json::sax_parse(text.begin(), text.end(), &reader)) {
     return Unexpected{reader.error.empty() ? std::string("invalid JSON") : reader.error};
@@ -191,9 +197,12 @@ sim_core::Expected<ControlRequest, std::string> parse_control_request(std::strin
   } else if (*kind == "resume") {
     parsed = ControlRequest{request::Resume{}};
   } else if (*kind == "open") {
-    auto board = fields.text("board");
-    if (!board) return Unexpected{board.error()};
-    parsed = ControlRequest{request::Open{std::move(*board)}};
+    auto path = fields.text("path");
+    if (!path) return Unexpected{path.error()};
+    if (path->empty() || path->front() != '/' || path->find('\0') != std::string::npos) {
+      return Unexpected{std::string("\"path\" must be an absolute path")};
+    }
+    parsed = ControlRequest{request::Open{std::move(*path), {}}};
   } else {
     return Unexpected{"unknown request " + json_quoted(*kind) +
                       " (expected \"lesson\", \"restore\", \"suspend\", \"resume\" or \"open\")"};
@@ -215,9 +224,18 @@ std::string encode_control_request(const ControlRequest& request) {
     if (lesson->course_name) document[std::string(kCourseNameKey)] = *lesson->course_name;
     for (const auto& [name, text] : lesson->tables) document[std::string(kTablePrefix) + name] = text;
   } else if (const auto* open = std::get_if<request::Open>(&request)) {
-    document["board"] = open->board_text;
+    document["path"] = open->path;
   }
   return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::optional<std::string> read_request_files(ControlRequest& request) {
+  auto* open = std::get_if<request::Open>(&request);
+  if (open == nullptr) return std::nullopt;
+  auto text = platform::read_bounded_text_file(open->path, platform::kMaxBoardFileBytes);
+  if (!text) return "board import failed: " + text.error().message(open->path);
+  open->board_text = std::move(*text);
+  return std::nullopt;
 }
 
 std::optional<std::string> check_control_request(const ControlRequest& request) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -24,6 +25,30 @@ constexpr std::string_view kLockName = "control.lock";
 constexpr int kListenBacklog = 8;
 // Another instance holds the lock only while it claims the socket, a moment.
 constexpr std::chrono::milliseconds kLockWait{2000};
+// A live instance accepts at once; a listener that does not is treated as a failure.
+constexpr std::chrono::milliseconds kProbeTimeout{2000};
+
+// The runtime directory itself must be ours and closed to others' writes, as OpenSSH and
+// systemd demand: whoever may write there can move our directory aside and listen in
+// its place. A missing one is left to the mkdir below to report.
+std::optional<std::string> check_runtime_directory(const std::filesystem::path& directory) {
+  struct stat status {};
+  if (::stat(directory.c_str(), &status) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return system_error_text("cannot inspect " + directory.string(), errno);
+  }
+  if (!S_ISDIR(status.st_mode)) return directory.string() + " is not a directory";
+  if (status.st_uid != ::geteuid()) {
+    return "the runtime directory " + directory.string() + " belongs to another user (uid " +
+           std::to_string(status.st_uid) + ")";
+  }
+  if ((status.st_mode & 022) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    return "the runtime directory " + directory.string() + " may be written by other users (mode " + mode + ")";
+  }
+  return std::nullopt;
+}
 
 // The socket's directory, created for us alone, or an existing one that is ours alone.
 std::optional<std::string> prepare_directory(const std::filesystem::path& directory) {
@@ -88,6 +113,7 @@ ControlListener::~ControlListener() {
 sim_core::Expected<ClaimOutcome, std::string> claim_control_socket(const std::filesystem::path& path) {
   auto address = unix_address(path);
   if (!address) return Unexpected{address.error()};
+  if (auto problem = check_runtime_directory(path.parent_path().parent_path())) return Unexpected{*problem};
   if (auto problem = prepare_directory(path.parent_path())) return Unexpected{*problem};
   auto lock = lock_directory(path.parent_path());
   if (!lock) return Unexpected{lock.error()};
@@ -95,8 +121,14 @@ sim_core::Expected<ClaimOutcome, std::string> claim_control_socket(const std::fi
   struct stat status {};
   if (::lstat(path.c_str(), &status) == 0) {
     if (!S_ISSOCK(status.st_mode)) return Unexpected{path.string() + " exists and is not a socket"};
-    auto probe = connect_unix(*address);
-    if (probe) return ClaimOutcome{AlreadyRunning{path}};
+    auto probe = connect_unix(*address, std::chrono::steady_clock::now() + kProbeTimeout);
+    if (probe) {
+      // In a directory that is ours alone only we can have bound it; checked all the same.
+      if (auto owner = peer_uid(probe->get()); !owner || *owner != ::geteuid()) {
+        return Unexpected{path.string() + " is served by another user"};
+      }
+      return ClaimOutcome{AlreadyRunning{path}};
+    }
     if (probe.error() != ECONNREFUSED) {
       return Unexpected{system_error_text("cannot connect to " + path.string(), probe.error())};
     }

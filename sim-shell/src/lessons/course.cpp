@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "bounded_file.h"
 #include "json_document.h"
+#include "lesson_file.h"
 
 namespace sim_shell::lessons {
 namespace {
@@ -48,7 +48,7 @@ sim_core::Expected<std::vector<std::string>, std::string> parse_course(std::stri
 
 sim_core::Expected<std::vector<std::string>, std::string> read_course(const std::filesystem::path& course_directory) {
   const std::filesystem::path path = course_directory / kCourseFile;
-  auto text = read_bounded_file(path, kMaxCourseBytes);
+  auto text = read_lesson_file(path, kMaxCourseBytes);
   if (!text) return Unexpected{text.error().message};
   auto names = parse_course(*text);
   if (!names) return Unexpected{path.string() + ": " + names.error()};

@@ -4,11 +4,12 @@
 #include <system_error>
 #include <vector>
 
-#include "bounded_file.h"
 #include "json_document.h"
+#include "lesson_file.h"
 #include "sim_core/board/board.h"
 #include "sim_core/board/json.h"
 #include "sim_shell/lessons/course.h"
+#include "sim_shell/platform/bounded_file.h"
 #include "sim_tutorial/types/vectors_check.h"
 
 namespace sim_shell::lessons {
@@ -22,8 +23,8 @@ Unexpected<std::string> in_file(const std::filesystem::path& path, const std::st
 
 // Reads one text file of the lesson, which must be UTF-8.
 sim_core::Expected<std::string, FileError> read_text(const std::filesystem::path& path, std::size_t max_bytes) {
-  auto text = read_bounded_file(path, max_bytes);
-  if (text && !is_utf8(*text)) return Unexpected{FileError{false, path.string() + ": not UTF-8 text"}};
+  auto text = read_lesson_file(path, max_bytes);
+  if (text && !platform::is_utf8(*text)) return Unexpected{FileError{false, path.string() + ": not UTF-8 text"}};
   return text;
 }
 
@@ -73,41 +74,6 @@ void find_in_course(const std::filesystem::path& directory, Lesson& lesson) {
 
 }  // namespace
 
-bool is_utf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    size_t length = 0;
-    uint32_t code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not UTF-8.
-    constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
-    i += length;
-  }
-  return true;
-}
-
 sim_core::Expected<LessonInfo, std::string> parse_lesson_info(std::string_view text) {
   auto document = parse_json_document(text);
   if (!document) return Unexpected{document.error()};
@@ -138,7 +104,7 @@ sim_core::Expected<LessonInfo, std::string> parse_lesson_info(std::string_view t
 
 sim_core::Expected<Lesson, std::string> load_lesson(const std::filesystem::path& directory) {
   const std::filesystem::path info_path = directory / kLessonInfoFile;
-  auto info_text = read_bounded_file(info_path, kMaxLessonInfoBytes);
+  auto info_text = read_lesson_file(info_path, kMaxLessonInfoBytes);
   if (!info_text) return Unexpected{info_text.error().message};
   auto info = parse_lesson_info(*info_text);
   if (!info) return in_file(info_path, info.error());

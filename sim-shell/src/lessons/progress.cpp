@@ -4,8 +4,8 @@
 #include <tuple>
 #include <utility>
 
-#include "bounded_file.h"
 #include "json_document.h"
+#include "lesson_file.h"
 #include "sim_core/log.h"
 
 namespace sim_shell::lessons {
@@ -99,7 +99,7 @@ bool record_finished(Progress& progress, const std::string& lesson, const std::o
 }
 
 Progress read_progress(const std::filesystem::path& path) {
-  auto text = read_bounded_file(path, kMaxProgressBytes);
+  auto text = read_lesson_file(path, kMaxProgressBytes);
   if (!text) {
     if (!text.error().missing)
       sim_core::log::warn(kProgressLogTarget, "progress file ignored: " + text.error().message);

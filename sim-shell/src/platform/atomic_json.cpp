@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/posix_file.h"
 
@@ -39,6 +40,11 @@ fs::path parent_directory(const fs::path& path) {
 }
 
 WriteResult write_json_atomically(const fs::path& path, std::string_view text, std::string_view label) {
+  return write_json_atomically(
+      path, [text](const TextSink& sink) { sink(text); }, label);
+}
+
+WriteResult write_json_atomically(const fs::path& path, const TextSource& source, std::string_view label) {
   const fs::path temp = sibling_with_suffix(path, "data.json", ".tmp");
   auto temp_failure = [&](std::string_view step, const std::string& reason) {
     return sim_core::Unexpected{std::string(label) + " temp " + std::string(step) + " failed (" + temp.string() +
@@ -47,16 +53,22 @@ WriteResult write_json_atomically(const fs::path& path, std::string_view text, s
 
   const int fd = posix::open_retrying(temp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return temp_failure("open", posix::error_text(errno));
+  // A half-written temporary is of no use to anyone: it goes with the failure.
+  auto abandon = [&](std::string_view step, const std::string& reason) {
+    posix::close_fd(fd);
+    ::unlink(temp.c_str());
+    return temp_failure(step, reason);
+  };
 
-  if (WriteResult written = posix::write_all(fd, text); !written) {
-    posix::close_fd(fd);
-    return temp_failure("write", written.error());
-  }
+  std::optional<std::string> write_error;
+  source([&](std::string_view piece) {
+    if (write_error) return false;
+    if (WriteResult written = posix::write_all(fd, piece); !written) write_error = std::move(written).error();
+    return !write_error;
+  });
+  if (write_error) return abandon("write", *write_error);
   // fsync covers the data and the metadata (size) the rename makes visible.
-  if (const int error = posix::sync_fd(fd); error != 0) {
-    posix::close_fd(fd);
-    return temp_failure("sync", posix::error_text(error));
-  }
+  if (const int error = posix::sync_fd(fd); error != 0) return abandon("sync", posix::error_text(error));
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());

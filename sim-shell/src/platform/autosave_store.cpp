@@ -4,14 +4,79 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "platform/posix_file.h"
 
 namespace sim_shell::platform {
+namespace {
 
 namespace fs = std::filesystem;
+
+// What tells one file at a path from another, or from itself changed.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+std::optional<FileIdentity> identity_of(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+// The primary this process last wrote, or read whole and parsed: the only file a save
+// moves into the backup. Guarded by NATIVE_AUTOSAVE_SAVE_LOCK.
+struct TrustedPrimary {
+  fs::path path;
+  FileIdentity identity;
+};
+std::optional<TrustedPrimary> trusted_primary;
+
+bool is_trusted(const fs::path& primary) {
+  if (!trusted_primary || trusted_primary->path != primary) return false;
+  const std::optional<FileIdentity> now = identity_of(primary);
+  return now && *now == trusted_primary->identity;
+}
+
+void trust(const fs::path& primary) {
+  if (const std::optional<FileIdentity> identity = identity_of(primary)) {
+    trusted_primary = TrustedPrimary{primary, *identity};
+  } else {
+    trusted_primary.reset();
+  }
+}
+
+// Makes the backup the file the primary is now, without ever leaving a partial backup:
+// a hard link (no data copied, so it works on a full disk) or else a copy, either made
+// under a temporary name and renamed over the backup.
+WriteResult rotate_into_backup(const fs::path& primary, const fs::path& backup) {
+  const fs::path temporary = sibling_with_suffix(backup, kAutosaveFileName, ".tmp");
+  ::unlink(temporary.c_str());
+  if (::link(primary.c_str(), temporary.c_str()) != 0) {
+    if (WriteResult copied = posix::copy_file_contents(primary, temporary); !copied) {
+      ::unlink(temporary.c_str());
+      return copied;
+    }
+  }
+  if (::rename(temporary.c_str(), backup.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return sim_core::Unexpected{posix::error_text(error)};
+  }
+  return std::monostate{};
+}
+
+}  // namespace
 
 std::mutex NATIVE_AUTOSAVE_SAVE_LOCK;
 
@@ -19,7 +84,16 @@ fs::path autosave_backup_path(const fs::path& path) { return sibling_with_suffix
 
 fs::path autosave_staging_path(const fs::path& path) { return sibling_with_suffix(path, kAutosaveFileName, ".tmp"); }
 
+void trust_autosave_primary(const fs::path& primary) {
+  const std::lock_guard lock(NATIVE_AUTOSAVE_SAVE_LOCK);
+  trust(primary);
+}
+
 WriteResult save_board_autosave(const fs::path& primary, std::string_view text) {
+  return save_board_autosave(primary, [text](const TextSink& sink) { sink(text); });
+}
+
+WriteResult save_board_autosave(const fs::path& primary, const TextSource& source) {
   if (const fs::path directory = parent_directory(primary); !directory.empty()) {
     std::error_code error;
     fs::create_directories(directory, error);
@@ -32,17 +106,19 @@ WriteResult save_board_autosave(const fs::path& primary, std::string_view text) 
   const fs::path backup = autosave_backup_path(primary);
   const fs::path staging = autosave_staging_path(primary);
 
-  // Copied straight over the backup: a copy cut off half-way leaves a damaged backup
-  // only while the primary, untouched until the final rename, is still complete.
-  struct stat info {};
-  if (::stat(primary.c_str(), &info) == 0) {
-    if (WriteResult copied = posix::copy_file_contents(primary, backup); !copied) {
+  // The new text is complete on disk before either file is touched: a full disk fails
+  // here and leaves the primary and the backup as they were.
+  if (WriteResult written = write_json_atomically(staging, source, "autosave"); !written) return written;
+
+  // Only a primary known to be good becomes the backup; a damaged one, or one that
+  // someone else put there, is replaced without ever reaching the backup.
+  if (is_trusted(primary)) {
+    if (WriteResult rotated = rotate_into_backup(primary, backup); !rotated) {
+      ::unlink(staging.c_str());
       return sim_core::Unexpected{"autosave backup copy failed (" + primary.string() + " -> " + backup.string() +
-                                  "): " + copied.error()};
+                                  "): " + rotated.error()};
     }
   }
-
-  if (WriteResult written = write_json_atomically(staging, text, "autosave"); !written) return written;
 
   if (::rename(staging.c_str(), primary.c_str()) != 0) {
     const int error = errno;
@@ -51,6 +127,7 @@ WriteResult save_board_autosave(const fs::path& primary, std::string_view text) 
                                 "): " + posix::error_text(error)};
   }
   sync_parent_directory(primary);
+  trust(primary);
   return std::monostate{};
 }
 

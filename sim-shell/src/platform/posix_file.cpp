@@ -21,41 +21,6 @@ ssize_t read_retrying(int fd, char* buffer, size_t size) {
   return got;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_utf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(text[i + k]);
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 int open_retrying(const std::filesystem::path& path, int flags, unsigned mode) {
@@ -92,7 +57,7 @@ int sync_fd(int fd) {
 int close_fd(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
 WriteResult copy_file_contents(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const int source = open_retrying(from, O_RDONLY);
+  const int source = open_retrying(from, O_RDONLY | O_NONBLOCK);
   if (source < 0) return sim_core::Unexpected{error_text(errno)};
   struct stat info {};
   if (::fstat(source, &info) != 0) {
@@ -123,31 +88,13 @@ WriteResult copy_file_contents(const std::filesystem::path& from, const std::fil
     if (!result) break;
   }
   close_fd(source);
+  if (result) {
+    if (const int error = sync_fd(target); error != 0) result = sim_core::Unexpected{error_text(error)};
+  }
   // A failed close of the copy can report a delayed write error.
   const int close_error = close_fd(target);
   if (result && close_error != 0) result = sim_core::Unexpected{error_text(close_error)};
   return result;
-}
-
-sim_core::Expected<std::string, ReadFailure> read_text_file(const std::filesystem::path& path) {
-  auto failure = [](int error) { return sim_core::Unexpected{ReadFailure{error == ENOENT, error_text(error)}}; };
-  const int fd = open_retrying(path, O_RDONLY);
-  if (fd < 0) return failure(errno);
-  std::string text;
-  std::string buffer(kChunkBytes, '\0');
-  for (;;) {
-    const ssize_t got = read_retrying(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-      const int error = errno;
-      close_fd(fd);
-      return failure(error);
-    }
-    if (got == 0) break;
-    text.append(buffer.data(), static_cast<size_t>(got));
-  }
-  close_fd(fd);
-  if (!is_utf8(text)) return sim_core::Unexpected{ReadFailure{false, "stream did not contain valid UTF-8"}};
-  return text;
 }
 
 }  // namespace sim_shell::platform::posix

@@ -26,16 +26,9 @@ int sync_fd(int fd);
 // close, never retried (the descriptor is gone either way on Linux); 0 or errno.
 int close_fd(int fd);
 
-// Copies a regular file's bytes over `to`, creating or truncating it; the error is the
+// Copies a regular file's bytes over `to`, creating or truncating it, and flushes the copy
+// to the device; the error is the
 // reason text alone. A source that is not a regular file fails before `to` is touched.
 WriteResult copy_file_contents(const std::filesystem::path& from, const std::filesystem::path& to);
-
-struct ReadFailure {
-  bool not_found = false;  // the file (or a directory on its way) does not exist
-  std::string message;
-};
-
-// The whole file as UTF-8 text; bytes that are not UTF-8 fail like a read error.
-sim_core::Expected<std::string, ReadFailure> read_text_file(const std::filesystem::path& path);
 
 }  // namespace sim_shell::platform::posix

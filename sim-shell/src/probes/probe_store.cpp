@@ -1,8 +1,5 @@
 #include "sim_shell/probes/probe_store.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -10,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim_core/log.h"
+#include "sim_shell/platform/bounded_file.h"
 
 namespace sim_shell::probes {
 namespace {
@@ -20,36 +18,6 @@ using sim_core::cell::Cell;
 
 // The document is an object holding an array of objects: nothing nests deeper.
 constexpr int kMaxDepth = 3;
-
-struct ReadOutcome {
-  bool missing = false;
-  std::optional<std::string> text;
-  std::string error;
-};
-
-ReadOutcome read_bounded(const fs::path& path) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    if (errno == ENOENT) return {true, std::nullopt, {}};
-    return {false, std::nullopt, std::strerror(errno)};
-  }
-  std::string text;
-  char buffer[4096];
-  size_t got = 0;
-  // One byte past the limit tells a file that is too large.
-  while (text.size() <= kMaxProbesFileBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    text.append(buffer, got);
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) return {false, std::nullopt, std::strerror(error != 0 ? error : EIO)};
-  if (text.size() > kMaxProbesFileBytes) {
-    return {false, std::nullopt, "larger than " + std::to_string(kMaxProbesFileBytes) + " bytes"};
-  }
-  return {false, std::move(text), {}};
-}
 
 std::optional<int32_t> coordinate(const json& value) {
   if (!value.is_number_integer()) return std::nullopt;
@@ -87,6 +55,8 @@ sim_core::Expected<std::vector<Cell>, std::string> probes_from_json(std::string_
     if (depth > kMaxDepth) too_deep = true;
     return !too_deep;
   };
+  // The JSON reader takes a NUL byte for the end of its input and would ignore the rest.
+  if (text.find('\0') != std::string_view::npos) return Failure{"not JSON"};
   const json document = json::parse(text, limit, false);
   if (too_deep) return Failure{"nested deeper than a probes file"};
   if (document.is_discarded()) return Failure{"not JSON"};
@@ -113,13 +83,14 @@ sim_core::Expected<std::vector<Cell>, std::string> probes_from_json(std::string_
 }
 
 std::vector<Cell> restore_probe_cells(const fs::path& path) {
-  const ReadOutcome read = read_bounded(path);
-  if (read.missing) return {};
-  if (!read.text) {
-    sim_core::log::warn(kStoreLogTarget, "probes file ignored: " + path.string() + ": " + read.error);
+  const auto read = platform::read_bounded_file(path, kMaxProbesFileBytes);
+  if (!read) {
+    if (read.error().kind != platform::FileReadError::Kind::Missing) {
+      sim_core::log::warn(kStoreLogTarget, "probes file ignored: " + read.error().message(path));
+    }
     return {};
   }
-  auto cells = probes_from_json(*read.text);
+  auto cells = probes_from_json(*read);
   if (!cells) {
     sim_core::log::warn(kStoreLogTarget, "probes file ignored: " + path.string() + ": " + cells.error());
     return {};

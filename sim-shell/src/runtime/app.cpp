@@ -1,5 +1,6 @@
 #include "sim_shell/runtime/app.h"
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -27,6 +28,10 @@ namespace we = window_events;
 namespace ue = user_events;
 
 namespace {
+
+// The save writes the board's text in pieces of this size: the memory a save holds stays
+// this small whatever the board.
+constexpr size_t kAutosavePieceBytes = size_t{1} << 20;
 
 bool is_kbm_event(const WindowEvent& event) {
   return std::holds_alternative<we::KeyboardInput>(event) || std::holds_alternative<we::CursorMoved>(event) ||
@@ -339,23 +344,58 @@ void App::request_redraw() {
 void App::flush_board_autosave() {
   flush_probes_save();
   if (autosave_in_flight) return;
+  // A save that failed is not tried again at once: a full disk or a read-only directory
+  // would otherwise cost a save and a warning every frame.
+  if (autosave_retry_at && dependencies.now() < *autosave_retry_at) return;
+  start_autosave();
+}
+
+void App::start_autosave() {
   std::optional<PendingAutosave> job = core.take_pending_autosave();
   if (!job) return;
   autosave_in_flight = true;
-  spawn_native_board_autosave(proxy, autosave_path, std::move(*job));
+  autosave_snapshot = job->board;
+  spawn_native_board_autosave(proxy, autosave_path, std::move(*job), save_tracker);
 }
 
-void App::autosave_finished(const ue::AutosaveFinished& finished) {
+void App::record_autosave_outcome(const ue::AutosaveFinished& finished) {
   autosave_in_flight = false;
+  autosave_snapshot.reset();
   if (finished.result) {
     log::trace(kAppLogTarget, "board autosave saved", {{"revision", std::to_string(finished.revision)}});
     core.last_saved_revision = finished.revision;
+    autosave_retry_at.reset();
+    autosave_retry_wait = std::chrono::milliseconds{0};
   } else {
-    log::warn(kAppLogTarget, "board autosave save failed: " + finished.result.error());
+    autosave_retry_wait = autosave_retry_wait.count() == 0 ? kAutosaveRetryFirst
+                                                           : std::min(autosave_retry_wait * 2, kAutosaveRetryLongest);
+    autosave_retry_at = dependencies.now() + autosave_retry_wait;
+    log::warn(kAppLogTarget, "board autosave save failed: " + finished.result.error(),
+              {{"retry_in_ms", std::to_string(autosave_retry_wait.count())}});
   }
   if (core.pending_autosave_revision == finished.revision) core.pending_autosave_revision.reset();
-  // Writes what changed while this save ran, or retries a failed one.
+}
+
+void App::autosave_finished(const ue::AutosaveFinished& finished) {
+  record_autosave_outcome(finished);
+  // Writes what changed while this save ran; a failed one waits for its retry time.
   flush_board_autosave();
+}
+
+void App::save_before_exit(Instant deadline) {
+  const auto gave_up = [] {
+    log::warn(kAppLogTarget, "board autosave at exit timed out; the last edit may be lost",
+              {{"timeout_ms", std::to_string(kExitSaveTimeout.count())}});
+  };
+  // The events of the saves are no longer delivered: their outcome comes from the tracker.
+  if (autosave_in_flight) {
+    if (!save_tracker->wait_idle(deadline)) return gave_up();
+    if (std::optional<ue::AutosaveFinished> last = save_tracker->last()) record_autosave_outcome(*last);
+  }
+  start_autosave();
+  if (!autosave_in_flight) return;
+  if (!save_tracker->wait_idle(deadline)) return gave_up();
+  if (std::optional<ue::AutosaveFinished> last = save_tracker->last()) record_autosave_outcome(*last);
 }
 
 void App::flush_probes_save() {
@@ -423,17 +463,25 @@ void App::set_suspended(bool suspended) {
   core.tutorial.reset();
 }
 
-void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesystem::path primary,
-                                 PendingAutosave job) {
+void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesystem::path primary, PendingAutosave job,
+                                 std::shared_ptr<SaveTracker> tracker) {
   const uint64_t revision = job.revision;
+  tracker->started();
   spawn_background_task(
       std::move(proxy),
-      [primary = std::move(primary), text = std::move(job.text)] {
-        return platform::save_board_autosave(primary, text);
+      [primary = std::move(primary), board = std::move(job.board), tracker, revision]() mutable {
+        platform::WriteResult result = platform::save_board_autosave(primary, [&board](const platform::TextSink& sink) {
+          sim_core::board::to_json_pieces(*board, kAutosavePieceBytes, sink);
+        });
+        // The snapshot is let go before the loop hears of the end: the loop thread, which
+        // holds it too, is the one that drops it last, and with it the board's pages
+        // that only it shared.
+        board.reset();
+        ue::AutosaveFinished finished{revision, std::move(result)};
+        tracker->finished(finished);
+        return finished;
       },
-      [revision](platform::WriteResult result) {
-        return UserEvent{ue::AutosaveFinished{revision, std::move(result)}};
-      });
+      [](ue::AutosaveFinished finished) { return UserEvent{std::move(finished)}; });
 }
 
 }  // namespace sim_shell::runtime

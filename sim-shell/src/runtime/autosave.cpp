@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix_file.h"
 #include "sim_core/board/json.h"
 #include "sim_core/log.h"
 #include "sim_shell/platform/autosave_store.h"
+#include "sim_shell/platform/bounded_file.h"
 
 namespace sim_shell::runtime {
 namespace {
@@ -41,10 +41,10 @@ fs::path resolve_autosave_path(const platform::EnvLookup& env) {
 }
 
 std::optional<Board> restore_board_from_store(const fs::path& primary) {
-  auto text = platform::posix::read_text_file(primary);
+  auto text = platform::read_bounded_text_file(primary, platform::kMaxBoardFileBytes);
   if (!text) {
-    if (!text.error().not_found) {
-      log::warn(kAutosaveLogTarget, "board autosave primary load failed: " + text.error().message);
+    if (text.error().kind != platform::FileReadError::Kind::Missing) {
+      log::warn(kAutosaveLogTarget, "board autosave primary load failed: " + text.error().message(primary));
     }
     return restore_board_from_backup(primary);
   }
@@ -53,15 +53,17 @@ std::optional<Board> restore_board_from_store(const fs::path& primary) {
     log::warn(kAutosaveLogTarget, "board autosave primary parse failed: " + board.error().message());
     return restore_board_from_backup(primary);
   }
+  platform::trust_autosave_primary(primary);
   log::debug(kAutosaveLogTarget, "board autosave restored", restored_fields(*board, "primary"));
   return std::move(*board);
 }
 
 std::optional<Board> restore_board_from_backup(const fs::path& primary) {
-  auto text = platform::posix::read_text_file(platform::autosave_backup_path(primary));
+  const fs::path backup = platform::autosave_backup_path(primary);
+  auto text = platform::read_bounded_text_file(backup, platform::kMaxBoardFileBytes);
   if (!text) {
-    if (!text.error().not_found) {
-      log::warn(kAutosaveLogTarget, "board autosave backup load failed: " + text.error().message);
+    if (text.error().kind != platform::FileReadError::Kind::Missing) {
+      log::warn(kAutosaveLogTarget, "board autosave backup load failed: " + text.error().message(backup));
     }
     return std::nullopt;
   }

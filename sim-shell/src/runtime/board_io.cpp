@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "platform/posix_file.h"
 #include "sim_core/board/json.h"
 #include "sim_netlist/layout.h"
 #include "sim_netlist/readers.h"
 #include "sim_shell/platform/atomic_json.h"
+#include "sim_shell/platform/bounded_file.h"
 #include "sim_shell/runtime/background_task.h"
 #include "sim_shell/synth/yosys_run.h"
 
@@ -78,13 +78,8 @@ ue::BoardImported read_design_file(const std::filesystem::path& path, const plat
     if (!synthesised) return failed(synthesised.error().message);
     netlist = std::move(*synthesised);
   } else {
-    std::error_code status_error;
-    if (!std::filesystem::is_regular_file(path, status_error)) {
-      return failed("cannot read " + path.string() + ": " +
-                    (status_error ? status_error.message() : std::string("not a regular file")));
-    }
-    auto text = platform::posix::read_text_file(path);
-    if (!text) return failed(std::move(text).error().message);
+    auto text = platform::read_bounded_file(path, sim_netlist::kMaxNetlistBytes);
+    if (!text) return failed(text.error().message(path));
     auto read = sim_netlist::read_netlist(*netlist_format(path), *text, path.string());
     if (!read) return failed(read.error().message);
     netlist = std::move(*read);
@@ -113,9 +108,8 @@ DesignStarted announce_through(std::shared_ptr<EventProxy> proxy) {
 
 ue::BoardImported read_board_file(const std::filesystem::path& path) {
   if (is_design_file(path)) return read_design_file(path, platform::process_environment());
-  auto text = platform::posix::read_text_file(path);
-  if (!text)
-    return ue::BoardImported{ue::BoardImported::Outcome::Failed, std::move(text).error().message, std::nullopt};
+  auto text = platform::read_bounded_text_file(path, platform::kMaxBoardFileBytes);
+  if (!text) return ue::BoardImported{ue::BoardImported::Outcome::Failed, text.error().message(path), std::nullopt};
   return ue::BoardImported{ue::BoardImported::Outcome::Loaded, std::move(*text), std::nullopt};
 }
 

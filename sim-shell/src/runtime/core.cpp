@@ -311,10 +311,8 @@ std::optional<PendingAutosave> AppCore::take_pending_autosave() {
   if (!autosave_enabled) return std::nullopt;
   const uint64_t revision = sim.board.revision();
   if (revision == last_saved_revision || pending_autosave_revision == revision) return std::nullopt;
-  // Serialising a board in memory cannot fail, so there is no error to report here.
-  std::string text = sim_core::board::to_json(sim.board);
   pending_autosave_revision = revision;
-  return PendingAutosave{revision, std::move(text)};
+  return PendingAutosave{revision, std::make_shared<const Board>(sim.board)};
 }
 
 void load_board_into_sim(SimState& sim, Board board, bool start_running) {

@@ -155,9 +155,14 @@ void App::schedule_next_frame() {
   const FrameWake wake = next_frame_wake(frame_schedule_inputs(core));
   sleep_deadline.reset();
   switch (wake.kind) {
-    case FrameWakeKind::RedrawNow: request_redraw(); break;
+    case FrameWakeKind::RedrawNow: request_redraw(); return;
     case FrameWakeKind::SleepUntil: sleep_deadline = wake.at; break;
     case FrameWakeKind::SleepUntilEvent: break;
+  }
+  // An unsaved edit waiting out a failed save's retry wakes the loop when the wait ends.
+  const bool unsaved = core.autosave_enabled && core.sim.board.revision() != core.last_saved_revision;
+  if (autosave_retry_at && unsaved && !autosave_in_flight) {
+    sleep_deadline = sleep_deadline ? std::min(*sleep_deadline, *autosave_retry_at) : *autosave_retry_at;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <spdlog/pattern_formatter.h>
 
 #include "logging_internal.h"
+#include "sim_shell/platform/bounded_file.h"
 
 namespace sim_shell::runtime::logging {
 
@@ -31,15 +32,32 @@ class LevelNameFlag final : public spdlog::custom_flag_formatter {
   }
 };
 
+// A record stays one line of valid UTF-8 whatever it quotes: line breaks become \n and
+// \r, other control bytes and bytes that are not UTF-8 become \xNN.
 void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') {
+  constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
       out += "\\n";
-    } else if (c == '\r') {
+    } else if (byte == '\r') {
       out += "\\r";
+    } else if (byte == '\t') {
+      out += '\t';
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else if (const std::size_t length = platform::utf8_sequence_length(text, i); length > 0) {
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
     } else {
-      out += c;
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
     }
+    ++i;
   }
 }
 

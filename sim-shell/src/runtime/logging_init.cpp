@@ -21,13 +21,26 @@ struct ActiveLogging {
   std::unique_ptr<LogWriter> writer;  // absent in standard-error-only mode
   std::shared_ptr<spdlog::sinks::sink> sink;
   std::optional<std::filesystem::path> log_file;
+  RepeatLimiter repeats;
 };
 
 std::atomic<ActiveLogging*> g_active{nullptr};
 
-void write_record(const ActiveLogging& active, const sim_core::log::Record& record) {
+void write_record(ActiveLogging& active, const sim_core::log::Record& record) {
   if (!filter_enables(active.filter, record.level, record.target)) return;
-  const std::string text = detail::compose_message(record);
+  std::string text;
+  if (record.level == sim_core::log::Level::Warn || record.level == sim_core::log::Level::Error) {
+    const std::string key = std::string(sim_core::log::level_name(record.level)) + ' ' + std::string(record.target) +
+                            ' ' + std::string(record.message);
+    const RepeatLimiter::Verdict verdict = active.repeats.admit(key, std::chrono::steady_clock::now());
+    if (!verdict.write) return;
+    if (verdict.suppressed > 0) {
+      sim_core::log::Record counted = record;
+      counted.fields.push_back({"repeats_dropped", std::to_string(verdict.suppressed)});
+      text = detail::compose_message(counted);
+    }
+  }
+  if (text.empty()) text = detail::compose_message(record);
   const spdlog::details::log_msg msg(
       spdlog::source_loc{}, spdlog::string_view_t(record.target.data(), record.target.size()),
       detail::to_spdlog_level(record.level), spdlog::string_view_t(text.data(), text.size()));
@@ -40,7 +53,9 @@ void set_up_logging(const platform::EnvLookup& env, std::chrono::system_clock::t
 
   std::optional<OpenedLogFile> file = open_log_file(config, now);
   if (file) {
-    active->writer = std::make_unique<LogWriter>(file->fd);
+    // The new file may take the whole budget the pruning keeps; at the next start the
+    // older files make room for it.
+    active->writer = std::make_unique<LogWriter>(file->fd, kWriterQueueCapacity, config.max_total_bytes);
     if (!active->writer->start()) sim_core::fatal("failed to start the log writer thread");
     // The new file is counted first and always survives.
     (void)prune_log_files(config.log_dir, config.max_files, config.max_total_bytes, file->path);

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
 #include "sim_shell/runtime/logging.h"
@@ -22,10 +24,12 @@ void write_all(int fd, std::string_view bytes) {
 }
 
 constexpr std::size_t kWriteChunkBytes = 64 * 1024;
+constexpr std::string_view kFileLimitNotice = "log file limit reached; later lines are dropped (limit ";
 
 }  // namespace
 
-LogWriter::LogWriter(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) {}
+LogWriter::LogWriter(int fd, std::size_t capacity, uint64_t max_file_bytes)
+    : fd_(fd), capacity_(capacity), max_file_bytes_(max_file_bytes) {}
 
 LogWriter::~LogWriter() {
   {
@@ -74,6 +78,7 @@ uint64_t LogWriter::dropped_lines() const {
 }
 
 void LogWriter::run() {
+  const std::string notice = std::string(kFileLimitNotice) + std::to_string(max_file_bytes_) + " bytes)\n";
   std::deque<std::string> batch;
   std::string chunk;
   while (true) {
@@ -84,6 +89,15 @@ void LogWriter::run() {
       batch.swap(queue_);
     }
     for (const std::string& line : batch) {
+      if (capped_) break;
+      // Every line leaves room for the notice, which is written in place of the first
+      // line that does not fit.
+      if (line.size() + notice.size() > max_file_bytes_ - std::min(file_bytes_, max_file_bytes_)) {
+        capped_ = true;
+        if (notice.size() <= max_file_bytes_ - std::min(file_bytes_, max_file_bytes_)) chunk += notice;
+        break;
+      }
+      file_bytes_ += line.size();
       chunk += line;
       if (chunk.size() >= kWriteChunkBytes) {
         write_all(fd_, chunk);

@@ -1,6 +1,7 @@
 #include "sim_shell/cli/cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -182,7 +183,7 @@ TEST_F(CliTest, UnreadableFilesExitTwoAndSayWhy) {
 
   const CliRun is_directory = run({"normalize", directory});
   EXPECT_EQ(is_directory.status, 2);
-  EXPECT_EQ(is_directory.err, "cannot read " + directory + ": Is a directory\n");
+  EXPECT_EQ(is_directory.err, "cannot read " + directory + ": not a regular file\n");
 
   const CliRun missing_board = run({"apply", missing, edits});
   EXPECT_EQ(missing_board.status, 2);
@@ -192,6 +193,15 @@ TEST_F(CliTest, UnreadableFilesExitTwoAndSayWhy) {
   EXPECT_EQ(missing_edits.status, 2);
   EXPECT_EQ(missing_edits.err, "cannot read " + missing + ": No such file or directory\n");
   EXPECT_EQ(missing_edits.out, "");
+
+  // A pipe nobody writes to and an endless device are refused at once, not read.
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& special : {fifo, std::string("/dev/zero")}) {
+    const CliRun r = run({"normalize", special});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot read " + special + ": not a regular file\n");
+  }
 }
 
 constexpr const char* kEnableWire = R"([

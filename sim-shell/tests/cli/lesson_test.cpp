@@ -8,6 +8,7 @@
 
 #include "../platform/scratch_dir.h"
 #include "sim_shell/cli/cli.h"
+#include "sim_tutorial/parse/script.h"
 
 namespace {
 
@@ -84,6 +85,20 @@ TEST_F(LessonCliTest, CheckPrintsTheBareErrorOfALessonThatCannotStart) {
   const CliRun unreadable = run({"lesson", "check", missing});
   EXPECT_EQ(unreadable.status, 1);
   EXPECT_EQ(unreadable.err, "cannot read " + missing + ": No such file or directory\n");
+}
+
+TEST_F(LessonCliTest, ATooLargeScriptIsReportedWithItsRealSize) {
+  const std::size_t limit = sim_tutorial::parse::kMaxScriptBytes;
+  const std::string big = write("big.txt", std::string(limit + 12345, 'x'));
+  const CliRun from_file = run({"lesson", "check", big});
+  EXPECT_EQ(from_file.status, 1);
+  EXPECT_EQ(from_file.err, "script too large (" + std::to_string(limit + 12345) + " bytes; the limit is " +
+                               std::to_string(limit) + ")\n");
+  // Standard input has no size to report; the reader stops one byte past the limit.
+  const CliRun from_stdin = run({"lesson", "check", "-"}, std::string(limit + 12345, 'x'));
+  EXPECT_EQ(from_stdin.status, 1);
+  EXPECT_EQ(from_stdin.err, "script too large (more than " + std::to_string(limit) + " bytes; the limit is " +
+                                std::to_string(limit) + ")\n");
 }
 
 // One lesson that uses every kind of record, played to its end.

@@ -1,9 +1,12 @@
 #include "sim_shell/control/request.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
+
+#include "../platform/scratch_dir.h"
 
 namespace {
 
@@ -11,6 +14,7 @@ using sim_shell::control::check_control_request;
 using sim_shell::control::ControlRequest;
 using sim_shell::control::encode_control_request;
 using sim_shell::control::parse_control_request;
+using sim_shell::control::read_request_files;
 namespace request = sim_shell::control::request;
 
 const char* const kScript = "title: Start\n---\nHi\n===\n";
@@ -21,7 +25,7 @@ TEST(ParseControlRequest, GoodRequests) {
       {R"({"request":"restore"})", request::Restore{}},
       {R"({"request":"suspend"})", request::Suspend{}},
       {R"( { "request" : "resume" } )", request::Resume{}},
-      {R"({"request":"open","board":"{}"})", request::Open{"{}"}},
+      {R"({"request":"open","path":"/home/u/my board.json"})", request::Open{"/home/u/my board.json", ""}},
       {R"({"request":"lesson","title":"Wires","board":"{}","script":"s","start_running":true})",
        request::Lesson{"Wires", "{}", "s", true}},
       // Key order is free.
@@ -42,7 +46,7 @@ TEST(ParseControlRequest, EncodedRequestsReadBack) {
       request::Restore{},
       request::Suspend{},
       request::Resume{},
-      request::Open{kEmptyBoard}};
+      request::Open{"/tmp/b.json", ""}};
   for (const ControlRequest& sent : requests) {
     const std::string line = encode_control_request(sent);
     EXPECT_EQ(line.find('\n'), std::string::npos) << "one line: " << line;
@@ -64,8 +68,12 @@ TEST(ParseControlRequest, Refusals) {
       {R"({"request":3})", "\"request\" must be a string, got a number"},
       {R"({"request":"reboot"})",
        "unknown request \"reboot\" (expected \"lesson\", \"restore\", \"suspend\", \"resume\" or \"open\")"},
-      {R"({"request":"open"})", "missing key \"board\""},
-      {R"({"request":"open","board":"b","start_running":true})", "unknown key \"start_running\""},
+      {R"({"request":"open"})", "missing key \"path\""},
+      {R"({"request":"open","path":"relative.json"})", "\"path\" must be an absolute path"},
+      {R"({"request":"open","path":""})", "\"path\" must be an absolute path"},
+      {R"({"request":"open","path":"/a\u0000b"})", "\"path\" must be an absolute path"},
+      {R"({"request":"open","path":"/b","board":"{}"})", "unknown key \"board\""},
+      {std::string(R"({"request":"suspend"})") + '\0' + "junk", "invalid JSON: "},
       {R"({"request":"suspend","force":true})", "unknown key \"force\""},
       {R"({"request":"suspend","request":"resume"})", "key \"request\" is given twice"},
       {R"({"request":"lesson","title":"T","board":"b","script":"s"})", "missing key \"start_running\""},
@@ -84,7 +92,7 @@ TEST(ParseControlRequest, Refusals) {
        "table \"x\" must be a string, got a number"},
       {R"({"request":"lesson","title":"T","board":"b","script":"s","start_running":true,"next_lesson":false})",
        "\"next_lesson\" must be a string, got a boolean"},
-      {R"({"request":"open","board":"b","table.x":"t"})", "unknown key \"table.x\""},
+      {R"({"request":"open","path":"/tmp/b.json","table.x":"t"})", "unknown key \"table.x\""},
   };
   for (const auto& [text, error] : cases) {
     auto parsed = parse_control_request(text);
@@ -107,11 +115,29 @@ TEST(ParseControlRequest, DeepAndLargeInputIsRefusedCheaply) {
   EXPECT_EQ(too_large.error(), "request too large");
 }
 
-TEST(CheckControlRequest, AnOpenedBoardMustRead) {
-  EXPECT_EQ(check_control_request(request::Open{kEmptyBoard}), std::nullopt);
-  const auto broken = check_control_request(request::Open{"{\"version\": 1, \"cells\": ["});
-  ASSERT_TRUE(broken);
-  EXPECT_EQ(broken->rfind("board import failed: ", 0), 0u) << *broken;
+TEST(CheckControlRequest, AnOpenedBoardIsReadByTheReceiverAndMustParse) {
+  sim_shell::testing::ScratchDir dir;
+  sim_shell::testing::write_file(dir / "good.json", kEmptyBoard);
+  sim_shell::testing::write_file(dir / "broken.json", "{\"version\": 1, \"cells\": [");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+  ControlRequest good = request::Open{(dir / "good.json").string(), ""};
+  EXPECT_EQ(read_request_files(good), std::nullopt);
+  EXPECT_EQ(std::get<request::Open>(good).board_text, kEmptyBoard);
+  EXPECT_EQ(check_control_request(good), std::nullopt);
+
+  ControlRequest broken = request::Open{(dir / "broken.json").string(), ""};
+  EXPECT_EQ(read_request_files(broken), std::nullopt);
+  const auto parse_failure = check_control_request(broken);
+  ASSERT_TRUE(parse_failure);
+  EXPECT_EQ(parse_failure->rfind("board import failed: ", 0), 0u) << *parse_failure;
+
+  for (const char* name : {"missing.json", "fifo"}) {
+    ControlRequest unreadable = request::Open{(dir / name).string(), ""};
+    const auto failure = read_request_files(unreadable);
+    ASSERT_TRUE(failure) << name;
+    EXPECT_EQ(failure->rfind("board import failed: " + (dir / name).string() + ": ", 0), 0u) << *failure;
+  }
 }
 
 TEST(CheckControlRequest, ALessonMustReadAndStart) {

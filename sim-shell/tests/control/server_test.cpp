@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -198,6 +199,19 @@ TEST_F(ControlServerTest, ASlowRequestTimesOutAndTheServerGoesOn) {
   EXPECT_EQ(warnings(), (std::vector<std::string>{"WARN control request refused: request timed out deadline_ms=200"}));
 }
 
+// Clients that connect and say nothing each hold a connection until their deadline; the
+// user's own request is served meanwhile.
+TEST_F(ControlServerTest, SilentClientsDoNotDelayARealRequest) {
+  start();
+  std::vector<int> silent;
+  for (int i = 0; i < 200; ++i) silent.push_back(connect_raw(socket_));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(send(request::Suspend{}), "ok");
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  EXPECT_EQ(posted(), (std::vector<ControlRequest>{request::Suspend{}}));
+  for (const int fd : silent) ::close(fd);
+}
+
 TEST_F(ControlServerTest, AForeignPeerIsRefused) {
   start({::getuid() + 1, std::chrono::milliseconds(5000)});
   EXPECT_EQ(send(request::Suspend{}), "error: permission denied");
@@ -283,6 +297,30 @@ TEST_F(ControlServerTest, UnsafePlacesAreRefused) {
   ASSERT_FALSE(not_directory);
   EXPECT_EQ(not_directory.error(), socket_.parent_path().string() + " is not a directory");
 
+  // A runtime directory others may write to lets them swap our directory for theirs.
+  fs::remove(socket_.parent_path());
+  for (const fs::perms shared_mode :
+       {fs::perms::all, fs::perms::all | fs::perms::sticky_bit, fs::perms::owner_all | fs::perms::group_all}) {
+    fs::permissions(runtime_dir_.path(), shared_mode);
+    auto writable = control::claim_control_socket(socket_);
+    ASSERT_FALSE(writable);
+    EXPECT_EQ(writable.error().find("the runtime directory " + runtime_dir_.path().string() +
+                                    " may be written by other users (mode "),
+              0u)
+        << writable.error();
+    EXPECT_FALSE(fs::exists(socket_.parent_path())) << "nothing is made in a shared runtime directory";
+  }
+  fs::permissions(runtime_dir_.path(), fs::perms::owner_all);
+  // One that belongs to someone else, however closed: only root can make one to try.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(runtime_dir_.path().c_str(), 65534, 65534), 0);
+    auto foreign = control::claim_control_socket(socket_);
+    ASSERT_EQ(::chown(runtime_dir_.path().c_str(), 0, 0), 0);
+    ASSERT_FALSE(foreign);
+    EXPECT_EQ(foreign.error(),
+              "the runtime directory " + runtime_dir_.path().string() + " belongs to another user (uid 65534)");
+  }
+
   auto too_long = control::claim_control_socket(runtime_dir_ / std::string(120, 'x') / "control");
   ASSERT_FALSE(too_long);
   EXPECT_EQ(too_long.error().rfind("socket path is too long", 0), 0u) << too_long.error();
@@ -305,6 +343,55 @@ TEST_F(ControlServerTest, OpeningFollowsTheRuntimeDirectory) {
   ASSERT_TRUE(opened);
   ASSERT_TRUE(std::holds_alternative<control::ControlListener>(*opened));
   EXPECT_EQ(std::get<control::ControlListener>(*opened).path(), socket_);
+}
+
+// Another user who can write to the runtime directory puts a listener where our socket
+// belongs: the client sees whose it is and sends nothing. Needs a second user id, so root.
+TEST(ControlClient, SendsNothingToAListenerOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "listening as a second user needs root";
+  ScratchDir runtime_dir;
+  fs::permissions(runtime_dir.path(), fs::perms::all | fs::perms::sticky_bit);
+  const fs::path directory = runtime_dir / "kelvari";
+  const fs::path socket = directory / "control";
+  constexpr uid_t kOtherUser = 65534;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t listener = ::fork();
+  ASSERT_GE(listener, 0);
+  if (listener == 0) {
+    // The other user: makes the directory and listens, reporting how many bytes it got.
+    if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(2);
+    ::mkdir(directory.c_str(), 0777);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+    ::chmod(socket.c_str(), 0777);
+    ::listen(fd, 4);
+    (void)!::write(ready[1], "r", 1);
+    const int connection = ::accept(fd, nullptr, nullptr);
+    std::string got = read_all(connection);
+    ::_exit(got.empty() ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+
+  auto answer = control::send_control_request(socket, R"({"request":"suspend"})");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().message,
+            socket.string() + " is served by another user (uid " + std::to_string(kOtherUser) + "); nothing was sent");
+  int status = -1;
+  ASSERT_EQ(::waitpid(listener, &status, 0), listener);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user received bytes";
+
+  // And the program refuses to serve from such a runtime directory at all.
+  auto claimed = control::claim_control_socket(socket);
+  ASSERT_FALSE(claimed);
+  EXPECT_NE(claimed.error().find("may be written by other users"), std::string::npos) << claimed.error();
 }
 
 }  // namespace

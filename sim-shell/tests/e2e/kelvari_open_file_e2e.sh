@@ -86,7 +86,7 @@ expect_unchanged() {
   echo "$name: ok"
 }
 expect_unchanged broken "$boards/broken.json" ""
-expect_unchanged missing "$boards/no such board.json" "No such file or directory"
+expect_unchanged missing "$boards/no such board.json" "$boards/no such board.json: No such file or directory"
 
 # 3. Handed over: the running instance (on the built-in board) shows the second one's
 # board. It refuses a broken board with the reason and a warning; a missing file never
@@ -106,7 +106,7 @@ show_handed() {
   poll_shot handed-before 20 row_is_empty || fail "handed: the built-in board is not shown"
   second_kelvari "$boards/no such board.json"
   local status=$?
-  [ "$status" -eq 1 ] && grep -qx "kelvari: board import failed: No such file or directory" "$work/second/stderr" ||
+  [ "$status" -eq 1 ] && grep -qx "kelvari: board import failed: $boards/no such board.json: No such file or directory" "$work/second/stderr" ||
     fail "handed: a missing file gave status $status: $(cat "$work/second/stderr")"
   second_kelvari "$boards/broken.json"
   status=$?

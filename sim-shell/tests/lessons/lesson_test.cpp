@@ -146,15 +146,15 @@ TEST_F(LessonDirectory, OversizedFilesAreRefused) {
   write_file(dir_ / "lesson.txt", std::string(sim_shell::lessons::kMaxScriptBytes, 'x'));
   ASSERT_TRUE(load()) << "a script of exactly the limit is read";
   write_file(dir_ / "lesson.txt", std::string(sim_shell::lessons::kMaxScriptBytes + 1, 'x'));
-  EXPECT_EQ(load().error(), path("lesson.txt") + ": too large (at most 1048576 bytes)");
+  EXPECT_EQ(load().error(), path("lesson.txt") + ": too large (1048577 bytes, at most 1048576 bytes)");
 
   write_file(dir_ / "lesson.txt", "title: Start\n---\nHi\n===\n");
   write_file(dir_ / "board.json", std::string(sim_shell::lessons::kMaxBoardBytes + 1, ' '));
-  EXPECT_EQ(load().error(), path("board.json") + ": too large (at most 1048576 bytes)");
+  EXPECT_EQ(load().error(), path("board.json") + ": too large (1048577 bytes, at most 1048576 bytes)");
 
   write_file(dir_ / "board.json", "{}");
   write_file(dir_ / "lesson.json", std::string(sim_shell::lessons::kMaxLessonInfoBytes + 1, ' '));
-  EXPECT_EQ(load().error(), path("lesson.json") + ": too large (at most 65536 bytes)");
+  EXPECT_EQ(load().error(), path("lesson.json") + ": too large (65537 bytes, at most 65536 bytes)");
 }
 
 TEST_F(LessonDirectory, ABoardThatIsThereButUnreadableIsAnError) {
@@ -174,13 +174,6 @@ TEST_F(LessonDirectory, TextsMustBeUtf8) {
   EXPECT_EQ(load().error(), path("lesson.txt") + ": not UTF-8 text");
   write_file(dir_ / "lesson.txt", "title: Start\n---\nH\xC3\xA9 \xF0\x9F\x92\xA1\n===\n");
   EXPECT_TRUE(load());
-}
-
-TEST(IsUtf8, RefusesMalformedSequences) {
-  EXPECT_TRUE(sim_shell::lessons::is_utf8("plain \xC3\xA9\xE2\x82\xAC\xF4\x8F\xBF\xBF"));
-  for (const char* bad : {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"}) {
-    EXPECT_FALSE(sim_shell::lessons::is_utf8(bad)) << bad;
-  }
 }
 
 }  // namespace

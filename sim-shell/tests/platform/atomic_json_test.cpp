@@ -86,9 +86,9 @@ TEST(WriteJsonAtomically, EveryFailingStepHasItsOwnErrorText) {
       {"open: temporary is a directory", [](const ScratchDir& d) { fs::create_directory(d / "out.json.tmp"); },
        "out.json", step_failure("open", EISDIR), true},
       {"write: device full", [](const ScratchDir& d) { fs::create_symlink("/dev/full", d / "out.json.tmp"); },
-       "out.json", step_failure("write", ENOSPC), true},
+       "out.json", step_failure("write", ENOSPC), false},
       {"sync: device cannot sync", [](const ScratchDir& d) { fs::create_symlink("/dev/null", d / "out.json.tmp"); },
-       "out.json", step_failure("sync", EINVAL), true},
+       "out.json", step_failure("sync", EINVAL), false},
       {"rename: target is a non-empty directory",
        [](const ScratchDir& d) { fs::create_directories(d / "out.json" / "child"); }, "out.json",
        [](const fs::path& temporary, const fs::path& target) {

@@ -15,6 +15,7 @@
 #include "sim_core/board/generate.h"
 #include "sim_core/board/json.h"
 #include "sim_shell/platform/autosave_store.h"
+#include "sim_shell/runtime/autosave.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path primary = argv[1];
   unsigned long long generation = std::strtoull(argv[2], nullptr, 10);
   sim_core::board::Board board = sim_core::board::generate_board({std::strtoull(argv[3], nullptr, 10), false});
+  // As the program does at start: a primary that reads back whole may become the backup.
+  (void)sim_shell::runtime::restore_board_from_store(primary);
   if (!report("ready")) return 2;
   for (;; ++generation) {
     const auto labelled = board.set_port(

@@ -59,11 +59,15 @@ TEST(SaveBoardAutosave, KeepsThePreviousPrimaryAsBackup) {
   EXPECT_EQ(read_file(primary), "second");
   EXPECT_EQ(read_file(backup), "first");
 
-  // A damaged primary is kept as it is: the next save copies it over the backup.
+  // A primary changed behind the store's back (damaged, or written by someone else) is
+  // replaced but never becomes the backup, which keeps the last good file.
   write_file(primary, "{\"version\": 1, \"cel");
   ASSERT_TRUE(save_board_autosave(primary, "third"));
   EXPECT_EQ(read_file(primary), "third");
-  EXPECT_EQ(read_file(backup), "{\"version\": 1, \"cel");
+  EXPECT_EQ(read_file(backup), "first");
+  // The file the store wrote is good again: the next save keeps it.
+  ASSERT_TRUE(save_board_autosave(primary, "fourth"));
+  EXPECT_EQ(read_file(backup), "third");
 
   // Only the two files remain: no staging file, no write temporary.
   std::vector<std::string> names;
@@ -88,21 +92,23 @@ TEST(SaveBoardAutosave, EveryFailingStepHasItsOwnErrorText) {
     std::function<std::string(const Paths&)> expected;
   };
   const std::string old_board = "old board";
+  // Saved through the store, so the next save would keep it as the backup.
   auto with_old_primary = [&](std::function<void(const Paths&)> more) {
     return [=](const Paths& p) {
-      write_file(p.primary, old_board);
+      ASSERT_TRUE(save_board_autosave(p.primary, old_board));
       more(p);
+      if (!fs::exists(p.backup)) write_file(p.backup, "old backup");
     };
   };
   const Case cases[] = {
       {"directory cannot be created", "plain-file/kelvari/board-autosave.json",
        [](const Paths& p) { write_file(p.primary.parent_path().parent_path(), "not a directory"); },
        [](const Paths&) { return os_text(ENOTDIR); }},
-      {"primary is a directory: cannot be copied", "board-autosave.json",
+      {"primary is a directory: never the backup, and cannot be replaced", "board-autosave.json",
        [](const Paths& p) { fs::create_directories(p.primary / "child"); },
        [](const Paths& p) {
-         return "autosave backup copy failed (" + p.primary.string() + " -> " + p.backup.string() +
-                "): the source path is not a regular file";
+         return "autosave atomic replace failed (" + p.staging.string() + " -> " + p.primary.string() +
+                "): " + os_text(EISDIR);
        }},
       {"backup cannot be replaced", "board-autosave.json",
        with_old_primary([](const Paths& p) { fs::create_directories(p.backup / "child"); }),
@@ -142,12 +148,16 @@ TEST(SaveBoardAutosave, EveryFailingStepHasItsOwnErrorText) {
     paths.temporary = fs::path(paths.staging.string() + ".tmp");
     c.setup(paths);
     const std::optional<std::string> primary_before = read_file(paths.primary);
+    const std::optional<std::string> backup_before = read_file(paths.backup);
 
     const WriteResult result = save_board_autosave(paths.primary, "new board");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.expected(paths));
     EXPECT_EQ(read_file(paths.primary), primary_before);
+    EXPECT_EQ(read_file(paths.backup), backup_before);
     EXPECT_FALSE(fs::is_regular_file(paths.staging));
+    EXPECT_FALSE(fs::is_regular_file(paths.temporary));
+    EXPECT_FALSE(fs::is_regular_file(fs::path(paths.backup.string() + ".tmp")));
   }
 }
 

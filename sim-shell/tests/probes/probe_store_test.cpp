@@ -85,7 +85,8 @@ TEST(ProbeStore, RestoreIsSilentWithoutAFileAndWarnsOnceForADamagedOne) {
   };
   const Case damaged[] = {
       {"{\"version\": 1, \"probes\": [{\"x\": 3", "not JSON"},
-      {std::string(kMaxProbesFileBytes + 1, ' '), "larger than 65536 bytes"},
+      {std::string("{\"version\": 1, \"probes\": []}") + '\0' + "junk", "not JSON"},
+      {std::string(kMaxProbesFileBytes + 1, ' '), "too large (65537 bytes, at most 65536 bytes)"},
   };
   for (const Case& c : damaged) {
     write_file(path, c.text);

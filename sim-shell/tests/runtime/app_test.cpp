@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -11,9 +12,11 @@
 
 #include "../platform/scratch_dir.h"
 #include "fake_window_shell.h"
+#include "sim_core/board/generate.h"
 #include "sim_core/board/json.h"
 #include "sim_shell/input/toolbox_bridge.h"
 #include "sim_shell/platform/autosave_store.h"
+#include "sim_shell/runtime/autosave.h"
 #include "sim_shell/runtime/default_board.h"
 
 namespace sim_shell::runtime {
@@ -370,31 +373,91 @@ TEST_F(AppTest, AnEditDuringASaveIsWrittenRightAfterIt) {
   EXPECT_EQ(read_file(platform::autosave_backup_path(app->autosave_path)), first_text);
 }
 
-TEST_F(AppTest, AFailedSaveIsLoggedAndRetried) {
+TEST_F(AppTest, AFailedSaveWaitsLongerEachTimeAndASuccessStartsOver) {
   std::unique_ptr<App> app = started_app();
+  // Nothing ticks, so only the retry can wake the loop.
+  app->core.sim.paused = true;
   // A regular file where the autosave directory should be.
   write_file(dir / "blocker", "");
   app->autosave_path = dir / "blocker" / "kelvari" / "board-autosave.json";
   app->core.input.commands.push_back(paint_metal_at(60, 60));
   send(*app, we::RedrawRequested{});
   const uint64_t revision = app->core.sim.board.revision();
+  ASSERT_TRUE(app->autosave_in_flight);
 
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  for (const int wait_ms : {1000, 2000, 4000}) {
+    SCOPED_TRACE(wait_ms);
     LogCapture log;
     deliver_next(*app);
+    app->events_drained(shell);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].rfind("WARN sim_shell::runtime::app board autosave save failed: ", 0), 0u) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("retry_in_ms=" + std::to_string(wait_ms)), std::string::npos) << log.lines[0];
     EXPECT_NE(app->core.last_saved_revision, revision);
-    // Retried at once.
+    EXPECT_FALSE(app->autosave_in_flight);
+    // The loop sleeps until the retry is due, and no frame before then tries again.
+    EXPECT_EQ(app->sleep_deadline, app->autosave_retry_at);
+    EXPECT_EQ(app->autosave_retry_at, clock.now + std::chrono::milliseconds(wait_ms));
+    clock.advance(wait_ms / 1000.0 - 0.01);
+    app->run_frame(clock.now);
+    EXPECT_FALSE(app->autosave_in_flight);
+    clock.advance(0.01);
+    app->deadline_reached(shell);
     EXPECT_TRUE(app->autosave_in_flight);
-    EXPECT_EQ(app->core.pending_autosave_revision, revision);
   }
 
-  // The retry already running may still fail; the one after it finds the way clear.
+  // The way is clear for the attempt running now: a success forgets the failures.
+  deliver_next(*app);
   std::filesystem::remove(dir / "blocker");
-  for (int report = 0; report < 3 && app->core.last_saved_revision != revision; ++report) deliver_next(*app);
+  clock.advance(8.0);
+  app->run_frame(clock.now);
+  ASSERT_TRUE(app->autosave_in_flight);
+  deliver_next(*app);
   EXPECT_EQ(app->core.last_saved_revision, revision);
+  EXPECT_FALSE(app->autosave_retry_at);
+
+  write_file(dir / "blocker-again", "");
+  app->autosave_path = dir / "blocker-again" / "kelvari" / "board-autosave.json";
+  app->core.input.commands.push_back(paint_metal_at(62, 60));
+  send(*app, we::RedrawRequested{});
+  LogCapture log;
+  deliver_next(*app);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("retry_in_ms=1000"), std::string::npos) << log.lines[0];
+}
+
+// A close right after an edit, on a board large enough that its save is still being
+// written: the exit waits for it and writes the newest revision, leaving no temporary.
+TEST_F(AppTest, ClosingWritesTheLastEdit) {
+  std::unique_ptr<App> app = started_app(sim_core::board::generate_board({200'000, false}));
+  app->core.input.commands.push_back(paint_metal_at(-40, -40));
+  send(*app, we::RedrawRequested{});
+  ASSERT_TRUE(app->autosave_in_flight);
+  // The stroke made while that save runs, 0.1 s before the close.
+  app->core.input.commands.push_back(paint_metal_at(-42, -40));
+  send(*app, we::RedrawRequested{});
+  const uint64_t last = app->core.sim.board.revision();
+  ASSERT_TRUE(app->autosave_in_flight);
+  ASSERT_NE(app->core.last_saved_revision, last);
+  send(*app, we::CloseRequested{});
+
+  app->save_before_exit(Clock::now() + kExitSaveTimeout);
   EXPECT_FALSE(app->autosave_in_flight);
+  EXPECT_EQ(app->core.last_saved_revision, last);
+  const std::optional<Board> saved = restore_board_from_store(app->autosave_path);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(sim_core::board::to_json(*saved), sim_core::board::to_json(app->core.sim.board));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(app->autosave_path.parent_path())) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"board-autosave.json", "board-autosave.json.bak"}));
+
+  // Nothing left to write: the exit returns at once and writes nothing.
+  const auto before = std::filesystem::last_write_time(app->autosave_path);
+  app->save_before_exit(Clock::now() + kExitSaveTimeout);
+  EXPECT_EQ(std::filesystem::last_write_time(app->autosave_path), before);
 }
 
 TEST_F(AppTest, NothingIsSavedWhileAutosaveIsOff) {

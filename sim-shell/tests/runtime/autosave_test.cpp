@@ -1,7 +1,12 @@
 #include "sim_shell/runtime/autosave.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include <cerrno>
 #include <filesystem>
@@ -26,8 +31,6 @@ using testing::LogCapture;
 using testing::read_file;
 using testing::ScratchDir;
 using testing::write_file;
-
-std::string os_text(int error) { return std::system_category().message(error); }
 
 platform::EnvLookup table(std::map<std::string, std::string> variables) {
   return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
@@ -130,14 +133,14 @@ TEST(RestoreBoard, FallsBackFromPrimaryToBackupWithTheirLogLines) {
        directory,
        File{backup_board},
        "backup",
-       {"WARN" + target + "board autosave primary load failed: " + os_text(EISDIR),
+       {"WARN" + target + "board autosave primary load failed: board-autosave.json: not a regular file",
         "WARN" + target + "board autosave restored from backup revision=0 source=backup"}},
       {"primary not UTF-8, backup unreadable",
        File{invalid_utf8},
        directory,
        nullptr,
-       {"WARN" + target + "board autosave primary load failed: stream did not contain valid UTF-8",
-        "WARN" + target + "board autosave backup load failed: " + os_text(EISDIR)}},
+       {"WARN" + target + "board autosave primary load failed: board-autosave.json: not UTF-8 text",
+        "WARN" + target + "board autosave backup load failed: board-autosave.json.bak: not a regular file"}},
       {"backup truncated alone",
        missing,
        File{truncated},
@@ -161,7 +164,14 @@ TEST(RestoreBoard, FallsBackFromPrimaryToBackupWithTheirLogLines) {
     if (restored) {
       EXPECT_EQ(label_of(*restored), c.expected_label);
     }
-    EXPECT_EQ(log.lines, c.expected_log);
+    // The lines name the file; the scratch directory differs from run to run.
+    std::vector<std::string> lines = log.lines;
+    for (std::string& line : lines) {
+      const std::string prefix = (dir / "").string();
+      for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix))
+        line.erase(at, prefix.size());
+    }
+    EXPECT_EQ(lines, c.expected_log);
   }
 }
 
@@ -184,6 +194,84 @@ TEST(RestoreBoard, BringsBackWhatTheSavesWrote) {
   ASSERT_TRUE(restored);
   EXPECT_EQ(label_of(*restored), "first");
   EXPECT_EQ(log.lines.size(), 2u);
+}
+
+// A damaged primary with a good backup: the start restores from the backup, and from then
+// on the backup stays that good file whatever the saves meet, a full disk included.
+class DamagedPrimary : public ::testing::Test {
+ protected:
+  void place_files(const fs::path& directory) {
+    primary = directory / "board-autosave.json";
+    good_backup = sim_core::board::to_json(board_labelled("backup"));
+    write_file(platform::autosave_backup_path(primary), good_backup);
+    write_file(primary, "{\"version\": 1, \"c");
+  }
+  std::string backup_text() const { return read_file(platform::autosave_backup_path(primary)).value_or(""); }
+  std::string restored_label() const {
+    const std::optional<Board> restored = restore_board_from_store(primary);
+    return restored ? label_of(*restored) : "";
+  }
+
+  fs::path primary;
+  std::string good_backup;
+};
+
+TEST_F(DamagedPrimary, NeverReachesTheBackup) {
+  ScratchDir dir;
+  place_files(dir.path());
+  EXPECT_EQ(restored_label(), "backup");
+  ASSERT_TRUE(platform::save_board_autosave(primary, sim_core::board::to_json(board_labelled("edit"))));
+  EXPECT_EQ(backup_text(), good_backup);
+  EXPECT_EQ(restored_label(), "edit");
+}
+
+// Needs a file system of its own to fill: a small tmpfs, which only root may mount.
+TEST_F(DamagedPrimary, AFullDiskLeavesBothFilesAsTheyWere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  ScratchDir dir;
+  if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{dir.path()};
+  place_files(dir.path());
+  EXPECT_EQ(restored_label(), "backup");
+
+  // Fill the disk to its last byte.
+  const fs::path filler = dir / "filler";
+  {
+    std::FILE* file = std::fopen(filler.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {}
+    std::fclose(file);
+    file = std::fopen(filler.c_str(), "ab");
+    while (std::fputc('f', file) != EOF && std::fflush(file) == 0) {}
+    std::fclose(file);
+  }
+  const std::string damaged = *read_file(primary);
+  const std::string edit = sim_core::board::to_json(board_labelled("edit"));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const platform::WriteResult saved = platform::save_board_autosave(primary, edit);
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().find("No space left on device"), std::string::npos) << saved.error();
+    EXPECT_EQ(read_file(primary), damaged);
+    EXPECT_EQ(backup_text(), good_backup);
+  }
+  // The next start still finds the good board.
+  EXPECT_EQ(restored_label(), "backup");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"board-autosave.json", "board-autosave.json.bak", "filler"}));
+
+  // Room again: the edit is written, and the backup is still the good file.
+  fs::remove(filler);
+  ASSERT_TRUE(platform::save_board_autosave(primary, edit));
+  EXPECT_EQ(restored_label(), "edit");
+  EXPECT_EQ(backup_text(), good_backup);
 }
 
 }  // namespace

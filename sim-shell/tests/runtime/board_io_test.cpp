@@ -216,7 +216,7 @@ TEST_F(BoardIoTest, AFileThatCannotBeReadLogsTheImportFailure) {
     fs::path path;
     std::string reason;
   } cases[] = {
-      {dir / "a-directory.json", "Is a directory"},
+      {dir / "a-directory.json", "not a regular file"},
       {dir / "missing.json", "No such file or directory"},
   };
   for (const auto& c : cases) {
@@ -224,7 +224,8 @@ TEST_F(BoardIoTest, AFileThatCannotBeReadLogsTheImportFailure) {
     LogCapture log;
     choose({BoardIoAction::Import});
     deliver_next();
-    EXPECT_EQ(log.lines, std::vector<std::string>{"WARN sim_shell::runtime::app board import failed: " + c.reason});
+    EXPECT_EQ(log.lines, std::vector<std::string>{
+                             "WARN sim_shell::runtime::app board import failed: " + c.path.string() + ": " + c.reason});
     EXPECT_EQ(board_text(), sim_core::board::to_json(default_board()));
   }
 }

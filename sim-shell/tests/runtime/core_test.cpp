@@ -156,13 +156,18 @@ TEST(TakePendingAutosave, OneJobPerUnsavedRevision) {
   const std::optional<PendingAutosave> job = core.take_pending_autosave();
   ASSERT_TRUE(job.has_value());
   EXPECT_EQ(job->revision, revision);
-  EXPECT_EQ(job->text, sim_core::board::to_json(core.sim.board));
+  const std::string saved_text = sim_core::board::to_json(core.sim.board);
+  EXPECT_EQ(sim_core::board::to_json(*job->board), saved_text);
   EXPECT_EQ(core.pending_autosave_revision, revision);
   // Already handed out.
   EXPECT_EQ(core.take_pending_autosave(), std::nullopt);
+  // The job holds a snapshot: later edits never reach the text the save thread writes.
+  sim_core::sim::apply_commands(core.sim, {paint_metal_at(5, 5)});
+  EXPECT_EQ(sim_core::board::to_json(*job->board), saved_text);
+  EXPECT_EQ(job->board->revision(), revision);
 
   core.pending_autosave_revision.reset();
-  core.last_saved_revision = revision;
+  core.last_saved_revision = core.sim.board.revision();
   EXPECT_EQ(core.take_pending_autosave(), std::nullopt);
 }
 

@@ -44,4 +44,23 @@ TEST(LogLineFormat, SeveralFieldsAndLineBreaksStayOnOneLine) {
             "2026-12-15T04:21:55.123456Z  INFO sim_shell::runtime::app: two\\nlines a=1 path=x\\r\\ny\n");
 }
 
+TEST(LogLineFormat, ControlBytesAndInvalidUtf8AreEscaped) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"bell\x07 esc\x1b[31m del\x7f", "bell\\x07 esc\\x1b[31m del\\x7f"},
+      {"tab\tstays", "tab\tstays"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA1", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA1"},
+      {"cut \xC3 overlong \xC0\xAF surrogate \xED\xA0\x80 stray \x80",
+       "cut \\xc3 overlong \\xc0\\xaf surrogate \\xed\\xa0\\x80 stray \\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_log_line(Record{Level::Warn, "t", c.text, {{"f", c.text}}}, example_time()),
+              "2026-12-15T04:21:55.123456Z  WARN t: " + c.shown + " f=" + c.shown + "\n")
+        << c.shown;
+  }
+}
+
 }  // namespace

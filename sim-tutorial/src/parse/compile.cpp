@@ -670,11 +670,14 @@ class Compiler {
 
 }  // namespace
 
+std::string script_too_large_message(std::string_view size) {
+  return "script too large (" + std::string(size) + " bytes; the limit is " + std::to_string(kMaxScriptBytes) + ")";
+}
+
 sim_core::Expected<std::shared_ptr<const Program>, ScriptError> compile_script(std::string_view source_name,
                                                                                std::string_view text) {
   if (text.size() > kMaxScriptBytes) {
-    return sim_core::Unexpected{ScriptError{"script too large (" + std::to_string(text.size()) +
-                                            " bytes; the limit is " + std::to_string(kMaxScriptBytes) + ")"}};
+    return sim_core::Unexpected{ScriptError{script_too_large_message(std::to_string(text.size()))}};
   }
   auto program = std::make_shared<Program>();
   sim_core::Expected<std::monostate, ScriptError> compiled = Compiler(source_name, text, *program).run();

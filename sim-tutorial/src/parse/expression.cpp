@@ -178,7 +178,13 @@ class ExpressionCompiler {
       ++end;
       while (end < text_.size() && is_digit(text_[end])) ++end;
     }
-    std::from_chars(text_.data() + pos_, text_.data() + end, token_.number);
+    const auto [stop, error] = std::from_chars(text_.data() + pos_, text_.data() + end, token_.number);
+    (void)stop;
+    // Numbers are 64-bit floating point: a literal they cannot hold is the author's
+    // mistake, not a silent zero or infinity.
+    if (error == std::errc::result_out_of_range) {
+      return fail(pos_, "number `" + excerpt(text_.substr(pos_, end - pos_)) + "` is out of range");
+    }
     return finish(Tok::Number, end);
   }
 

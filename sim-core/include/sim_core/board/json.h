@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,11 @@ struct BoardJsonError {
 // The version 1 board file text: cells in (y, x) order, two-space indentation, no
 // trailing newline.
 std::string to_json(const Board& board);
+
+// The same text handed to `sink` in pieces of about `piece_bytes` (never more than one
+// cell past it), so a large board is written without holding its text whole. A sink that
+// returns false gets nothing more.
+void to_json_pieces(const Board& board, size_t piece_bytes, const std::function<bool(std::string_view)>& sink);
 
 // Reads a board file by replaying the editing operations cell by cell; the new board
 // has revision 0.

@@ -1,18 +1,20 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <istream>
 #include <string>
 
 #include "sim_core/expected.h"
+#include "sim_shell/platform/bounded_file.h"
 
 namespace sim_shell::cli {
 
-// The whole text of a file, or of `in` when the path is "-", but no more than `max_bytes`
-// (a caller with a size limit passes one more than it accepts and sees the overflow). The
-// failure is the message shown to the user: "cannot read PATH: reason".
-sim_core::Expected<std::string, std::string> read_input(const std::string& path, std::istream& in,
-                                                        size_t max_bytes = SIZE_MAX);
+// The whole text of a file, or of `in` when the path is "-", through the shell's bounded
+// reader: at most `max_bytes` (a board file's limit unless told), a regular file only.
+sim_core::Expected<std::string, platform::FileReadError> read_input(
+    const std::string& path, std::istream& in, std::size_t max_bytes = platform::kMaxBoardFileBytes);
+
+// The message shown to the user: "cannot read PATH: reason" ("standard input" for "-").
+std::string read_input_error_text(const std::string& path, const platform::FileReadError& error);
 
 }  // namespace sim_shell::cli

@@ -11,8 +11,8 @@
 
 // What a host asks of a running Kelvari through its control socket: one JSON object per
 // connection, e.g. {"request":"lesson","title":"...","board":"...","script":"...",
-// "start_running":true}, {"request":"open","board":"..."} or {"request":"suspend"}. The requests know nothing of the
-// event loop; the program turns each accepted one into the event it stands for.
+// "start_running":true}, {"request":"open","path":"/abs/board.json"} or {"request":"suspend"}. The requests know
+// nothing of the event loop; the program turns each accepted one into the event it stands for.
 namespace sim_shell::control {
 
 // The largest request, its terminating newline excluded.
@@ -42,9 +42,13 @@ struct Suspend {
 struct Resume {
   bool operator==(const Resume&) const = default;
 };
-// Open a board file's text as Import JSON opens a chosen file (kelvari FILE while Kelvari
-// is already running).
+// Open a board file as Import JSON opens a chosen file (kelvari FILE while Kelvari is
+// already running). The request names the file, an absolute path; the running program
+// reads it itself, with the limits of Import JSON, so a board of any size that the
+// import takes can be handed over.
 struct Open {
+  std::string path;
+  // Filled by read_request_files on the receiving side.
   std::string board_text;
 
   bool operator==(const Open&) const = default;
@@ -66,6 +70,11 @@ sim_core::Expected<ControlRequest, std::string> parse_control_request(std::strin
 // The request as one line of JSON, without the newline; texts that are not UTF-8 are sent
 // with U+FFFD in place of the bad bytes.
 std::string encode_control_request(const ControlRequest& request);
+
+// Reads the file an open request names into its text, through the bounded reader of
+// Import JSON. The failure is the reason for the answer, e.g. "board import failed:
+// /x.json: not a regular file". Other requests name no file.
+std::optional<std::string> read_request_files(ControlRequest& request);
 
 // Checks a lesson request as the program will start it: the board file reads and the
 // script compiles and starts at "Start"; an open request's board must read. The failure

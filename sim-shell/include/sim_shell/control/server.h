@@ -11,10 +11,10 @@
 #include "sim_shell/control/request.h"
 #include "sim_shell/control/socket.h"
 
-// Serves the control socket on its own thread, one connection at a time: checks the
-// peer's user id, reads one request within a deadline, checks it, hands it on and answers
-// one line, "ok" or "error: <reason>". A refused request changes nothing and is logged at
-// WARN.
+// Serves the control socket on its own thread, many connections at once: checks each
+// peer's user id, reads one request per connection within its deadline (so clients that
+// send nothing never hold up another), checks it, hands it on and answers one line, "ok"
+// or "error: <reason>". A refused request changes nothing and is logged at WARN.
 namespace sim_shell::control {
 
 inline constexpr std::chrono::milliseconds kRequestDeadline{5000};

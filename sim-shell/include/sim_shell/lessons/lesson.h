@@ -61,7 +61,4 @@ sim_core::Expected<Lesson, std::string> load_lesson(const std::filesystem::path&
 sim_core::Expected<std::map<std::string, std::string>, std::string> read_vectors_tables(
     const std::filesystem::path& directory);
 
-// Whether `text` is well-formed UTF-8 (the lesson texts travel inside JSON strings).
-bool is_utf8(std::string_view text);
-
 }  // namespace sim_shell::lessons

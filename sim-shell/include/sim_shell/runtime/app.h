@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "sim_shell/platform/file_dialog.h"
 #include "sim_shell/runtime/core.h"
 #include "sim_shell/runtime/render_seam.h"
+#include "sim_shell/runtime/save_tracker.h"
 #include "sim_shell/runtime/user_events.h"
 #include "sim_shell/runtime/window_shell.h"
 
@@ -24,6 +26,12 @@ inline constexpr std::string_view kAppLogTarget = "sim_shell::runtime::app";
 inline constexpr std::string_view kWindowTitle = "Kelvari";
 inline constexpr uint32_t kInitialLogicalWidth = 1280;
 inline constexpr uint32_t kInitialLogicalHeight = 720;
+// A failed autosave is tried again after the first wait, each further failure doubling
+// it up to the longest; a success starts over.
+inline constexpr std::chrono::milliseconds kAutosaveRetryFirst{1000};
+inline constexpr std::chrono::milliseconds kAutosaveRetryLongest{60000};
+// How long a close waits for the last edit to be written before it gives up.
+inline constexpr std::chrono::milliseconds kExitSaveTimeout{10000};
 
 using RenderContextFactory = std::function<RenderContextResult(std::shared_ptr<Window>)>;
 
@@ -56,6 +64,15 @@ struct App final : EventHandler {
   std::shared_ptr<Window> window;
   bool gpu_init_started = false;
   bool autosave_in_flight = false;
+  // The board the running save writes, held here as well so that its pages are always
+  // released on this thread, where edits decide whether a page is shared.
+  std::shared_ptr<const sim_core::board::Board> autosave_snapshot;
+  // Where the autosave thread also reports, for the wait at exit.
+  std::shared_ptr<SaveTracker> save_tracker = std::make_shared<SaveTracker>();
+  // After a failed save: no new attempt before `autosave_retry_at`; the wait doubles
+  // with every failure.
+  std::optional<Instant> autosave_retry_at;
+  std::chrono::milliseconds autosave_retry_wait{0};
   // The probes file beside the autosave: the probes' revision it holds, and whether a
   // save of it runs.
   uint64_t probes_saved_revision = 0;
@@ -87,9 +104,13 @@ struct App final : EventHandler {
   // Chooses the pointer shape and sets it on the window.
   void sync_ui_cursor();
   void request_redraw();
-  // Starts a background save of the board when one is due and none is running, and of
-  // the probes file likewise.
+  // Starts a background save of the board when one is due, none is running and no
+  // failure's wait is under way, and of the probes file likewise.
   void flush_board_autosave();
+  // After the loop has ended: waits for a save still running, then writes the newest
+  // revision if it is not saved yet, all by `deadline`; past it, logs a warning and
+  // returns. The one save at exit ignores a failure's wait.
+  void save_before_exit(Instant deadline);
   // The probes file is written, like the board, only while the board is the user's own.
   void flush_probes_save();
   // The probes of the probes file that still find a port on the board; they count as
@@ -120,6 +141,9 @@ struct App final : EventHandler {
  private:
   void route_input(const WindowEvent& event, Instant now);
   void autosave_finished(const user_events::AutosaveFinished& finished);
+  // The bookkeeping and log line of a save that ended.
+  void record_autosave_outcome(const user_events::AutosaveFinished& finished);
+  void start_autosave();
   void probes_saved(const user_events::ProbesSaved& saved);
   // Import, Reset Board and RestoreBoard: `board` becomes the user's own board, and a
   // running lesson ends.
@@ -133,7 +157,9 @@ struct App final : EventHandler {
   void set_visible(bool visible);
 };
 
-// Writes `job` to `primary` on a background thread and posts AutosaveFinished.
-void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesystem::path primary, PendingAutosave job);
+// Writes `job` to `primary` on a background thread, turning the board into text as it
+// writes, and posts AutosaveFinished; reports the start and the end to `tracker` too.
+void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesystem::path primary, PendingAutosave job,
+                                 std::shared_ptr<SaveTracker> tracker);
 
 }  // namespace sim_shell::runtime

@@ -54,10 +54,12 @@ inline constexpr std::string_view kDesignLayoutNote = "Laying out ";
 // The zoom counts as easing (the toolbox dims) until it is this close to its target.
 inline constexpr float kZoomSettledDistance = 0.05f;
 
-// One autosave job: the revision it writes and the board file text.
+// One autosave job: the revision it writes and that board. The board's pages are
+// immutable and shared, so the snapshot costs a few pointers; the save thread turns it
+// into text.
 struct PendingAutosave {
   uint64_t revision = 0;
-  std::string text;
+  std::shared_ptr<const sim_core::board::Board> board;
 };
 
 // Time steps of one frame, in seconds. `raw_dt` is wall time since the last frame (0 when

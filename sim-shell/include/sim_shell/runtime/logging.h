@@ -7,12 +7,14 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -125,11 +127,14 @@ struct OpenedLogFile {
 std::optional<OpenedLogFile> open_log_file(const LogConfig& config, std::chrono::system_clock::time_point now);
 
 // Writes queued lines to a file descriptor on its own thread. Pushing never waits for
-// the file: when the queue holds `capacity` lines, new lines are dropped.
+// the file: when the queue holds `capacity` lines, new lines are dropped. The file grows
+// to at most `max_file_bytes`: the line that would pass it is replaced by one notice, and
+// later lines are dropped, so a long session stays within the limits the start prunes to.
 class LogWriter {
  public:
   // `fd` stays owned by the caller and must outlive the writer.
-  explicit LogWriter(int fd, std::size_t capacity = kWriterQueueCapacity);
+  explicit LogWriter(int fd, std::size_t capacity = kWriterQueueCapacity,
+                     uint64_t max_file_bytes = std::numeric_limits<uint64_t>::max());
   ~LogWriter();
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
@@ -149,6 +154,9 @@ class LogWriter {
 
   int fd_;
   std::size_t capacity_;
+  uint64_t max_file_bytes_;
+  uint64_t file_bytes_ = 0;  // writer thread only
+  bool capped_ = false;      // writer thread only
   mutable std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable lines_written_;
@@ -158,6 +166,34 @@ class LogWriter {
   uint64_t dropped_ = 0;
   bool stopping_ = false;
   std::thread thread_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Repeated lines
+
+// At most this many identical warnings or errors (same level, target and message) are
+// written per window; the rest are counted and the next one written says how many.
+inline constexpr uint64_t kRepeatBurst = 5;
+inline constexpr std::chrono::seconds kRepeatWindow{60};
+
+// Decides, for any thread, which repeated lines are written.
+class RepeatLimiter {
+ public:
+  struct Verdict {
+    bool write = true;
+    // Identical lines dropped since the last one written (reported with this one).
+    uint64_t suppressed = 0;
+  };
+  Verdict admit(std::string_view key, std::chrono::steady_clock::time_point now);
+
+ private:
+  struct Repeats {
+    std::chrono::steady_clock::time_point window_start;
+    uint64_t written = 0;
+    uint64_t suppressed = 0;
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Repeats> repeats_;
 };
 
 // ---------------------------------------------------------------------------------------

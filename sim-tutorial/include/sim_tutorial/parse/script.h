@@ -28,6 +28,10 @@ struct ScriptError {
   std::string message;
 };
 
+// "script too large (SIZE bytes; the limit is ...)": `size` is the script's byte count, or
+// a phrase such as "more than 1048576" when a reader stopped at the limit.
+std::string script_too_large_message(std::string_view size);
+
 // A compiled script: immutable, shared by every runner started from it.
 struct Program;
 

@@ -15,8 +15,8 @@ struct FileError {
   std::string message;
 };
 
-// The whole text of a regular file of at most `max_bytes`. Anything else (a directory, a
-// pipe, a larger file) is an error rather than a wait or a partial read.
-sim_core::Expected<std::string, FileError> read_bounded_file(const std::filesystem::path& path, std::size_t max_bytes);
+// The whole text of a lesson's or the course's file, through the shell's bounded reader:
+// a directory, a pipe or a file over `max_bytes` is an error rather than a wait.
+sim_core::Expected<std::string, FileError> read_lesson_file(const std::filesystem::path& path, std::size_t max_bytes);
 
 }  // namespace sim_shell::lessons
