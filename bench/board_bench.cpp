@@ -1,15 +1,17 @@
 // Board file writing and reading, whole-board copies (undo snapshots, trial batches),
 // stroke validation on every pointer move, and memory per cell, on generated boards of
-// 100,000 and 1,000,000 cells.
+// 100,000 and 1,000,000 cells; pasting a 10,000-cell block onto the big board.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "sim_core/board/block.h"
 #include "sim_core/board/generate.h"
 #include "sim_core/board/json.h"
 
@@ -138,10 +140,58 @@ void BM_ValidateStroke(benchmark::State& state) {
   state.counters["changed"] = *verdict ? 1 : 0;
 }
 
+// A 10,000-cell block (a generated board, ports and all) beside the big board: the same
+// circuits, so every pasted label is taken and renumbered, the dearest paste there is.
+struct PasteCase {
+  const Board* board = nullptr;
+  std::shared_ptr<const Board> block;
+  int32_t dx = 0;
+};
+
+PasteCase paste_case(int64_t board_cells) {
+  PasteCase c;
+  c.board = &generated(board_cells);
+  const Board& source = generated(10'000);
+  std::vector<Cell> all;
+  int32_t max_x = 0;
+  for (const auto& entry : c.board->cells()) max_x = std::max(max_x, entry.cell.x);
+  for (const auto& entry : source.cells()) all.push_back(entry.cell);
+  c.block = std::make_shared<const Board>(copy_block(source, all));
+  c.dx = max_x + 2;
+  return c;
+}
+
+void BM_PasteBlock(benchmark::State& state) {
+  const PasteCase c = paste_case(state.range(0));
+  for (auto _ : state) {
+    // As a committed batch runs: on a copy of the board.
+    Board working = *c.board;
+    EditResult result = working.apply_edit(edits::PasteBoard{c.block, c.dx, 0});
+    if (!result) state.SkipWithError(result.error().debug_string().c_str());
+    benchmark::DoNotOptimize(working);
+  }
+  state.counters["block_cells"] = static_cast<double>(c.block->size());
+}
+
+// What the floating preview asks on every pointer move.
+void BM_ValidatePaste(benchmark::State& state) {
+  const PasteCase c = paste_case(state.range(0));
+  int32_t wobble = 0;
+  for (auto _ : state) {
+    wobble = (wobble + 1) & 7;
+    const std::vector<BoardEdit> batch{edits::PasteBoard{c.block, c.dx + wobble, wobble}};
+    EditResult result = c.board->validate_edits(batch);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["block_cells"] = static_cast<double>(c.block->size());
+}
+
 BENCHMARK(BM_ToJson)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromJson)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyBoard)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyAssignBoard)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValidateStroke)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasteBlock)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidatePaste)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,7 +2,8 @@
 // 1,000,000-cell board (path update, traces, edit batch and full revalidation, as every
 // cursor movement runs it), the same for one finger's Moved event through the whole touch
 // handler, and applying a committed 50-cell paint stroke to the 100,000-cell board
-// through apply_commands, with the simulation running and stopped.
+// through apply_commands, with the simulation running and stopped; and a floating
+// 10,000-cell paste following the pointer over the 1,000,000-cell board.
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "sim_core/board/block.h"
 #include "sim_core/board/generate.h"
 #include "sim_core/camera/perspective.h"
 #include "sim_core/sim/sim_state.h"
+#include "sim_shell/input/floating.h"
 #include "sim_shell/input/input_state.h"
 #include "sim_shell/input/touch.h"
 
@@ -194,6 +197,38 @@ void BM_ApplyCommitted50CellStroke(benchmark::State& state) {
 
 }  // namespace
 
+// A 10,000-cell block floating over the 1,000,000-cell board, the pointer moving one
+// cell per iteration through the kbm handler: the offset follows and the paste is
+// revalidated, as every cursor movement does. Half the moves land on the circuits
+// (refused), half beside them.
+void BM_FloatingFollowPointer(benchmark::State& state) {
+  namespace we = sim_shell::input::window_events;
+  const Board& board = generated(1'000'000);
+  const Board& source = generated(10'000);
+  const Bounds b = bounds_of(board);
+  const Cell near{b.max.x - 40, (b.min.y + b.max.y) / 2};
+  const sim_core::camera::Camera camera = camera_over(near, 200);
+  const InputContext context{.viewport_width = kWidth, .viewport_height = kHeight, .board = &board, .camera = camera};
+  InputState input;
+  std::vector<Cell> all;
+  for (const auto& entry : source.cells()) all.push_back(entry.cell);
+  sim_shell::input::begin_floating(input, sim_core::board::copy_block(source, all), near, &board);
+  std::vector<Vec2> points;
+  for (int32_t i = 0; i < 200; i += 2) points.push_back(screen_of(camera, {near.x + i, near.y}));
+  size_t next = 0;
+  size_t valid = 0;
+  for (auto _ : state) {
+    const Vec2 p = points[next];
+    next = (next + 1) % points.size();
+    sim_shell::input::handle_kbm_window_event(input, we::CursorMoved{p.x, p.y}, context, {});
+    valid += input.selection.floating->valid ? 1 : 0;
+  }
+  state.counters["block_cells"] = static_cast<double>(input.selection.floating->cells.size());
+  state.counters["valid_share"] =
+      static_cast<double>(valid) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+BENCHMARK(BM_FloatingFollowPointer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrokeUpdate200Cells)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TouchMoved200CellStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyCommitted50CellStroke)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,8 @@
 // at the widest zoom (6) centred on the board in a 1920 x 1080 viewport: the visible-cell
 // list with the background checkerboard, and the content mesh of the whole visible area.
 // The content benchmark also counts heap allocations per rebuild into a kept mesh, which
-// should be zero once the mesh has its capacity.
+// should be zero once the mesh has its capacity. Also: the floating preview of a pasted
+// 10,000-cell block, rebuilt on every pointer move.
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +18,10 @@
 
 #include "allocation_counter.h"
 #include "running_board.h"
+#include "sim_core/board/generate.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_render/grid/mesh.h"
+#include "sim_render/grid/selection.h"
 #include "sim_render/grid/visible_cells.h"
 
 namespace {
@@ -80,5 +83,33 @@ void BM_ContentRebuild(benchmark::State& state) {
       static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_ContentRebuild)->Unit(benchmark::kMillisecond);
+
+// The floating preview of a 10,000-cell block (a generated board never run) as each
+// pointer move redraws it over the running board: the block's content lifted to the
+// pointer and the selection tint.
+void BM_FloatingPreview10kCells(benchmark::State& state) {
+  const SimState& sim = running_board();
+  static const SimState block = [] {
+    SimState s;
+    s.board = sim_core::board::generate_board({10'000, false});
+    return s;
+  }();
+  std::vector<Cell> cells;
+  for (const auto& entry : block.board.cells()) cells.push_back(entry.cell);
+  sim_render::grid::SelectionView view;
+  view.cells = cells;
+  view.floating = &block;
+  GridMesh mesh;
+  int32_t step = 0;
+  for (auto _ : state) {
+    view.dx = ++step % 64;
+    mesh.clear();
+    sim_render::grid::selection::build_selection_fill(view, sim, mesh);
+    benchmark::DoNotOptimize(mesh.data());
+  }
+  state.counters["block_cells"] = static_cast<double>(cells.size());
+  state.counters["vertices"] = static_cast<double>(mesh.size());
+}
+BENCHMARK(BM_FloatingPreview10kCells)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -64,6 +64,18 @@ constexpr Axis axis_of(Connections c) {
   return Axis::Mixed;
 }
 
+// Connections turned a quarter turn clockwise (North becomes East) or anticlockwise.
+constexpr Connections turn_clockwise(Connections c) {
+  return static_cast<Connections>(((c >> 1) | (c << 3)) & kAllDirections);
+}
+constexpr Connections turn_anticlockwise(Connections c) {
+  return static_cast<Connections>(((c << 1) | (c >> 3)) & kAllDirections);
+}
+// Connections mirrored left to right: East and West swap.
+constexpr Connections mirror_left_right(Connections c) {
+  return static_cast<Connections>((c & (kNorth | kSouth)) | ((c & kEast) << 2) | ((c & kWest) >> 2));
+}
+
 // Non-empty and running along one axis only.
 constexpr bool is_straight(Connections c) { return c != 0 && axis_of(c) != Axis::Mixed; }
 

@@ -70,9 +70,16 @@ EditResult Board::apply_edit(const BoardEdit& edit) {
           return move_cells(e.cells, e.dx, e.dy);
         } else if constexpr (std::is_same_v<E, edits::DeleteCells>) {
           return delete_cells(e.cells);
-        } else {
-          static_assert(std::is_same_v<E, edits::DuplicateCells>);
+        } else if constexpr (std::is_same_v<E, edits::DuplicateCells>) {
           return duplicate_cells(e.cells, e.dx, e.dy);
+        } else if constexpr (std::is_same_v<E, edits::RotateCells>) {
+          return rotate_cells(e.cells, e.turn);
+        } else if constexpr (std::is_same_v<E, edits::MirrorCells>) {
+          return mirror_cells(e.cells);
+        } else {
+          static_assert(std::is_same_v<E, edits::PasteBoard>);
+          if (e.block == nullptr) return false;
+          return paste_board(*e.block, e.dx, e.dy);
         }
       },
       edit);

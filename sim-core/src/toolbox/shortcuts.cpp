@@ -11,10 +11,13 @@ constexpr ShortcutKey character(char c, Mods modifiers = Mods::Any) { return {Ki
 constexpr ShortcutKey named(Kind kind) { return {kind, 0, Mods::Any}; }
 
 constexpr Shortcut entry(Action action, std::string_view caption, ShortcutKey key) {
-  return {action, caption, {key, ShortcutKey{}}, 1};
+  return {action, false, caption, {key, ShortcutKey{}}, 1};
 }
 constexpr Shortcut entry(Action action, std::string_view caption, ShortcutKey key, ShortcutKey other) {
-  return {action, caption, {key, other}, 2};
+  return {action, false, caption, {key, other}, 2};
+}
+constexpr Shortcut selection_entry(Action action, std::string_view caption, ShortcutKey key) {
+  return {action, true, caption, {key, ShortcutKey{}}, 1};
 }
 
 // Letters and digits act whatever the modifiers, except where an entry asks for Ctrl.
@@ -35,6 +38,14 @@ constexpr Shortcut kShortcuts[] = {
     entry(Action::Delete, "Del", named(Kind::Delete), named(Kind::Backspace)),
     entry(Action::Cancel, "", named(Kind::Escape)),
     entry(Action::StepTick, ".", character('.')),
+    entry(Action::Copy, "Ctrl+C", character('c', Mods::Ctrl)),
+    entry(Action::Cut, "Ctrl+X", character('x', Mods::Ctrl)),
+    entry(Action::Paste, "Ctrl+V", character('v', Mods::Ctrl)),
+    selection_entry(Action::TurnClockwise, "R", character('r', Mods::Plain)),
+    selection_entry(Action::TurnAnticlockwise, "Shift+R", character('r', Mods::ShiftNoCtrl)),
+    selection_entry(Action::Mirror, "M", character('m', Mods::Plain)),
+    entry(Action::SaveBlock, "Ctrl+B", character('b', Mods::CtrlNoShift)),
+    entry(Action::Blocks, "Ctrl+Shift+B", character('b', Mods::CtrlShift)),
 };
 
 constexpr bool in_action_order() {
@@ -51,6 +62,8 @@ bool modifiers_match(Mods required, bool ctrl_held, bool shift_held) {
     case Mods::Ctrl: return ctrl_held;
     case Mods::CtrlNoShift: return ctrl_held && !shift_held;
     case Mods::CtrlShift: return ctrl_held && shift_held;
+    case Mods::Plain: return !ctrl_held && !shift_held;
+    case Mods::ShiftNoCtrl: return shift_held && !ctrl_held;
   }
   return false;
 }
@@ -63,11 +76,19 @@ const Shortcut& shortcut(ShortcutAction action) { return kShortcuts[static_cast<
 
 std::string_view shortcut_caption(ShortcutAction action) { return shortcut(action).caption; }
 
-std::optional<ShortcutAction> shortcut_for_key(ShortcutKeyKind kind, char character, bool ctrl_held, bool shift_held) {
-  for (const Shortcut& entry : kShortcuts) {
-    for (const ShortcutKey& key : entry.used_keys()) {
-      if (key.kind != kind || (kind == Kind::Character && key.character != character)) continue;
-      if (modifiers_match(key.modifiers, ctrl_held, shift_held)) return entry.action;
+std::optional<ShortcutAction> shortcut_for_key(ShortcutKeyKind kind, char character, bool ctrl_held, bool shift_held,
+                                               bool selection_active) {
+  // Three rounds, most particular first: the selection's keys, keys that name modifiers,
+  // then keys that take any.
+  for (int round = 0; round < 3; ++round) {
+    for (const Shortcut& entry : kShortcuts) {
+      if (round == 0 ? !(entry.on_selection && selection_active) : entry.on_selection) continue;
+      for (const ShortcutKey& key : entry.used_keys()) {
+        if (key.kind != kind || (kind == Kind::Character && key.character != character)) continue;
+        if (round == 1 && key.modifiers == Mods::Any) continue;
+        if (round == 2 && key.modifiers != Mods::Any) continue;
+        if (modifiers_match(key.modifiers, ctrl_held, shift_held)) return entry.action;
+      }
     }
   }
   return std::nullopt;

@@ -19,13 +19,30 @@ TEST(ShortcutsTest, KeysAndTheirModifierRules) {
     bool ctrl;
     bool shift;
     std::optional<ShortcutAction> expected;
+    bool selection_active = false;
   };
   const Case cases[] = {
       {Kind::Character, '1', false, false, ShortcutAction::ToolMetal},
       {Kind::Character, '5', false, false, ShortcutAction::ToolPort},
       // Letters and digits ignore modifiers unless their entry asks for Ctrl.
       {Kind::Character, '3', true, true, ShortcutAction::ToolSiliconP},
-      {Kind::Character, 'b', true, false, ShortcutAction::ModePaint},
+      {Kind::Character, 'b', false, true, ShortcutAction::ModePaint},
+      // A key that names Ctrl wins over the same letter taking any modifiers.
+      {Kind::Character, 'b', true, false, ShortcutAction::SaveBlock},
+      {Kind::Character, 'b', true, true, ShortcutAction::Blocks},
+      {Kind::Character, 'v', true, false, ShortcutAction::Paste},
+      {Kind::Character, 'v', true, true, ShortcutAction::Paste},
+      {Kind::Character, 'c', true, false, ShortcutAction::Copy},
+      {Kind::Character, 'c', false, false, std::nullopt},
+      {Kind::Character, 'x', true, false, ShortcutAction::Cut},
+      // R turns a selection; without one it runs and stops, and so does Ctrl+R.
+      {Kind::Character, 'r', false, false, ShortcutAction::TurnClockwise, true},
+      {Kind::Character, 'r', false, true, ShortcutAction::TurnAnticlockwise, true},
+      {Kind::Character, 'r', true, false, ShortcutAction::RunStop, true},
+      {Kind::Character, 'r', false, true, ShortcutAction::RunStop},
+      {Kind::Character, 'm', false, false, ShortcutAction::Mirror, true},
+      {Kind::Character, 'm', false, true, std::nullopt, true},
+      {Kind::Character, 'm', false, false, std::nullopt},
       {Kind::Character, 'v', false, true, ShortcutAction::ModeSelect},
       {Kind::Character, 'p', false, false, ShortcutAction::PauseToggle},
       {Kind::Character, 'r', false, false, ShortcutAction::RunStop},
@@ -51,9 +68,16 @@ TEST(ShortcutsTest, KeysAndTheirModifierRules) {
       {Kind::Character, 0, false, false, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(shortcut_for_key(c.kind, c.character, c.ctrl, c.shift), c.expected)
+    EXPECT_EQ(shortcut_for_key(c.kind, c.character, c.ctrl, c.shift, c.selection_active), c.expected)
         << static_cast<int>(c.kind) << " '" << c.character << "' ctrl " << c.ctrl << " shift " << c.shift;
   }
+}
+
+bool needs_ctrl(const ShortcutKey& key) {
+  return key.modifiers == Mods::Ctrl || key.modifiers == Mods::CtrlNoShift || key.modifiers == Mods::CtrlShift;
+}
+bool needs_shift(const ShortcutKey& key) {
+  return key.modifiers == Mods::CtrlShift || key.modifiers == Mods::ShiftNoCtrl;
 }
 
 // How a tooltip would write the key.
@@ -61,8 +85,8 @@ std::string spelled(const ShortcutKey& key) {
   switch (key.kind) {
     case Kind::Character: {
       std::string text;
-      if (key.modifiers != Mods::Any) text += "Ctrl+";
-      if (key.modifiers == Mods::CtrlShift) text += "Shift+";
+      if (needs_ctrl(key)) text += "Ctrl+";
+      if (needs_shift(key)) text += "Shift+";
       text += static_cast<char>(std::toupper(static_cast<unsigned char>(key.character)));
       return text;
     }
@@ -77,7 +101,7 @@ std::string spelled(const ShortcutKey& key) {
 // A caption must name one of its own entry's keys, and every key must lead back to its
 // own entry, so no key is claimed by two actions.
 TEST(ShortcutsTest, EachCaptionNamesAKeyOfItsOwnEntry) {
-  ASSERT_EQ(shortcuts().size(), static_cast<size_t>(ShortcutAction::StepTick) + 1);
+  ASSERT_EQ(shortcuts().size(), static_cast<size_t>(ShortcutAction::Blocks) + 1);
   for (size_t i = 0; i < shortcuts().size(); ++i) {
     const Shortcut& entry = shortcuts()[i];
     const auto action = static_cast<ShortcutAction>(i);
@@ -89,9 +113,9 @@ TEST(ShortcutsTest, EachCaptionNamesAKeyOfItsOwnEntry) {
     bool caption_is_a_key = entry.caption.empty();
     for (const ShortcutKey& key : entry.used_keys()) {
       caption_is_a_key = caption_is_a_key || spelled(key) == entry.caption;
-      const bool ctrl = key.modifiers != Mods::Any;
-      const bool shift = key.modifiers == Mods::CtrlShift;
-      EXPECT_EQ(shortcut_for_key(key.kind, key.character, ctrl, shift), action) << spelled(key);
+      EXPECT_EQ(shortcut_for_key(key.kind, key.character, needs_ctrl(key), needs_shift(key), entry.on_selection),
+                action)
+          << spelled(key);
     }
     EXPECT_TRUE(caption_is_a_key) << "caption " << entry.caption << " of entry " << i;
   }

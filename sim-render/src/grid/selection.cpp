@@ -16,11 +16,14 @@ void build_selection_fill(const SelectionView& selection, const sim_core::sim::S
   const float s = selection.valid ? 1.0f : colors::kRefusedGreenBlue;
   const Rgba fill{1.0f, s, s, kFillAlpha};
   const Rgba outline{1.0f, s, s, 1.0f};
-  if (selection.dx != 0 || selection.dy != 0) {
+  if (selection.floating != nullptr || selection.dx != 0 || selection.dy != 0) {
     // Lift the cells off the board: blank their place, then draw them at the target.
-    for (const Cell c : selection.cells) mesh::push_cell_quad(out, c, background_color(c));
+    // Floating cells come from elsewhere and leave nothing to blank.
+    if (selection.floating == nullptr) {
+      for (const Cell c : selection.cells) mesh::push_cell_quad(out, c, background_color(c));
+    }
     const size_t moved_from = out.size();
-    mesh::build_cell_content_fill(selection.cells, sim, out);
+    mesh::build_cell_content_fill(selection.cells, selection.floating != nullptr ? *selection.floating : sim, out);
     const float shift_x = 2.0f * static_cast<float>(selection.dx);
     const float shift_y = 2.0f * static_cast<float>(selection.dy);
     for (size_t i = moved_from; i < out.size(); ++i) {

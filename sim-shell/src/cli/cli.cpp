@@ -218,6 +218,15 @@ marked optional; other keys are refused):
   {"op": "move_cells", "cells": [[X, Y], ...], "dx": DX, "dy": DY}
   {"op": "duplicate_cells", "cells": [[X, Y], ...], "dx": DX, "dy": DY}
   {"op": "delete_cells", "cells": [[X, Y], ...]}
+  {"op": "rotate_cells", "cells": [[X, Y], ...], "turn": "clockwise" | "anticlockwise"}
+      A quarter turn of the cells inside their bounding box, whose lowest
+      corner stays put.
+  {"op": "mirror_cells", "cells": [[X, Y], ...]}
+      The cells mirrored left to right inside their bounding box.
+  {"op": "paste_board", "board": BOARD, "dx": DX, "dy": DY}
+      BOARD: a board file's document ({"version": 1, "cells": [...]}); its
+      cells are placed at the offset, none of them on an occupied cell. A
+      pasted port whose label is taken gets the next label of its kind.
   X, Y, DX and DY are signed 32-bit integers, TICKS an unsigned 32-bit integer.
   Example: [{"op": "paint_metal", "steps": [
               {"x": 0, "y": 5, "connections": ["east"]},

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "sim_core/board/json.h"
 #include "sim_core/board/names.h"
 
 namespace sim_shell::cli {
@@ -139,6 +141,19 @@ constexpr NamedValue<EraseTarget> kEraseTargetNames[] = {
     {"port", EraseTarget::Port},
 };
 
+constexpr NamedValue<sim_core::board::Turn> kTurnNames[] = {
+    {"clockwise", sim_core::board::Turn::Clockwise},
+    {"anticlockwise", sim_core::board::Turn::Anticlockwise},
+};
+
+// A board document written inline, read by the board file's own reader and rules.
+std::shared_ptr<const sim_core::board::Board> read_board(const json& value, const std::string& where) {
+  require_object(value, where, "a board object {\"version\": 1, \"cells\": [...]}");
+  auto board = sim_core::board::from_json(value.dump());
+  if (!board) fail(where, board.error().message());
+  return std::make_shared<const sim_core::board::Board>(std::move(*board));
+}
+
 Connections read_connections(const json& value, const std::string& where) {
   if (!value.is_array()) fail(where, "expected an array of directions, got " + describe(value));
   Connections connections = 0;
@@ -264,15 +279,31 @@ BoardEdit read_edit(const json& object, const std::string& where) {
     if (op == "move_cells") return edits::MoveCells{std::move(cells), dx, dy};
     return edits::DuplicateCells{std::move(cells), dx, dy};
   }
+  if (op == "rotate_cells") {
+    check_keys(object, where, {"op", "cells", "turn"}, owner);
+    auto cells = read_cell_list(require_key(object, where, "cells"), member(where, "cells"));
+    return edits::RotateCells{
+        std::move(cells), read_name(require_key(object, where, "turn"), member(where, "turn"), kTurnNames, "a turn")};
+  }
+  if (op == "mirror_cells") {
+    check_keys(object, where, {"op", "cells"}, owner);
+    return edits::MirrorCells{read_cell_list(require_key(object, where, "cells"), member(where, "cells"))};
+  }
+  if (op == "paste_board") {
+    check_keys(object, where, {"op", "board", "dx", "dy"}, owner);
+    auto board = read_board(require_key(object, where, "board"), member(where, "board"));
+    const int32_t dx = read_i32(require_key(object, where, "dx"), member(where, "dx"));
+    const int32_t dy = read_i32(require_key(object, where, "dy"), member(where, "dy"));
+    return edits::PasteBoard{std::move(board), dx, dy};
+  }
   if (op == "delete_cells") {
     check_keys(object, where, {"op", "cells"}, owner);
     return edits::DeleteCells{read_cell_list(require_key(object, where, "cells"), member(where, "cells"))};
   }
-  fail(member(where, "op"),
-       "unknown op " + json_quoted(op) +
-           " (expected \"paint_metal\", \"paint_metal_bridge\", \"paint_silicon\", \"place_via\", "
-           "\"set_port\", \"remove_port\", \"erase_layer\", \"move_cells\", \"duplicate_cells\" or "
-           "\"delete_cells\")");
+  fail(member(where, "op"), "unknown op " + json_quoted(op) +
+                                " (expected \"paint_metal\", \"paint_metal_bridge\", \"paint_silicon\", \"place_via\", "
+                                "\"set_port\", \"remove_port\", \"erase_layer\", \"move_cells\", \"duplicate_cells\", "
+                                "\"delete_cells\", \"rotate_cells\", \"mirror_cells\" or \"paste_board\")");
 }
 
 // The DOM keeps only the last of repeated keys; a key written twice is a mistake worth

@@ -279,9 +279,15 @@ void handle_kbm_window_event(InputState& input, const input::WindowEvent& event,
   const auto* button = std::get_if<we::MouseInput>(&event);
   if (moved == nullptr && button == nullptr) return;
 
+  if (moved != nullptr) input.cursor = Vec2{static_cast<float>(moved->x), static_cast<float>(moved->y)};
+  // The shelf panel takes the clicks while it is open; its release has nothing to end.
+  if (button != nullptr && input.cursor && input.shelf.open()) {
+    if (button->pressed)
+      handle_shelf_panel_click(input, *input.cursor, context.viewport_width, context.viewport_height);
+    return;
+  }
   const bool had_stroke = input.stroke.active();
   bool select_gesture_ended = false;
-  if (moved != nullptr) input.cursor = Vec2{static_cast<float>(moved->x), static_cast<float>(moved->y)};
 
   if (input.cursor) {
     switch (input.toolbox.mode) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sim_core/toolbox/shortcuts.h"
+#include "sim_shell/input/floating.h"
 
 namespace sim_shell::input {
 
@@ -102,6 +103,16 @@ void perform(InputState& input, ShortcutAction action, const InputContext& conte
       if (state.mode != EditorMode::Select) return;
       apply_delete_selection(input, context.board);
       return;
+    case ShortcutAction::Copy: copy_selection(input, context.board); return;
+    case ShortcutAction::Cut: cut_selection(input, context.board); return;
+    case ShortcutAction::Paste: input.paste_requested = true; return;
+    case ShortcutAction::TurnClockwise: turn_selection(input, sim_core::board::Turn::Clockwise, context.board); return;
+    case ShortcutAction::TurnAnticlockwise:
+      turn_selection(input, sim_core::board::Turn::Anticlockwise, context.board);
+      return;
+    case ShortcutAction::Mirror: mirror_selection(input, context.board); return;
+    case ShortcutAction::SaveBlock: open_block_name_field(input); return;
+    case ShortcutAction::Blocks: input.blocks_picker_requested = true; return;
     case ShortcutAction::StepTick:
       // A stopped simulation has nothing to step: "." acts only on a paused run.
       if (context.sim_running && context.sim_paused) ++input.step_ticks;
@@ -136,6 +147,8 @@ std::optional<std::pair<ShortcutKeyKind, char>> shortcut_key(const input::Logica
 
 void handle_keyboard_input(InputState& input, const input::window_events::KeyboardInput& key,
                            const InputContext& context) {
+  // The shelf's name field takes every key while it is open, Space included.
+  if (handle_shelf_panel_key(input, key)) return;
   // Space is held state rather than an action, so it is tracked even with the settings
   // menu open; otherwise a release there would leave it stuck.
   if (key.key.named == NamedKey::Space) {
@@ -156,8 +169,11 @@ void handle_keyboard_input(InputState& input, const input::window_events::Keyboa
   if (!pressed) return;
   const bool ctrl_held = (input.modifiers & (modifier_bits::kControl | modifier_bits::kSuper)) != 0;
   const bool shift_held = (input.modifiers & modifier_bits::kShift) != 0;
+  const SelectionEditor& selection = input.selection;
+  const bool selection_active =
+      input.toolbox.mode == EditorMode::Select && (!selection.selected.empty() || selection.floating.has_value());
   const std::optional<ShortcutAction> action =
-      sim_core::toolbox::shortcut_for_key(pressed->first, pressed->second, ctrl_held, shift_held);
+      sim_core::toolbox::shortcut_for_key(pressed->first, pressed->second, ctrl_held, shift_held, selection_active);
   if (!action) return;
   // The open settings menu takes every key but the one that closes it.
   if (input.toolbox.settings_open && *action != ShortcutAction::Cancel) return;

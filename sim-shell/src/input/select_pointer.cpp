@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sim_shell/input/floating.h"
 #include "sim_shell/input/toolbox_bridge.h"
 
 namespace sim_shell::input {
@@ -15,9 +16,13 @@ void select_press(InputState& input, const InputContext& context) {
     return;
   }
   SelectionEditor& selection = input.selection;
+  selection.refused_at.reset();
   const Cell cell = screen_to_cell(context, cursor.x, cursor.y);
   PressKind kind = PressKind::Undecided;
-  if (selection.duplicating) {
+  if (selection.floating) {
+    kind = PressKind::Place;
+    follow_pointer_floating(input, cell, context.board);
+  } else if (selection.duplicating) {
     kind = PressKind::Duplicate;
   } else if (selection.is_selected(cell)) {
     kind = PressKind::Move;
@@ -31,7 +36,13 @@ void select_press(InputState& input, const InputContext& context) {
 }
 
 void select_drag(InputState& input, const InputContext& context) {
-  if (!input.select_press) return;
+  if (!input.select_press) {
+    // Floating cells follow the pointer with or without a button down.
+    if (input.selection.floating && input.cursor) {
+      follow_pointer_floating(input, screen_to_cell(context, input.cursor->x, input.cursor->y), context.board);
+    }
+    return;
+  }
   SelectPress& press = *input.select_press;
   const Vec2 cursor = *input.cursor;
   const Cell pointer_cell = screen_to_cell(context, cursor.x, cursor.y);
@@ -72,6 +83,11 @@ bool select_release(InputState& input, const InputContext& context) {
     case PressKind::Undecided:
       // A click beside the selection deselects everything.
       selection.reset();
+      break;
+    case PressKind::Place:
+      // A refused place keeps the cells floating, shown in the refused colour.
+      follow_pointer_floating(input, pointer_cell, context.board);
+      place_floating(input, context.board);
       break;
   }
   return true;

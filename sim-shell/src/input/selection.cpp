@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "input/selection_commit.h"
+#include "sim_shell/input/floating.h"
 #include "sim_shell/input/input_state.h"
 
 namespace sim_shell::input {
@@ -19,34 +21,10 @@ uint64_t next_revision(uint64_t revision) {
   return revision == std::numeric_limits<uint64_t>::max() ? revision : revision + 1;
 }
 
-// Records that the selection follows the board through the editor's own commit.
-void expect_own_commit(SelectionEditor& selection, const Board* board) {
-  if (board == nullptr) {
-    selection.revision.reset();
-    selection.pending_revision.reset();
-    return;
-  }
-  selection.revision = board->revision();
-  selection.pending_revision = next_revision(board->revision());
-}
-
 void end_duplicate_placement(SelectionEditor& selection) {
   selection.duplicating = false;
   selection.duplicate_valid = true;
   selection.duplicate_offset = {};
-}
-
-// One recorded command per commit, so each is one undo step.
-void queue_single_edit(InputState& input, sim_core::board::BoardEdit edit) {
-  std::vector<sim_core::board::BoardEdit> batch;
-  batch.push_back(std::move(edit));
-  input.commands.emplace_back(sim_core::sim::commands::ApplyEdits{std::move(batch)});
-}
-
-bool single_edit_accepted(const Board& board, sim_core::board::BoardEdit edit) {
-  std::vector<sim_core::board::BoardEdit> batch;
-  batch.push_back(std::move(edit));
-  return board.validate_edits(batch).has_value();
 }
 
 // Difference of two cells; wraps like cell offsets do.
@@ -86,6 +64,34 @@ std::vector<Cell> occupied_cells_in(const Board& board, Cell a, Cell b) {
 
 }  // namespace
 
+// Records that the selection follows the board through the editor's own commit.
+void expect_own_commit(SelectionEditor& selection, const Board* board) {
+  if (board == nullptr) {
+    selection.revision.reset();
+    selection.pending_revision.reset();
+    return;
+  }
+  selection.revision = board->revision();
+  selection.pending_revision = next_revision(board->revision());
+}
+
+// One recorded command per commit, so each is one undo step.
+void queue_single_edit(InputState& input, sim_core::board::BoardEdit edit) {
+  std::vector<sim_core::board::BoardEdit> batch;
+  batch.push_back(std::move(edit));
+  input.commands.emplace_back(sim_core::sim::commands::ApplyEdits{std::move(batch)});
+}
+
+sim_core::board::EditResult single_edit_verdict(const Board& board, sim_core::board::BoardEdit edit) {
+  std::vector<sim_core::board::BoardEdit> batch;
+  batch.push_back(std::move(edit));
+  return board.validate_edits(batch);
+}
+
+bool single_edit_accepted(const Board& board, sim_core::board::BoardEdit edit) {
+  return single_edit_verdict(board, std::move(edit)).has_value();
+}
+
 void SelectionEditor::reset() {
   marquee_anchor.reset();
   marquee_current.reset();
@@ -99,6 +105,8 @@ void SelectionEditor::reset() {
   duplicate_valid = true;
   revision.reset();
   pending_revision.reset();
+  refused_at.reset();
+  floating.reset();
 }
 
 void SelectionEditor::sync_revision(const Board* board) {
@@ -199,6 +207,10 @@ void apply_duplicate_selection(InputState& input, const Board* board) {
 
 void apply_delete_selection(InputState& input, const Board* board) {
   SelectionEditor& selection = input.selection;
+  if (selection.floating) {
+    cancel_floating(input);
+    return;
+  }
   if (selection.duplicating) {
     end_duplicate_placement(selection);
     return;
@@ -224,6 +236,9 @@ void update_selection_pending(InputState& input, PressKind kind, std::optional<C
       }
       return;
     }
+    case PressKind::Place:
+      if (pointer_cell) follow_pointer_floating(input, *pointer_cell, board);
+      return;
     case PressKind::Duplicate: {
       if (!press_cell || !pointer_cell || !selection.duplicating) return;
       const CellOffset offset = offset_between(*press_cell, *pointer_cell);

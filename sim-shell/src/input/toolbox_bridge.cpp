@@ -50,7 +50,9 @@ std::optional<TouchHoldTarget> touch_hold_target_at(const InputContext& context,
 }
 
 bool selection_actions_visible(const InputState& input) {
-  return toolbox::selection_actions_shown(input.toolbox, !input.selection.selected.empty());
+  // Floating cells keep the bar: its Delete button is how a finger cancels them.
+  return toolbox::selection_actions_shown(input.toolbox,
+                                          !input.selection.selected.empty() || input.selection.floating.has_value());
 }
 
 bool toolbox_contains(const InputState& input, float x, float y, float width, float height) {

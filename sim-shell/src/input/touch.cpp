@@ -3,6 +3,8 @@
 // hover, in that order.
 #include "sim_shell/input/touch.h"
 
+#include "sim_shell/input/floating.h"
+
 #include <cmath>
 #include <utility>
 
@@ -186,8 +188,7 @@ void select_gesture(InputState& input, const TouchEvent& e, const InputContext& 
   switch (press.kind) {
     case PressKind::Move:
     case PressKind::Duplicate:
-      update_selection_pending(input, press.kind, press.cell, pointer_cell, context.board);
-      break;
+    case PressKind::Place: update_selection_pending(input, press.kind, press.cell, pointer_cell, context.board); break;
     case PressKind::Marquee:
       if (press.dragging) {
         selection.marquee_current = pointer_cell;
@@ -359,7 +360,12 @@ void select_completion(InputState& input, const TouchEvent& e, const InputContex
     const Cell cell = screen_to_cell(context, e.point.x, e.point.y);
     PressKind kind = PressKind::Undecided;
     bool dragging = false;
-    if (selection.duplicating) {
+    if (selection.floating) {
+      // Floating cells go where the finger is and are placed where it lifts.
+      kind = PressKind::Place;
+      dragging = true;
+      follow_pointer_floating(input, cell, context.board);
+    } else if (selection.duplicating) {
       kind = PressKind::Duplicate;
       dragging = true;
     } else if (selection.is_selected(cell)) {
@@ -407,6 +413,7 @@ void select_completion(InputState& input, const TouchEvent& e, const InputContex
       // A tap beside the selection deselects everything.
       selection.reset();
       break;
+    case PressKind::Place: place_floating(input, context.board); break;
   }
 }
 
@@ -441,6 +448,15 @@ void handle_touch_window_event(InputState& input, const WindowEvent& event, cons
   if (input.toolbox.settings_open) {
     settings_menu_touch(input, e, context, now);
     // The menu takes the gesture, but a finger that was down when it opened still lifts.
+    if (lifted) touch_table_step(input, e);
+    return;
+  }
+  // The block shelf's panel takes the gesture as the menu does and acts on the lift of a
+  // lone finger.
+  if (input.shelf.open()) {
+    if (e.phase == TouchPhase::Ended && input.touches.size() <= (input.touches.find(e.id) != nullptr ? 1u : 0u)) {
+      handle_shelf_panel_click(input, e.point, context.viewport_width, context.viewport_height);
+    }
     if (lifted) touch_table_step(input, e);
     return;
   }

@@ -21,10 +21,11 @@ bool same_port(const Port& a, const Port& b) { return a.kind == b.kind && a.labe
 
 void moved(ProbeSet& set) { ++set.revision; }
 
-// The cell `cell` lands on after one MoveCells edit.
-Cell moved_cell(Cell cell, const sim_core::board::edits::MoveCells& move) {
-  if (std::find(move.cells.begin(), move.cells.end(), cell) == move.cells.end()) return cell;
-  return Cell{cell.x + move.dx, cell.y + move.dy};
+// Moves, turns and mirrors carry their cells' ports along.
+bool relocates_cells(const sim_core::board::BoardEdit& edit) {
+  return std::holds_alternative<sim_core::board::edits::MoveCells>(edit) ||
+         std::holds_alternative<sim_core::board::edits::RotateCells>(edit) ||
+         std::holds_alternative<sim_core::board::edits::MirrorCells>(edit);
 }
 
 const std::vector<sim_core::board::BoardEdit>* edits_of(const sim_core::sim::Command& command) {
@@ -105,7 +106,7 @@ FollowPlan plan_follow(const ProbeSet& set, const Board& board, std::span<const 
   const bool any_move = std::any_of(commands.begin(), commands.end(), [](const sim_core::sim::Command& command) {
     const std::vector<sim_core::board::BoardEdit>* edits = edits_of(command);
     return edits != nullptr && std::any_of(edits->begin(), edits->end(), [](const sim_core::board::BoardEdit& edit) {
-             return std::holds_alternative<sim_core::board::edits::MoveCells>(edit);
+             return relocates_cells(edit);
            });
   });
   // Most frames move nothing: their plan stays empty.
@@ -116,9 +117,7 @@ FollowPlan plan_follow(const ProbeSet& set, const Board& board, std::span<const 
       const std::vector<sim_core::board::BoardEdit>* edits = edits_of(command);
       if (edits == nullptr) continue;
       for (const sim_core::board::BoardEdit& edit : *edits) {
-        if (const auto* move = std::get_if<sim_core::board::edits::MoveCells>(&edit)) {
-          destination = moved_cell(destination, *move);
-        }
+        if (const auto moved = sim_core::board::relocated_cell(board, edit, destination)) destination = *moved;
       }
     }
     const Port* port = port_at(board, probe.cell);

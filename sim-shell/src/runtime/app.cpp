@@ -108,7 +108,10 @@ void App::window_event(WindowShell& shell, WindowEvent event) {
     // the loop has handled all its events (events_drained).
     core.window_events_since_frame = true;
   }
+  if (const auto* dropped = std::get_if<we::FileDropped>(&event)) file_dropped(dropped->path);
   perform_board_io_actions();
+  perform_clipboard_actions();
+  perform_shelf_actions();
   if (std::holds_alternative<we::CursorMoved>(event)) sync_ui_cursor();
 }
 

@@ -104,6 +104,12 @@ std::optional<sim_core::camera::Vec2> AppCore::pointer_position() const {
   return std::nullopt;
 }
 
+std::optional<sim_core::cell::Cell> AppCore::pointer_cell() const {
+  const std::optional<sim_core::camera::Vec2> pointer = pointer_position();
+  if (!pointer) return std::nullopt;
+  return input::screen_to_cell(input_context(), pointer->x, pointer->y);
+}
+
 void AppCore::gpu_ready(std::unique_ptr<RenderContext> context) {
   render.reset();
   render = std::move(context);
@@ -138,7 +144,12 @@ sim_render::frame::Overlay portrait_overlay(std::vector<sim_render::frame::Overl
 sim_render::grid::SelectionView selection_view(const input::SelectionEditor& selection) {
   sim_render::grid::SelectionView view;
   view.cells = selection.selected;
-  if (selection.duplicating) {
+  if (selection.floating) {
+    view.cells = selection.floating->cells;
+    view.dx = selection.floating->offset.dx;
+    view.dy = selection.floating->offset.dy;
+    view.valid = selection.floating->valid;
+  } else if (selection.duplicating) {
     view.dx = selection.duplicate_offset.dx;
     view.dy = selection.duplicate_offset.dy;
     view.valid = selection.duplicate_valid;
@@ -146,6 +157,8 @@ sim_render::grid::SelectionView selection_view(const input::SelectionEditor& sel
     view.dx = selection.move_offset.dx;
     view.dy = selection.move_offset.dy;
     view.valid = selection.move_valid;
+  } else if (selection.refused_at) {
+    view.valid = false;
   }
   if (selection.marquee_anchor && selection.marquee_current) {
     view.cells = selection.marquee_cells;
@@ -176,6 +189,10 @@ FrameInput AppCore::frame_input() {
   }
   frame.preview = input::preview_view(input.stroke, frame_preview_entries);
   frame.selection = selection_view(input.selection);
+  if (const auto& floating = input.selection.floating) {
+    if (!(floating_preview.board.cells() == floating->block->cells())) floating_preview.board = *floating->block;
+    frame.selection.floating = &floating_preview;
+  }
 
   const Viewport view = viewport();
   bool panel_captures = false;
@@ -204,6 +221,7 @@ FrameInput AppCore::frame_input() {
     append_lesson_badge(view.width, view.height, density, lesson_panel, frame_overlay_quads, frame_overlay_text_blocks);
   }
   append_probe_strip(view, lesson_panel);
+  append_shelf_panel(view);
   if (busy_note) append_busy_note(view);
   frame.overlay = sim_render::frame::Overlay{.quads = frame_overlay_quads,
                                              .texts = frame_overlay_texts,
@@ -278,6 +296,48 @@ void AppCore::refresh_input_geometry() {
 void AppCore::append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel) {
   const std::optional<probes::StripLayout> strip = probe_strip_layout(view, lesson_panel);
   if (strip) probes::append_strip_overlay(*strip, probes, sim.board, frame_overlay_quads, frame_overlay_text_blocks);
+}
+
+void AppCore::append_shelf_panel(Viewport view) {
+  const input::ShelfPanel& shelf = input.shelf;
+  if (!shelf.open()) return;
+  const input::ShelfPanelLayout layout = input::shelf_panel_layout(shelf, view.width, view.height, density);
+  const float radius = 0.25f * layout.font_size;
+  frame_overlay_quads.push_back({0.09f, 0.11f, 0.14f, 0.96f, layout.panel, radius});
+  auto text_in = [&](const sim_core::Rect& rect, std::string text, float opacity) {
+    sim_render::frame::OverlayTextBlock block;
+    block.text = std::move(text);
+    block.ordering_id = frame_overlay_text_blocks.size();
+    block.x0 = rect.x0 + radius;
+    block.y0 = rect.y0;
+    block.x1 = rect.x1 - radius;
+    block.y1 = rect.y1;
+    block.font_size = layout.font_size;
+    block.opacity = opacity;
+    block.wrap = sim_render::frame::kWrapOff;
+    block.align_h = sim_render::frame::align_value(sim_render::frame::HorizontalAlign::Left);
+    block.align_v = sim_render::frame::align_value(sim_render::frame::VerticalAlign::Middle);
+    frame_overlay_text_blocks.push_back(std::move(block));
+  };
+  text_in(layout.title, input::shelf_panel_title(shelf), 0.8f);
+  if (shelf.name_field) {
+    frame_overlay_quads.push_back({0.18f, 0.21f, 0.26f, 1.0f, layout.rows[0], radius});
+    text_in(layout.rows[0], shelf.name_field->text + "_", 1.0f);
+    if (layout.rows.size() > 1 && !shelf.name_field->error.empty()) {
+      text_in(layout.rows[1], "Not saved: " + shelf.name_field->error, 0.8f);
+    }
+    return;
+  }
+  if (!shelf.picker) return;
+  const std::optional<sim_core::camera::Vec2> pointer = pointer_position();
+  for (size_t i = 0; i < layout.rows.size() && i < shelf.picker->size(); ++i) {
+    const sim_core::Rect& row = layout.rows[i];
+    if (pointer && row.contains(pointer->x, pointer->y)) {
+      frame_overlay_quads.push_back({0.22f, 0.26f, 0.33f, 1.0f, row, radius});
+    }
+    const input::BlockPickerEntry& entry = (*shelf.picker)[i];
+    text_in(row, entry.read_only ? entry.name + "  (course)" : entry.name, 1.0f);
+  }
 }
 
 void AppCore::present(std::optional<PhysicalSize> window_size) {

@@ -263,6 +263,15 @@ std::vector<input::WindowEvent> convert_event(const SDL_Event& event, const Wind
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: convert_finger_event(event.tfinger, metrics, state.touches, out); break;
+    case SDL_DROPFILE:
+      // SDL hands over the path's memory with the event.
+      if (event.drop.file != nullptr) {
+        if (event.drop.windowID == 0 || is_for(event.drop.windowID, metrics)) {
+          out.emplace_back(we::FileDropped{std::string(event.drop.file)});
+        }
+        SDL_free(event.drop.file);
+      }
+      break;
     default: break;
   }
   return out;

@@ -143,6 +143,19 @@ class SdlWindow final : public runtime::Window {
     return window_ == nullptr ? runtime::NativeWindowHandles{} : native_handles_of(window_);
   }
 
+  std::optional<std::string> clipboard_text() override {
+    if (window_ == nullptr || SDL_HasClipboardText() != SDL_TRUE) return std::nullopt;
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr) return std::nullopt;
+    std::string copy(text);
+    SDL_free(text);
+    if (copy.empty()) return std::nullopt;
+    return copy;
+  }
+  bool set_clipboard_text(const std::string& text) override {
+    return window_ != nullptr && SDL_SetClipboardText(text.c_str()) == 0;
+  }
+
   WindowMetrics metrics() const {
     WindowMetrics m;
     m.window_id = id_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -247,6 +248,61 @@ TEST_F(CliTest, ApplyIsAllOrNothing) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "InvalidVia { cell: Cell { x: 9, y: 9 } }\n");
+}
+
+TEST_F(CliTest, ApplyPastesTurnsAndMirrorsWithTheWindowsRules) {
+  const std::string board_path = write("board.json", std::string(sim_shell::runtime::default_board_json()));
+  const std::string nand = std::string(sim_shell::runtime::default_board_json());
+  // The built-in board pasted beside itself and mirrored twice is the built-in board
+  // twice; its labels were taken, so the copy's ports are renumbered.
+  const Board original = sim_shell::runtime::default_board();
+  int32_t min_x = 0, max_x = 0;
+  for (const auto& entry : original.cells())
+    min_x = std::min(min_x, entry.cell.x), max_x = std::max(max_x, entry.cell.x);
+  // The pasted cells, and where the first mirror takes them.
+  std::string pasted, mirrored;
+  for (const auto& entry : original.cells()) {
+    const auto pair = [](int32_t x, int32_t y) { return "[" + std::to_string(x) + ", " + std::to_string(y) + "]"; };
+    pasted += (pasted.empty() ? "" : ", ") + pair(entry.cell.x + 40, entry.cell.y);
+    mirrored += (mirrored.empty() ? "" : ", ") + pair(min_x + max_x - entry.cell.x + 40, entry.cell.y);
+  }
+  std::string batch = R"([{"op": "paste_board", "board": )" + nand + R"(, "dx": 40, "dy": 0})";
+  batch += R"(, {"op": "mirror_cells", "cells": [)" + pasted + "]}";
+  batch += R"(, {"op": "mirror_cells", "cells": [)" + mirrored + "]}]";
+  const CliRun r = run({"apply", board_path, "-"}, batch);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto result = sim_core::board::from_json(r.out);
+  ASSERT_TRUE(result.has_value()) << result.error().message();
+  EXPECT_EQ(result->size(), 2 * original.size());
+  size_t renamed = 0;
+  for (const auto& entry : original.cells()) {
+    const auto* copy = result->get({entry.cell.x + 40, entry.cell.y});
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->metal, entry.value.metal);
+    EXPECT_EQ(copy->silicon_overlay, entry.value.silicon_overlay);
+    if (entry.value.port && !entry.value.port->label.empty()) {
+      EXPECT_NE(copy->port->label, entry.value.port->label);
+      ++renamed;
+    }
+  }
+  EXPECT_GT(renamed, 0u);
+
+  // A wire along the bottom row stands up after a clockwise turn.
+  const std::string empty_path = write("empty.json", R"({"version": 1, "cells": []})");
+  const CliRun turned = run({"apply", empty_path, "-"}, R"([
+    {"op": "paint_metal", "steps": [{"x": 0, "y": 0, "connections": ["east"]}, {"x": 1, "y": 0, "connections": ["west"]}]},
+    {"op": "rotate_cells", "cells": [[0, 0], [1, 0]], "turn": "clockwise"}])");
+  ASSERT_EQ(turned.status, 0) << turned.err;
+  auto standing = sim_core::board::from_json(turned.out);
+  ASSERT_TRUE(standing.has_value());
+  ASSERT_NE(standing->get({0, 1}), nullptr);
+  EXPECT_EQ(standing->get({0, 1})->metal->connections, sim_core::cell::kSouth);
+
+  const CliRun onto_itself =
+      run({"apply", board_path, "-"}, R"([{"op": "paste_board", "board": )" + nand + R"(, "dx": 0, "dy": 0}])");
+  EXPECT_EQ(onto_itself.status, 1);
+  EXPECT_EQ(onto_itself.err.rfind("MoveConflict { cell: Cell {", 0), 0u) << onto_itself.err;
+  EXPECT_EQ(onto_itself.out, "");
 }
 
 TEST_F(CliTest, ApplyReportsMalformedEditsBeforeTheBoard) {

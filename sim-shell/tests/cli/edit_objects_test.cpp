@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using namespace sim_core::board;
@@ -25,10 +27,17 @@ TEST(EditObjects, ReadsEveryOpInOrder) {
     {"op": "erase_layer", "x": 0, "y": 1, "target": "via"},
     {"op": "move_cells", "cells": [[0, 0], [1, 0]], "dx": 0, "dy": 1},
     {"op": "duplicate_cells", "cells": [[-5, 7]], "dx": -3, "dy": 0},
-    {"op": "delete_cells", "cells": []}
+    {"op": "delete_cells", "cells": []},
+    {"op": "rotate_cells", "cells": [[0, 0], [1, 0]], "turn": "clockwise"},
+    {"op": "rotate_cells", "cells": [[2, 2]], "turn": "anticlockwise"},
+    {"op": "mirror_cells", "cells": [[3, 3]]},
+    {"op": "paste_board", "board": {"version": 1, "cells": [{"x": 0, "y": 0, "metal": {"connections": ["east"]}}]},
+     "dx": -4, "dy": 9}
   ])");
   ASSERT_TRUE(batch.has_value()) << batch.error();
 
+  auto pasted_metal = std::make_shared<Board>();
+  ASSERT_TRUE(pasted_metal->paint_metal_trace({{0, 0}, kEast}).has_value());
   const std::vector<BoardEdit> expected = {
       edits::PaintMetalTrace{{{{0, 0}, kEast}, {{1, 0}, kWest | kNorth}}},
       edits::PaintMetalBridgeTrace{{{{1, 0}, 0}}},
@@ -44,6 +53,10 @@ TEST(EditObjects, ReadsEveryOpInOrder) {
       edits::MoveCells{{{0, 0}, {1, 0}}, 0, 1},
       edits::DuplicateCells{{{-5, 7}}, -3, 0},
       edits::DeleteCells{{}},
+      edits::RotateCells{{{0, 0}, {1, 0}}, Turn::Clockwise},
+      edits::RotateCells{{{2, 2}}, Turn::Anticlockwise},
+      edits::MirrorCells{{{3, 3}}},
+      edits::PasteBoard{pasted_metal, -4, 9},
   };
   ASSERT_EQ(batch->size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE((*batch)[i] == expected[i]) << "edit " << i;
@@ -103,6 +116,17 @@ TEST(EditObjects, MalformedInputNamesTheElementAndKey) {
       {R"([{"op": "erase_layer", "x": 0, "y": 0, "target": "wire"}])",
        R"(edits[0].target: expected an erase target "metal", "metal_bridge", "silicon", "via" or "port", got string "wire")"},
       {R"([{"op": "place_via", "x": 1, "x": 2, "y": 0}])", R"(edits[0]: repeated key "x")"},
+      {R"([{"op": "rotate_cells", "cells": [], "turn": "left"}])",
+       R"(edits[0].turn: expected a turn "clockwise" or "anticlockwise", got string "left")"},
+      {R"([{"op": "rotate_cells", "cells": []}])", R"(edits[0]: missing key "turn")"},
+      {R"([{"op": "mirror_cells", "cells": [], "axis": "x"}])",
+       R"(edits[0]: unknown key "axis" (op "mirror_cells" takes "op", "cells"))"},
+      {R"([{"op": "paste_board", "board": "board.json", "dx": 0, "dy": 0}])",
+       R"(edits[0].board: expected a board object {"version": 1, "cells": [...]}, got string "board.json")"},
+      {R"([{"op": "paste_board", "board": {"version": 2, "cells": []}, "dx": 0, "dy": 0}])",
+       "edits[0].board: unsupported board json version: 2"},
+      {R"([{"op": "paste_board", "board": {"version": 1, "cells": [{"x": 0, "y": 0, "via": true}]}, "dx": 0, "dy": 0}])",
+       "edits[0].board: invalid board cell at (0, 0): InvalidVia { cell: Cell { x: 0, y: 0 } }"},
       {R"([{"op": "place_via", "x": 0, "y": 0},
            {"op": "paint_metal", "steps": [{"x": 0, "y": 0, "connections": []}, {"x": 0, "y": 0, "connections": [], "y": 1}]}])",
        R"(edits[1].steps[1]: repeated key "y")"},

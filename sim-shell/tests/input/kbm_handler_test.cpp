@@ -257,6 +257,8 @@ TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
   using sim_core::toolbox::ShortcutAction;
   using sim_core::toolbox::ShortcutKeyKind;
   using sim_core::toolbox::ShortcutModifiers;
+  // The selected cell holds something to copy, turn and mirror.
+  ASSERT_TRUE(sim_.board.paint_metal_trace({{0, 0}, 0}).has_value());
   for (const sim_core::toolbox::Shortcut& entry : sim_core::toolbox::shortcuts()) {
     for (const sim_core::toolbox::ShortcutKey& shortcut_key : entry.used_keys()) {
       const std::string what =
@@ -275,10 +277,18 @@ TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
       ctx.sim_paused = false;
       if (entry.action == ShortcutAction::Cancel) input_.toolbox.settings_open = true;
       if (entry.action == ShortcutAction::StepTick) ctx.sim_paused = true;
+      // R turns a selection; with none it runs and stops.
+      if (entry.action == ShortcutAction::RunStop) input_.selection.selected.clear();
 
       uint32_t modifiers = 0;
-      if (shortcut_key.modifiers != ShortcutModifiers::Any) modifiers |= mods::kControl;
-      if (shortcut_key.modifiers == ShortcutModifiers::CtrlShift) modifiers |= mods::kShift;
+      switch (shortcut_key.modifiers) {
+        case ShortcutModifiers::Ctrl:
+        case ShortcutModifiers::CtrlNoShift: modifiers = mods::kControl; break;
+        case ShortcutModifiers::CtrlShift: modifiers = mods::kControl | mods::kShift; break;
+        case ShortcutModifiers::ShiftNoCtrl: modifiers = mods::kShift; break;
+        case ShortcutModifiers::Any:
+        case ShortcutModifiers::Plain: break;
+      }
       handle_kbm_window_event(input_, we::ModifiersChanged{modifiers}, ctx, kT0);
       LogicalKey pressed;
       switch (shortcut_key.kind) {
@@ -330,6 +340,36 @@ TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
           EXPECT_EQ(input_.step_ticks, 1u) << what;
           EXPECT_TRUE(input_.commands.empty()) << what;
           break;
+        case ShortcutAction::Copy:
+          EXPECT_TRUE(input_.clipboard_out.has_value()) << what;
+          EXPECT_TRUE(input_.commands.empty()) << what;
+          break;
+        case ShortcutAction::Cut: {
+          EXPECT_TRUE(input_.clipboard_out.has_value()) << what;
+          const auto* removal = only_command_as<commands::ApplyEdits>(input_.commands);
+          ASSERT_NE(removal, nullptr) << what;
+          EXPECT_EQ(removal->edits, (std::vector<BoardEdit>{edits::DeleteCells{{{0, 0}}}})) << what;
+          break;
+        }
+        case ShortcutAction::Paste: EXPECT_TRUE(input_.paste_requested) << what; break;
+        case ShortcutAction::TurnClockwise:
+        case ShortcutAction::TurnAnticlockwise: {
+          const auto* turn = only_command_as<commands::ApplyEdits>(input_.commands);
+          ASSERT_NE(turn, nullptr) << what;
+          const sim_core::board::Turn expected = entry.action == ShortcutAction::TurnClockwise
+                                                     ? sim_core::board::Turn::Clockwise
+                                                     : sim_core::board::Turn::Anticlockwise;
+          EXPECT_EQ(turn->edits, (std::vector<BoardEdit>{edits::RotateCells{{{0, 0}}, expected}})) << what;
+          break;
+        }
+        case ShortcutAction::Mirror: {
+          const auto* mirror = only_command_as<commands::ApplyEdits>(input_.commands);
+          ASSERT_NE(mirror, nullptr) << what;
+          EXPECT_EQ(mirror->edits, (std::vector<BoardEdit>{edits::MirrorCells{{{0, 0}}}})) << what;
+          break;
+        }
+        case ShortcutAction::SaveBlock: EXPECT_TRUE(input_.shelf.name_field.has_value()) << what; break;
+        case ShortcutAction::Blocks: EXPECT_TRUE(input_.blocks_picker_requested) << what; break;
       }
       // Every action but the tool and mode keys leaves tool and mode as they were.
       if (!sim_core::toolbox::shortcut_tool(entry.action) && !sim_core::toolbox::shortcut_mode(entry.action)) {

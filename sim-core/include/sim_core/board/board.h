@@ -127,6 +127,11 @@ struct TraceStep {
 
 enum class EraseTarget : uint8_t { Metal = 0, MetalBridge = 1, Silicon = 2, Via = 3, Port = 4 };
 
+// A quarter turn, as seen on screen (North up).
+enum class Turn : uint8_t { Clockwise = 0, Anticlockwise = 1 };
+
+class Board;
+
 namespace edits {
 struct PaintMetalTrace {
   std::vector<TraceStep> steps;
@@ -176,11 +181,31 @@ struct DuplicateCells {
   int32_t dy = 0;
   friend bool operator==(const DuplicateCells&, const DuplicateCells&) = default;
 };
+// Turns the listed cells a quarter turn inside their bounding box, keeping its lowest
+// corner where it is.
+struct RotateCells {
+  std::vector<Cell> cells;
+  Turn turn = Turn::Clockwise;
+  friend bool operator==(const RotateCells&, const RotateCells&) = default;
+};
+// Mirrors the listed cells left to right inside their bounding box.
+struct MirrorCells {
+  std::vector<Cell> cells;
+  friend bool operator==(const MirrorCells&, const MirrorCells&) = default;
+};
+// Places a copy of another board's cells at an offset (a paste or a saved block).
+struct PasteBoard {
+  std::shared_ptr<const Board> block;
+  int32_t dx = 0;
+  int32_t dy = 0;
+  friend bool operator==(const PasteBoard& a, const PasteBoard& b);
+};
 }  // namespace edits
 
-using BoardEdit = std::variant<edits::PaintMetalTrace, edits::PaintMetalBridgeTrace, edits::PaintSiliconTrace,
-                               edits::PlaceVia, edits::SetPort, edits::RemovePort, edits::EraseLayer, edits::MoveCells,
-                               edits::DeleteCells, edits::DuplicateCells>;
+using BoardEdit =
+    std::variant<edits::PaintMetalTrace, edits::PaintMetalBridgeTrace, edits::PaintSiliconTrace, edits::PlaceVia,
+                 edits::SetPort, edits::RemovePort, edits::EraseLayer, edits::MoveCells, edits::DeleteCells,
+                 edits::DuplicateCells, edits::RotateCells, edits::MirrorCells, edits::PasteBoard>;
 
 // Why an edit was refused; `cell` is the cell at fault.
 struct BoardEditError {
@@ -243,6 +268,13 @@ class Board {
   EditResult delete_cells(const std::vector<Cell>& cells);
   EditResult move_cells(const std::vector<Cell>& cells, int32_t dx, int32_t dy);
   EditResult duplicate_cells(const std::vector<Cell>& cells, int32_t dx, int32_t dy);
+  EditResult rotate_cells(const std::vector<Cell>& cells, Turn turn);
+  EditResult mirror_cells(const std::vector<Cell>& cells);
+  // Refuses when a copy would land on an occupied cell; a pasted port whose label is
+  // taken here gets the next free label of its kind.
+  EditResult paste_board(const Board& pasted, int32_t dx, int32_t dy);
+  // The first occupied cell a paste at this offset would land on.
+  std::optional<Cell> paste_conflict(const Board& pasted, int32_t dx, int32_t dy) const;
 
   // Clears the back-bits of neighbours toward connections that `c` no longer has.
   // `now` is the cell's new contents, or nullptr when the cell was removed.
@@ -257,6 +289,18 @@ class Board {
   Cells cells_;
   uint64_t revision_ = 0;
 };
+
+namespace edits {
+inline bool operator==(const PasteBoard& a, const PasteBoard& b) {
+  if (a.dx != b.dx || a.dy != b.dy) return false;
+  if (a.block == nullptr || b.block == nullptr) return a.block == b.block;
+  return a.block->cells() == b.block->cells();
+}
+}  // namespace edits
+
+// Where an edit that relocates cells (move, rotate, mirror) takes `c`, judged on the
+// board before the edit; absent when the edit leaves `c` where it is.
+std::optional<Cell> relocated_cell(const Board& board, const BoardEdit& edit, Cell c);
 
 // Merges q into one metal layer of a cell, which must keep running along `required`.
 EditResult merge_metal_trace(LayerSlot<Trace>& layer, Connections q, cell::Axis required, Cell c);

@@ -32,6 +32,14 @@ enum class ShortcutAction : uint8_t {
   Delete = 13,
   Cancel = 14,    // close the settings menu, or drop previews and the selection
   StepTick = 15,  // while paused: advance the simulation by exactly one tick
+  Copy = 16,
+  Cut = 17,
+  Paste = 18,
+  TurnClockwise = 19,  // the selection or the floating cells
+  TurnAnticlockwise = 20,
+  Mirror = 21,
+  SaveBlock = 22,
+  Blocks = 23,  // the picker of saved blocks
 };
 
 // A key a shortcut names: a character, or one of a few keys without text.
@@ -43,6 +51,8 @@ enum class ShortcutModifiers : uint8_t {
   Ctrl = 1,         // Ctrl held, Shift either way
   CtrlNoShift = 2,  // Ctrl held, Shift not held
   CtrlShift = 3,    // Ctrl and Shift held
+  Plain = 4,        // neither Ctrl nor Shift held
+  ShiftNoCtrl = 5,  // Shift held, Ctrl not held
 };
 
 struct ShortcutKey {
@@ -53,6 +63,8 @@ struct ShortcutKey {
 
 struct Shortcut {
   ShortcutAction action = ShortcutAction::Cancel;
+  // Acts only on a selection (or floating cells), and then wins over the key's other use.
+  bool on_selection = false;
   std::string_view caption;           // the key as a tooltip names it; empty when none does
   std::array<ShortcutKey, 2> keys{};  // the first `key_count` are used
   uint8_t key_count = 0;
@@ -69,8 +81,11 @@ const Shortcut& shortcut(ShortcutAction action);
 std::string_view shortcut_caption(ShortcutAction action);
 
 // The action of a key press. `character` is the key's text lower-cased (Character keys
-// only); absent when the key with these modifiers does nothing.
-std::optional<ShortcutAction> shortcut_for_key(ShortcutKeyKind kind, char character, bool ctrl_held, bool shift_held);
+// only); absent when the key with these modifiers does nothing. A key that asks for
+// modifiers wins over the same key pressed with any; `selection_active` lets the
+// selection's own keys act.
+std::optional<ShortcutAction> shortcut_for_key(ShortcutKeyKind kind, char character, bool ctrl_held, bool shift_held,
+                                               bool selection_active = false);
 
 constexpr ShortcutAction tool_shortcut(ToolKind tool) {
   return static_cast<ShortcutAction>(static_cast<uint8_t>(ShortcutAction::ToolMetal) + static_cast<uint8_t>(tool));

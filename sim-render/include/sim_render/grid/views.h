@@ -5,6 +5,10 @@
 
 #include "sim_core/cell.h"
 
+namespace sim_core::sim {
+struct SimState;
+}
+
 // What the editor shows on top of the board, as the grid builders read it. The cell
 // lists are borrowed from the caller for one frame.
 namespace sim_render::grid {
@@ -66,6 +70,9 @@ struct SelectionView {
   int32_t marquee_y1 = 0;
   // Whether the selection may be placed where it is shown.
   bool valid = true;
+  // Cells being placed that are not on the board yet (a paste): `cells` are this state's
+  // board's, drawn at (dx, dy) with nothing lifted off the board.
+  const sim_core::sim::SimState* floating = nullptr;
 };
 
 // The cell under the pointer, pulsing with `intensity`; invalid marks a refused placement.

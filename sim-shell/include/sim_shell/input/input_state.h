@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "sim_core/board/board.h"
@@ -11,6 +12,7 @@
 #include "sim_core/sim/sim_state.h"
 #include "sim_shell/input/context.h"
 #include "sim_shell/input/selection.h"
+#include "sim_shell/input/shelf_panel.h"
 #include "sim_shell/input/stroke.h"
 #include "sim_shell/input/window_events.h"
 #include "sim_shell/toolbox/toolbox_state.h"
@@ -134,6 +136,16 @@ struct InputState {
   // Cells whose port a Shift+click in Interact mode adds to or removes from the probe
   // strip, in click order.
   std::vector<Cell> probe_toggles;
+  // Block text for the system clipboard (Ctrl+C, Ctrl+X); the shell puts it there.
+  std::optional<std::string> clipboard_out;
+  // Ctrl+V: the shell reads the system clipboard and floats its text (floating.h).
+  bool paste_requested = false;
+  // The block shelf's name field or picker, and what they hand the shell: a name to save
+  // the selection under, the picker to fill, the block picked.
+  ShelfPanel shelf;
+  std::optional<BlockSaveRequest> block_save;
+  bool blocks_picker_requested = false;
+  std::optional<size_t> picked_block;
 
   // Editors. The toolbox also carries the settings menu, its hover, the history and
   // selection-button hovers and the Reset Board hold.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,7 +14,7 @@
 namespace sim_shell::input {
 
 // What a Select-mode press turned out to be.
-enum class PressKind : uint8_t { Move = 0, Duplicate = 1, Marquee = 2, Undecided = 3 };
+enum class PressKind : uint8_t { Move = 0, Duplicate = 1, Marquee = 2, Undecided = 3, Place = 4 };
 
 struct SelectPress {
   Cell cell;
@@ -25,6 +26,20 @@ struct CellOffset {
   int32_t dx = 0;
   int32_t dy = 0;
   friend bool operator==(const CellOffset&, const CellOffset&) = default;
+};
+
+// Cells being placed (see floating.h).
+struct FloatingBlock {
+  // The block, its lowest corner at (0, 0).
+  std::shared_ptr<const sim_core::board::Board> block;
+  // Its cells where they lie in the block, sorted by y, then x: what the preview tints.
+  std::vector<Cell> cells;
+  // Where the block's (0, 0) goes on the board.
+  CellOffset offset;
+  // The block's cell kept under the pointer: the middle of its box.
+  Cell grab;
+  // Whether the board accepts the block at `offset`.
+  bool valid = false;
 };
 
 struct SelectionEditor {
@@ -45,8 +60,13 @@ struct SelectionEditor {
   bool move_valid = true;
   bool duplicating = false;
   bool duplicate_valid = true;
+  // A turn or mirror of the selection was refused at this cell: the selection shows in
+  // the refused colour until the next press or edit.
+  std::optional<Cell> refused_at;
+  // Cells being placed; while present the selection is empty.
+  std::optional<FloatingBlock> floating;
 
-  // Drops the selection, the marquee, both offsets and both revisions.
+  // Drops the selection, any floating block, the marquee, both offsets and both revisions.
   void reset();
   // Accepts the board revision the editor's own commit produced; any other change of
   // revision drops the selection. Without a board nothing changes.

@@ -126,6 +126,10 @@ struct Focused {
 struct VisibilityChanged {
   bool visible = true;
 };
+// A file dragged from elsewhere and dropped on the window.
+struct FileDropped {
+  std::string path;
+};
 }  // namespace window_events
 
 using WindowEvent =
@@ -133,6 +137,6 @@ using WindowEvent =
                  window_events::RedrawRequested, window_events::CursorMoved, window_events::CursorEntered,
                  window_events::CursorLeft, window_events::MouseInput, window_events::MouseWheel,
                  window_events::KeyboardInput, window_events::ModifiersChanged, window_events::Touch,
-                 window_events::Focused, window_events::VisibilityChanged>;
+                 window_events::Focused, window_events::VisibilityChanged, window_events::FileDropped>;
 
 }  // namespace sim_shell::input

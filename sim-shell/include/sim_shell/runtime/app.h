@@ -80,6 +80,8 @@ struct App final : EventHandler {
   // When the loop is to wake without an event; absent to sleep until one comes.
   std::optional<Instant> sleep_deadline;
   AppDependencies dependencies;
+  // The blocks the open picker lists, in its order.
+  std::vector<sim_core::board::Board> picker_blocks;
 
   App(AppCore core, std::shared_ptr<EventProxy> proxy, std::filesystem::path autosave_path,
       AppDependencies dependencies = {});
@@ -119,6 +121,14 @@ struct App final : EventHandler {
   // Takes the board import, export and reset requests input queued and performs each in
   // order, with a redraw request after each.
   void perform_board_io_actions();
+  // Copy and cut put block text on the system clipboard; a paste floats the clipboard's
+  // text (app_clipboard.cpp).
+  void perform_clipboard_actions();
+  // A board file dropped on the window floats as a block.
+  void file_dropped(const std::string& path);
+  // Saving the selection as a block, filling the Blocks picker and floating the block
+  // picked from it (app_shelf.cpp).
+  void perform_shelf_actions();
   // Import and Export start their dialog threads; Reset puts the built-in board back.
   void handle_board_io_action(input::BoardIoAction action);
   // Replaces the board with an imported one, which becomes the user's board: saved at

@@ -90,6 +90,9 @@ inline constexpr std::chrono::seconds kPulseRestAfter{10};
 
 struct AppCore {
   input::InputState input;
+  // The floating cells as the renderer reads cells: a simulation state (never run) on
+  // the floating block, rebuilt when the block changes.
+  sim_core::sim::SimState floating_preview;
   // Board revision last confirmed written by autosave.
   uint64_t last_saved_revision = 0;
   // Revision handed to the running autosave.
@@ -165,6 +168,8 @@ struct AppCore {
   bool pulses_resting() const;
   // Where the pointer of the current input source is: the mouse cursor or the last touch.
   std::optional<sim_core::camera::Vec2> pointer_position() const;
+  // The cell under that pointer.
+  std::optional<sim_core::cell::Cell> pointer_cell() const;
 
   // Installs a new render context, dropping any previous one.
   void gpu_ready(std::unique_ptr<RenderContext> context);
@@ -198,6 +203,8 @@ struct AppCore {
   void refresh_input_geometry();
   // Adds the waveform strip of the probes to the frame's overlay lists, below
   // `lesson_panel` when a lesson shows one, unless a picker or the settings menu is open.
+  // The block shelf's name field or picker, over everything but the lesson panel.
+  void append_shelf_panel(Viewport view);
   void append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel);
   void append_busy_note(Viewport view);
   // Submits one frame. `window_size` is the window's inner size read at the start of the

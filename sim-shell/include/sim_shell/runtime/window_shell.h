@@ -50,6 +50,10 @@ class Window {
   virtual void set_maximized(bool maximized) = 0;
   virtual void set_cursor(input::UiCursor cursor) = 0;
   virtual NativeWindowHandles native_handles() const = 0;
+  // The system clipboard's text; absent when it holds none or there is no clipboard.
+  virtual std::optional<std::string> clipboard_text() { return std::nullopt; }
+  // False when the clipboard refused the text.
+  virtual bool set_clipboard_text(const std::string& /*text*/) { return false; }
 };
 
 // Controls of the running loop, handed to every call of the event handler.
