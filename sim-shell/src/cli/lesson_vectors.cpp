@@ -22,11 +22,19 @@ sim_tutorial::types::VectorsCheck check_lesson_table(const std::map<std::string,
     check.table_broken = true;
     return check;
   }
+  // The table's first row speaks of inputs at rest: inputs the learner left on start low.
+  sim_core::board::Board resting = board;
   for (const auto& entry : board.cells()) {
     ++check.cells;
     if (entry.value.silicon_overlay) ++check.transistors;
+    if (entry.value.port && entry.value.port->kind == sim_core::board::PortKind::Input &&
+        entry.value.port->initial_state) {
+      sim_core::board::Port off = *entry.value.port;
+      off.initial_state = false;
+      resting.set_port(entry.cell, off);
+    }
   }
-  const VectorsVerdict verdict = check_vectors(board, *table, kMaxLessonCheckTicks);
+  const VectorsVerdict verdict = check_vectors(std::move(resting), *table, kMaxLessonCheckTicks);
   check.passed = verdict.passed();
   check.response_ticks = verdict.slowest_response;
   if (!check.passed) check.message = verdict.message;

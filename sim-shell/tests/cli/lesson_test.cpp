@@ -263,7 +263,11 @@ TEST_F(LessonCliTest, BoardStepsHandTheStudentsBoardToTheLessonsChecks) {
   const std::string lesson =
       write("lesson.txt", start_node("Wire it. #wait_prompt\n<<wait_for vectors_pass wire>>\n<<show_score>>\nDone."));
 
-  const CliRun solved = run({"lesson", "run", lesson}, "board board.json\nboard wired.json\ncontinue\ncontinue\n");
+  // The learner left A switched on: the check still starts with the inputs at rest.
+  std::string wired_on = wired_board;
+  wired_on.replace(wired_on.find(R"("label": "A"})"), 13, R"("label": "A", "initial_state": true})");
+  write("wired_on.json", wired_on);
+  const CliRun solved = run({"lesson", "run", lesson}, "board board.json\nboard wired_on.json\ncontinue\ncontinue\n");
   EXPECT_EQ(solved.status, 0) << solved.err;
   EXPECT_NE(solved.out.find("Wire it. Not yet: tick 5: OUT expected 1, got 0."), std::string::npos) << solved.out;
   EXPECT_NE(solved.out.find("Your design: 0 transistors in 3 cells, answering within 1 tick."), std::string::npos)
