@@ -28,7 +28,7 @@ idle_seconds=10
 # The pulses rest 10 s after the last input; the measurement starts a little later.
 settle_seconds=12
 
-source "$(dirname "$0")/../sim-shell/tests/e2e/e2e_lib.sh"
+source "$(dirname "$0")/../sim-shell/sdl/tests/e2e/e2e_lib.sh"
 
 clock_ticks=$(getconf CLK_TCK)
 # cpu_ticks PID: utime + stime of the process, in clock ticks. The command name may hold

@@ -124,8 +124,8 @@ void BM_TouchMoved200CellStroke(benchmark::State& state) {
   const sim_shell::input::Instant now{};
 
   InputState input;
-  input.toolbox.mode = sim_core::toolbox::EditorMode::Paint;
-  input.toolbox.tool = sim_core::toolbox::ToolKind::Metal;
+  input.toolbox.mode = sim_vocabulary::toolbox::EditorMode::Paint;
+  input.toolbox.tool = sim_vocabulary::toolbox::ToolKind::Metal;
   const Vec2 far_end = screen_of(camera, {first.x + kLength - 1, first.y});
   const Vec2 near_end = screen_of(camera, {first.x + kLength - 2, first.y});
   sim_shell::input::handle_touch_window_event(input, finger(TouchPhase::Started, screen_of(camera, first)), context,

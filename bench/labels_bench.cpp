@@ -30,7 +30,7 @@ constexpr float kHeight = 1080.0f;
 
 FrameInput hud_input(const sim_core::sim::SimState& sim, const sim_core::camera::Camera& camera, bool everything) {
   FrameInput input{.scene = {sim, camera}};
-  input.toolbox.tooltip = sim_core::toolbox::ToolboxHit::tool_item(sim_core::toolbox::ToolKind::Metal);
+  input.toolbox.tooltip = sim_vocabulary::toolbox::ToolboxHit::tool_item(sim_vocabulary::toolbox::ToolKind::Metal);
   input.toolbox.can_undo = true;
   if (everything) {
     input.toolbox.selection_actions_shown = true;

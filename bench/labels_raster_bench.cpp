@@ -13,11 +13,11 @@
 namespace {
 
 using namespace sim_render::labels;
-using sim_core::toolbox::EditorMode;
-using sim_core::toolbox::HistoryButton;
-using sim_core::toolbox::MetalPickerItem;
-using sim_core::toolbox::SelectionButton;
-using sim_core::toolbox::SettingsItem;
+using sim_vocabulary::toolbox::EditorMode;
+using sim_vocabulary::toolbox::HistoryButton;
+using sim_vocabulary::toolbox::MetalPickerItem;
+using sim_vocabulary::toolbox::SelectionButton;
+using sim_vocabulary::toolbox::SettingsItem;
 
 // Every label the heads-up display can show at density 2 in a 1000 px high window.
 size_t rasterize_all_hud_labels() {

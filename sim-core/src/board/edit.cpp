@@ -1,3 +1,4 @@
+#include "cell_frame.h"
 #include "sim_core/board/board.h"
 #include "sim_core/board/topology.h"
 

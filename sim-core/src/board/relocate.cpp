@@ -170,13 +170,15 @@ EditResult relocate(Board& board, const std::vector<Cell>& cells, const Placemen
     }
   }
 
-  for (const auto& [p, contents] : moved) board.take(p);
+  for (const auto& [p, contents] : moved) CellEditAccess::take(board, p);
   for (const auto& [p, contents] : moved) {
     BoardCell placed = contents;
     reorient(placed, placement.how);
     board.store(placement.destination(p), std::move(placed));
   }
-  for (const auto& [p, contents] : moved) board.prune_removed_neighbor_connections(p, contents, board.get(p));
+  for (const auto& [p, contents] : moved) {
+    CellEditAccess::prune_removed_neighbor_connections(board, p, contents, board.get(p));
+  }
 
   // Outside links survive only where the new neighbour offers a matching link back.
   for (size_t i = 0; i < moved.size(); ++i) {

@@ -7,6 +7,7 @@
 
 #include "sim_render/labels/text.h"
 #include "sim_render/toolbox/toolbox_view.h"
+#include "sim_vocabulary/bar_slots.h"
 
 // The heads-up rasters kept between frames. Rasterising is the costly step of drawing
 // text, so each group is made again only when its key changes: the coordinate label when
@@ -62,7 +63,7 @@ struct SlotIconsKey {
 struct HudLabelCaches {
   RasterCache<CoordinateLabelKey, 1> coordinate;
   RasterCache<TooltipKey, 1> tooltip;
-  RasterCache<SlotIconsKey, 9> slot_icons;
+  RasterCache<SlotIconsKey, toolbox::kSlotCount> slot_icons;
   RasterCache<BucketKey, 2> history_icons;
   RasterCache<BucketKey, 2> selection_action_icons;
   RasterCache<BucketKey, 4> mode_picker_icons;

@@ -165,7 +165,7 @@ void push_toolbox_labels(std::vector<LabelVertex>& out, const HudLabelCaches& hu
     const toolbox::Point p = icon_at(bar.slots[slot], icon);
     const bool bridge = slot == toolbox::kFirstToolSlot && view.metal_bridge;
     const uint32_t style = bridge ? style_code(LabelStyle::MetalBridgeIcon) : icon_style;
-    if (slot >= toolbox::kFirstToolSlot && slot <= toolbox::kFirstToolSlot + 3) {
+    if (slot >= toolbox::kFirstToolSlot && slot <= toolbox::tool_slot(toolbox::ToolKind::Via)) {
       push_outlined(out, p.x, p.y, icon, fill.slot_icons[slot], alpha, style);
     } else {
       push_label_quad(out, p.x, p.y, icon, fill.slot_icons[slot], alpha, style, true);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "frame/frame_caches.h"
-#include "sim_tutorial/types/text_fit.h"
+#include "sim_core/text_fit.h"
 
 namespace sim_render::frame::overlay_pack {
 
@@ -20,7 +20,7 @@ std::vector<std::string> overlay_block_lines(std::string_view text, bool wrap, f
                                              MeasureText measure) {
   if (!wrap) return {std::string(text)};
   // The lesson panel's layout wraps with the same rule: the lines it counts are these.
-  return sim_tutorial::types::wrap_to_width(text, size, available_width, measure);
+  return sim_core::text_fit::wrap_to_width(text, size, available_width, measure);
 }
 
 float overlay_block_top(VerticalAlign align, float y0, float y1, size_t line_count, float line_height) {

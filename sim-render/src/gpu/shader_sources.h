@@ -4,7 +4,8 @@
 #include <span>
 #include <string_view>
 
-// The four WGSL programs, compiled into the library from src/shaders/*.wgsl.
+// The four WGSL programs, compiled into the library from src/shaders/*.wgsl, each with the
+// shared preamble (src/shaders/color_encoding.wgsl) in front.
 namespace sim_render::gpu::shaders {
 
 std::span<const std::byte> grid_wgsl() noexcept;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sim_core/toolbox/shortcuts.h"
+#include "sim_vocabulary/shortcuts.h"
 
 namespace sim_render::toolbox::tooltip {
 namespace {

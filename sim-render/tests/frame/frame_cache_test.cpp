@@ -8,8 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "frame/draw.h"
-#include "frame/encode_frame.h"
+#include "render_internals.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_render/frame/frame_meshes.h"
 #include "sim_render/frame/grid_mesh_cache.h"

@@ -11,9 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "frame/encode_frame.h"
-#include "gpu/render_context_state.h"
 #include "gpu_test_support.h"
+#include "render_internals.h"
 #include "sim_core/camera/perspective.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_render/frame/encode.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame_caches.h"
+#include "render_internals.h"
 #include "sim_core/log.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_render/frame/labels.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/overlay_pack.h"
+#include "render_internals.h"
 #include "sim_render/label_atlas/label_atlas.h"
 
 namespace sim_render::frame::overlay_pack {

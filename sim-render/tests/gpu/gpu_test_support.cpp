@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gpu/targets.h"
+#include "render_internals.h"
 
 namespace sim_render::gpu::testing {
 

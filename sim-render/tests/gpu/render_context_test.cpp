@@ -9,10 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "gpu/error_scope.h"
-#include "gpu/render_context_state.h"
-#include "gpu/shader_module.h"
 #include "gpu_test_support.h"
+#include "render_internals.h"
 #include "sim_render/gpu/render_context.h"
 
 namespace sim_render::gpu {

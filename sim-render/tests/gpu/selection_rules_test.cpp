@@ -8,11 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "gpu/adapter.h"
-#include "gpu/surface.h"
-#include "gpu/targets.h"
-#include "gpu/uniforms.h"
-#include "gpu/vertex_buffer_pool.h"
+#include "render_internals.h"
 #include "sim_render/gpu/render_error.h"
 
 namespace sim_render::gpu {

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "gpu/render_context_state.h"
 #include "gpu_test_support.h"
+#include "render_internals.h"
 #include "sim_render/gpu/render_context.h"
 
 namespace sim_render::gpu {

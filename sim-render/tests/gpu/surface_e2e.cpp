@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "gpu/render_context_state.h"
+#include "render_internals.h"
 #include "sim_core/log.h"
 #include "sim_render/gpu/render_context.h"
 

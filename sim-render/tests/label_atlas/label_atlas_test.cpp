@@ -7,8 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "frame/frame_caches.h"
-#include "label_atlas/mesh.h"
+#include "render_internals.h"
 #include "sim_render/label_atlas/label_atlas.h"
 
 namespace sim_render::label_atlas {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "labels/icon_glyphs.h"
+#include "render_internals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "labels/font_face.h"
+#include "render_internals.h"
 
 #include <gtest/gtest.h>
 

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "labels/font_face.h"
+#include "render_internals.h"
 
 namespace {
 
 using namespace sim_render::labels::hud;
-using sim_core::toolbox::EditorMode;
-using sim_core::toolbox::HistoryButton;
-using sim_core::toolbox::MetalPickerItem;
-using sim_core::toolbox::SelectionButton;
-using sim_core::toolbox::SettingsItem;
 using sim_render::labels::font_face::Coverage;
 using sim_render::labels::font_face::Font;
 using sim_render::labels::icons::rasterize_toolbox_glyph;
 using sim_render::labels::text::rasterize_label_crisp;
+using sim_vocabulary::toolbox::EditorMode;
+using sim_vocabulary::toolbox::HistoryButton;
+using sim_vocabulary::toolbox::MetalPickerItem;
+using sim_vocabulary::toolbox::SelectionButton;
+using sim_vocabulary::toolbox::SettingsItem;
 using Kind = GlyphSpec::Kind;
 
 constexpr EditorMode kModes[] = {EditorMode::Paint, EditorMode::Erase, EditorMode::Select, EditorMode::Interact};

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim_tutorial/types/text_fit.h"
+#include "sim_core/text_fit.h"
 
 namespace {
 
@@ -160,9 +160,9 @@ TEST(MeasureTextWidthTest, TheMonospaceModelBoundsTheEmbeddedFontsInk) {
     for (const std::string_view text : {"a", "Hello there.", "wwwwwwwwwwwwwwwwwwww", "  padded words  ", "iiiiiiii"}) {
       SCOPED_TRACE(testing::Message() << size << " '" << text << "'");
       const float ink = measure_text_width(text, size);
-      const float model = sim_tutorial::types::monospace_text_width(text, size);
+      const float model = sim_core::text_fit::monospace_text_width(text, size);
       EXPECT_LE(ink, model + 0.5f);
-      EXPECT_LE(model - ink, sim_tutorial::types::kMonospaceAdvance * size);
+      EXPECT_LE(model - ink, sim_core::text_fit::kMonospaceAdvance * size);
     }
   }
 }

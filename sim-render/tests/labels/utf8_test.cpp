@@ -1,4 +1,4 @@
-#include "labels/utf8.h"
+#include "render_internals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,21 +1,18 @@
 #include "runtime/command_args.h"
 
-#include <array>
 #include <limits>
 
-#include "sim_core/toolbox/toolbox_types.h"
 #include "sim_tutorial/types/connections.h"
 #include "sim_tutorial/types/vectors_check.h"
+#include "sim_vocabulary/lesson.h"
 
 namespace sim_tutorial::runtime::command_args {
 namespace {
 
-using sim_core::toolbox::EditorMode;
-using sim_core::toolbox::PortKind;
-using sim_core::toolbox::ToolKind;
+namespace lesson = sim_vocabulary::lesson;
+using lesson::WaitKind;
 using types::TutorialConnections;
 using types::WaitCondition;
-using types::WaitKind;
 
 // Digits only, at least one; false on overflow past `limit`.
 bool parse_digits(std::string_view digits, uint64_t limit, uint64_t& value) {
@@ -29,75 +26,19 @@ bool parse_digits(std::string_view digits, uint64_t limit, uint64_t& value) {
   return true;
 }
 
-struct NamedCondition {
-  std::string_view name;
-  WaitKind kind;
-  uint8_t parameter;
-};
-
-constexpr uint8_t code(ToolKind tool) { return static_cast<uint8_t>(tool); }
-constexpr uint8_t code(PortKind kind) { return static_cast<uint8_t>(kind); }
-constexpr uint8_t code(EditorMode mode) { return static_cast<uint8_t>(mode); }
-
-// The conditions that need no more words: the user picks a tool, a port kind or a mode,
-// or does something with the board.
-constexpr std::array<NamedCondition, 23> kSimpleConditions{{
-    {"tool_metal", WaitKind::ToolSelected, code(ToolKind::Metal)},
-    {"tool_silicon_n", WaitKind::ToolSelected, code(ToolKind::SiliconN)},
-    {"tool_silicon_p", WaitKind::ToolSelected, code(ToolKind::SiliconP)},
-    {"tool_via", WaitKind::ToolSelected, code(ToolKind::Via)},
-    {"tool_port", WaitKind::ToolSelected, code(ToolKind::Port)},
-    {"port_kind_input", WaitKind::PortKindSelected, code(PortKind::Input)},
-    {"port_kind_output", WaitKind::PortKindSelected, code(PortKind::Output)},
-    {"port_kind_clock", WaitKind::PortKindSelected, code(PortKind::Clock)},
-    {"port_kind_power", WaitKind::PortKindSelected, code(PortKind::PowerHigh)},
-    {"mode_paint", WaitKind::ModeSelected, code(EditorMode::Paint)},
-    {"mode_erase", WaitKind::ModeSelected, code(EditorMode::Erase)},
-    {"mode_select", WaitKind::ModeSelected, code(EditorMode::Select)},
-    {"mode_interact", WaitKind::ModeSelected, code(EditorMode::Interact)},
-    {"placed_metal", WaitKind::PlacedMetal, 0},
-    {"placed_silicon_n", WaitKind::PlacedSiliconN, 0},
-    {"placed_silicon_p", WaitKind::PlacedSiliconP, 0},
-    {"placed_via", WaitKind::PlacedVia, 0},
-    {"placed_port", WaitKind::PlacedPort, 0},
-    {"erased", WaitKind::Erased, 0},
-    {"sim_running", WaitKind::SimRunning, 0},
-    {"sim_stopped", WaitKind::SimStopped, 0},
-    {"sim_paused", WaitKind::SimPaused, 1},
-    {"sim_unpaused", WaitKind::SimPaused, 0},
-}};
-
-// The conditions on one cell that take exactly x y.
-constexpr std::array<NamedCondition, 4> kCellConditions{{
-    {"cell_has_via", WaitKind::CellHasVia, 0},
-    {"cell_has_port", WaitKind::CellHasPort, 0},
-    {"port_low", WaitKind::PortLevel, 0},
-    {"port_high", WaitKind::PortLevel, 1},
-}};
-
 WaitCondition at_cell(WaitKind kind, uint8_t parameter, uint8_t silicon, sim_core::cell::Cell cell) {
   return {kind, parameter, silicon, cell.x, cell.y, {}};
 }
 
 // x y and at least `min_directions` direction words.
-std::optional<WaitCondition> parse_trace_condition(std::span<const std::string> words, size_t min_directions,
-                                                   WaitKind kind, uint8_t silicon) {
-  if (words.size() < 2 + min_directions) return std::nullopt;
+std::optional<WaitCondition> parse_trace_condition(std::span<const std::string> words,
+                                                   const lesson::NamedTraceCondition& trace) {
+  if (words.size() < 2 + trace.min_directions) return std::nullopt;
   const auto cell = parse_cell_position(words.first(2));
   if (!cell) return std::nullopt;
   const TutorialConnections connections = TutorialConnections::from_directions(words.subspan(2));
   if (!connections.valid) return std::nullopt;
-  return at_cell(kind, connections.mask, silicon, *cell);
-}
-
-// "cell_has_metal" x y dir dir [dir...]: a metal trace needs two ends.
-std::optional<WaitCondition> parse_cell_has_metal(std::span<const std::string> words) {
-  return parse_trace_condition(words, 2, WaitKind::CellHasMetal, 0);
-}
-
-// "cell_has_silicon_n" / "cell_has_silicon_p" x y dir [dir...].
-std::optional<WaitCondition> parse_cell_has_silicon(std::span<const std::string> words, uint8_t silicon) {
-  return parse_trace_condition(words, 1, WaitKind::CellHasSilicon, silicon);
+  return at_cell(trace.kind, connections.mask, trace.silicon, *cell);
 }
 
 }  // namespace
@@ -149,24 +90,19 @@ WaitCondition parse_wait_condition(std::span<const std::string> args) {
     if (rest.size() != 1 || !types::is_table_name(rest.front())) return {};
     return {WaitKind::VectorsPass, 0, 0, 0, 0, rest.front()};
   }
-  for (const NamedCondition& simple : kSimpleConditions) {
+  for (const lesson::NamedCondition& simple : lesson::kSimpleConditions) {
     if (name == simple.name) return {simple.kind, simple.parameter, 0, 0, 0, {}};
   }
-  for (const NamedCondition& on_cell : kCellConditions) {
+  for (const lesson::NamedCondition& on_cell : lesson::kCellConditions) {
     if (name != on_cell.name) continue;
     const auto cell = parse_cell_position(rest);
     if (!cell) return {};
     return at_cell(on_cell.kind, on_cell.parameter, 0, *cell);
   }
-  std::optional<WaitCondition> trace;
-  if (name == "cell_has_metal") {
-    trace = parse_cell_has_metal(rest);
-  } else if (name == "cell_has_silicon_n") {
-    trace = parse_cell_has_silicon(rest, static_cast<uint8_t>(sim_core::board::SiliconKind::N));
-  } else if (name == "cell_has_silicon_p") {
-    trace = parse_cell_has_silicon(rest, static_cast<uint8_t>(sim_core::board::SiliconKind::P));
+  for (const lesson::NamedTraceCondition& trace : lesson::kTraceConditions) {
+    if (name == trace.name) return parse_trace_condition(rest, trace).value_or(WaitCondition{});
   }
-  return trace.value_or(WaitCondition{});
+  return {};
 }
 
 std::string debug_string(std::string_view text) {

@@ -2,24 +2,23 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
 #include "runtime/command_args.h"
 #include "sim_core/log.h"
-#include "sim_core/toolbox/toolbox_types.h"
+#include "sim_vocabulary/lesson.h"
 
 namespace sim_tutorial::runtime {
 namespace {
 
 using sim_core::cell::Cell;
-using sim_core::toolbox::EditorMode;
-using sim_core::toolbox::PortKind;
+namespace lesson = sim_vocabulary::lesson;
 using types::ActionKind;
 using types::PromptState;
 using types::TutorialEvent;
 using types::WaitCondition;
-using types::WaitKind;
 namespace args_ = command_args;
 
 constexpr std::string_view kUiContinueTag = "ui_continue";
@@ -38,39 +37,21 @@ bool has_tag(const std::vector<std::string>& tags, std::string_view tag) {
   return false;
 }
 
-constexpr uint8_t code(PortKind kind) { return static_cast<uint8_t>(kind); }
-constexpr uint8_t code(EditorMode mode) { return static_cast<uint8_t>(mode); }
-
-std::optional<uint8_t> port_kind_named(std::string_view word) {
-  if (word == "input") return code(PortKind::Input);
-  if (word == "output") return code(PortKind::Output);
-  if (word == "clock") return code(PortKind::Clock);
-  if (word == "power" || word == "power_high") return code(PortKind::PowerHigh);
-  return std::nullopt;
+// The code of the value a word names in one of the vocabulary's tables.
+template <typename T, size_t N>
+std::optional<uint8_t> code_named(const lesson::Named<T> (&table)[N], std::string_view word) {
+  const std::optional<T> value = lesson::named(table, word);
+  if (!value) return std::nullopt;
+  if constexpr (std::is_same_v<T, bool>) {
+    return *value ? 1 : 0;
+  } else {
+    return sim_vocabulary::code(*value);
+  }
 }
 
-std::optional<uint8_t> editor_mode_named(std::string_view word) {
-  if (word == "paint") return code(EditorMode::Paint);
-  if (word == "erase") return code(EditorMode::Erase);
-  if (word == "select") return code(EditorMode::Select);
-  if (word == "interact") return code(EditorMode::Interact);
-  return std::nullopt;
-}
-
-std::optional<uint8_t> sim_running_named(std::string_view word) {
-  if (word == "on" || word == "true" || word == "running") return 1;
-  if (word == "off" || word == "false" || word == "stopped") return 0;
-  return std::nullopt;
-}
-
-// The bar item a "highlight" word names.
-std::optional<uint8_t> element_named(std::string_view word) {
-  if (word == "erase") return 0;  // the mode button
-  if (word == "settings") return 1;
-  if (word == "pause") return 7;
-  if (word == "run" || word == "stop" || word == "runstop") return kRunStopElement;
-  return std::nullopt;
-}
+std::optional<uint8_t> port_kind_named(std::string_view word) { return code_named(lesson::kPortKindWords, word); }
+std::optional<uint8_t> editor_mode_named(std::string_view word) { return code_named(lesson::kEditorModeWords, word); }
+std::optional<uint8_t> sim_running_named(std::string_view word) { return code_named(lesson::kSimRunningWords, word); }
 
 // Pairs of integers, in order; absent for an odd count, no words or a non-integer.
 std::optional<std::vector<Cell>> parse_cell_list(std::span<const std::string> words) {
@@ -86,14 +67,9 @@ std::optional<std::vector<Cell>> parse_cell_list(std::span<const std::string> wo
 }
 
 bool event_satisfies(TutorialEvent event, uint8_t parameter, const WaitCondition& condition) {
-  const auto code = static_cast<uint8_t>(event);
-  const auto kind = static_cast<uint8_t>(condition.kind);
   if (event == TutorialEvent::BoardConditionMet) return condition.is_board_condition();
-  if (code <= static_cast<uint8_t>(TutorialEvent::ModeSelected)) {
-    return code == kind && parameter == condition.parameter;
-  }
-  if (code <= static_cast<uint8_t>(TutorialEvent::SimStopped)) return code == kind;
-  return false;
+  if (!lesson::is_event_wait(condition.kind) || lesson::wait_for_event(event) != condition.kind) return false;
+  return !lesson::wait_compares_parameter(condition.kind) || parameter == condition.parameter;
 }
 
 }  // namespace
@@ -193,7 +169,7 @@ void TutorialRuntime::advance_to_next_prompt() {
       }
       if (condition) {
         // A table that already passes needs no wait; its wait text is dropped with it.
-        if (condition->kind == WaitKind::VectorsPass && vectors_wait_met(*condition)) {
+        if (condition->kind == types::WaitKind::VectorsPass && vectors_wait_met(*condition)) {
           pending_wait_prompt.reset();
           continue;
         }
@@ -284,10 +260,10 @@ void TutorialRuntime::run_highlight(std::span<const std::string> args) {
   std::optional<uint8_t> element;
   if (!args.empty()) {
     const std::string_view target = args.front();
-    if (target.starts_with("tool_")) {
-      tool = args_::parse_u8(target.substr(5));
-    } else {
-      element = element_named(target);
+    if (target.starts_with(lesson::kToolHighlightPrefix)) {
+      tool = args_::parse_u8(target.substr(lesson::kToolHighlightPrefix.size()));
+    } else if (const auto slot = lesson::named(lesson::kHighlightTargets, target)) {
+      element = static_cast<uint8_t>(*slot);
     }
   }
   // Anything else, "off" included, clears both without a word: lessons use it to switch
@@ -314,6 +290,31 @@ void TutorialRuntime::restart_pulse() {
 void TutorialRuntime::notify(TutorialEvent event, uint8_t parameter) {
   if (prompt.state != PromptState::Wait || !prompt.wait_condition.is_valid()) return;
   if (event_satisfies(event, parameter, prompt.wait_condition)) advance_to_next_prompt();
+}
+
+void TutorialRuntime::check_pending_condition(const LessonQuery& query) {
+  const auto waiting = [&] { return prompt.state == PromptState::Wait && prompt.wait_condition.is_valid(); };
+  if (!waiting()) return;
+  const std::optional<sim_vocabulary::toolbox::ToolKind> tool = query.selected_tool();
+  if (prompt.wait_condition.kind == types::WaitKind::ToolSelected && tool &&
+      prompt.wait_condition.parameter == sim_vocabulary::code(*tool)) {
+    notify(TutorialEvent::ToolSelected, sim_vocabulary::code(*tool));
+  }
+  if (!waiting()) return;
+  if (prompt.wait_condition.kind == types::WaitKind::PortKindSelected) {
+    notify(TutorialEvent::PortKindSelected, sim_vocabulary::code(query.port_kind()));
+  }
+  if (!waiting()) return;
+  if (prompt.wait_condition.kind == types::WaitKind::ModeSelected) {
+    notify(TutorialEvent::ModeSelected, sim_vocabulary::code(query.mode()));
+  }
+  if (!waiting()) return;
+  if (prompt.wait_condition.kind == types::WaitKind::SimPaused &&
+      query.sim_paused() == (prompt.wait_condition.parameter != 0)) {
+    advance_to_next_prompt();
+  }
+  if (!waiting()) return;
+  if (board_condition_holds(prompt.wait_condition, query)) advance_to_next_prompt();
 }
 
 bool TutorialRuntime::captures_pointer(float x, float y, float viewport_width, float viewport_height) const {

@@ -276,16 +276,21 @@ class Board {
   // The first occupied cell a paste at this offset would land on.
   std::optional<Cell> paste_conflict(const Board& pasted, int32_t dx, int32_t dy) const;
 
+  // Stores contents at c, or removes c when the contents are empty, as it comes: no rule
+  // is checked, so tests can build boards the editing rules would refuse.
+  void store(Cell c, BoardCell contents);
+
+ private:
+  // The board's own edits (src/board/cell_frame.h) reach the cell removal and the
+  // neighbour pruning through this.
+  friend struct CellEditAccess;
+
   // Clears the back-bits of neighbours toward connections that `c` no longer has.
   // `now` is the cell's new contents, or nullptr when the cell was removed.
   void prune_removed_neighbor_connections(Cell c, const BoardCell& old_layers, const BoardCell* now);
-
-  // Stores contents at c, or removes c when the contents are empty.
-  void store(Cell c, BoardCell contents);
   // Removes c and returns what it held (empty contents for an unoccupied cell).
   BoardCell take(Cell c);
 
- private:
   Cells cells_;
   uint64_t revision_ = 0;
 };
@@ -301,11 +306,5 @@ inline bool operator==(const PasteBoard& a, const PasteBoard& b) {
 // Where an edit that relocates cells (move, rotate, mirror) takes `c`, judged on the
 // board before the edit; absent when the edit leaves `c` where it is.
 std::optional<Cell> relocated_cell(const Board& board, const BoardEdit& edit, Cell c);
-
-// Merges q into one metal layer of a cell, which must keep running along `required`.
-EditResult merge_metal_trace(LayerSlot<Trace>& layer, Connections q, cell::Axis required, Cell c);
-
-// Removes layers a change left meaningless (empty overlays, a bridge without metal, ...).
-void normalize_pruned_cell(BoardCell& contents);
 
 }  // namespace sim_core::board

@@ -6,6 +6,7 @@
 
 #include "sim_core/rect.h"
 #include "sim_render/toolbox/toolbox_view.h"
+#include "sim_vocabulary/bar_slots.h"
 
 // Geometry of the heads-up toolbox: the bar with its nine slots, the history and
 // selection-action panels beside it, the pickers and the settings menu above it. All
@@ -20,16 +21,6 @@ struct Point {
   float y = 0.0f;
   friend constexpr bool operator==(const Point&, const Point&) = default;
 };
-
-// Slots of the bar: mode button, settings, five tools, pause, run/stop.
-inline constexpr size_t kSlotCount = 9;
-inline constexpr size_t kModeSlot = 0;
-inline constexpr size_t kSettingsSlot = 1;
-inline constexpr size_t kFirstToolSlot = 2;
-inline constexpr size_t kPauseSlot = 7;
-inline constexpr size_t kRunStopSlot = 8;
-
-constexpr size_t tool_slot(ToolKind tool) { return kFirstToolSlot + static_cast<size_t>(tool); }
 
 struct ToolboxLayout {
   Rect bar;

@@ -5,11 +5,11 @@
 #include <span>
 #include <vector>
 
+#include "sim_render/frame/overlay.h"
 #include "sim_render/toolbox/colors.h"
 #include "sim_render/toolbox/layout.h"
 #include "sim_render/toolbox/toolbox_vertex.h"
 #include "sim_render/toolbox/toolbox_view.h"
-#include "sim_tutorial/types/overlay.h"
 
 // The toolbox as signed-distance shapes: one quad per shape, anti-aliased by the shader.
 namespace sim_render::toolbox::mesh {
@@ -45,7 +45,7 @@ void append_port_tool_glyph(std::vector<ToolboxVertex>& vertices, const Rect& re
 
 // A filled rounded rectangle drawn over the toolbox (the lesson panel's boxes): the
 // overlay's quad, colour (r, g, b, a), rectangle and corner radius.
-using OverlayPanel = sim_tutorial::types::OverlayQuad;
+using OverlayPanel = frame::OverlayQuad;
 
 // Rebuilds `vertices` with the frame's toolbox shapes for a width x height window and
 // returns the vertex count. With an opacity of 0.001 or less only the overlay panels are

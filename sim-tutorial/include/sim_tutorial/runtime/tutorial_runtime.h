@@ -13,12 +13,14 @@
 #include "sim_core/cell.h"
 #include "sim_core/expected.h"
 #include "sim_tutorial/parse/script.h"
+#include "sim_tutorial/runtime/lesson_query.h"
 #include "sim_tutorial/runtime/pointer.h"
 #include "sim_tutorial/types/events.h"
 #include "sim_tutorial/types/layout.h"
 #include "sim_tutorial/types/prompt.h"
 #include "sim_tutorial/types/text_fit.h"
 #include "sim_tutorial/types/vectors_check.h"
+#include "sim_vocabulary/bar_slots.h"
 
 // A running lesson: pulls the script's events until something must be shown or waited
 // for, turns its commands into actions for the editor and highlights, and blocks on wait
@@ -38,7 +40,7 @@ inline constexpr std::size_t kMaxEventsPerAdvance = 100'000;
 // What a wait for levels adds while the simulation is stopped, with Run highlighted.
 inline constexpr std::string_view kStoppedHint = "The simulation is stopped: press Run (or Enter) to start it.";
 // The bar item of the Run/Stop button, as "highlight run" names it.
-inline constexpr uint8_t kRunStopElement = 8;
+inline constexpr uint8_t kRunStopElement = static_cast<uint8_t>(sim_vocabulary::toolbox::kRunStopSlot);
 
 // The interpreter's error, shown exactly as the interpreter words it. `stage` tells the
 // host which of its messages to put in front ("script parse failed: ", ...).
@@ -81,6 +83,12 @@ class TutorialRuntime {
   // and the simulation is stopped, the wait says so and Run is highlighted, since no
   // level can change.
   void set_sim_running(bool running);
+
+  // A lesson that waits for what is already true goes on at once: the tool, port kind
+  // and mode the host reports are notified again, and cell conditions are decided from
+  // the host's board. Each step looks at the condition of the moment, so one that is met
+  // may lead straight to a wait the next step finds met as well.
+  void check_pending_condition(const LessonQuery& query);
 
   // Offers a pointer event to the panel before the editor sees it. Returns whether it is
   // consumed. A press or touch that begins on the panel is the panel's to its end: its

@@ -2,25 +2,14 @@
 
 #include <cstdint>
 
+#include "sim_vocabulary/lesson.h"
+
 // The two directions of traffic between the lesson runtime and its host: what the user
 // did (reported through `TutorialRuntime::notify`) and what the lesson asks the editor
 // to do (queued on `TutorialRuntime::actions`).
 namespace sim_tutorial::types {
 
-enum class TutorialEvent : uint8_t {
-  ToolSelected = 0,      // parameter: ToolKind
-  PortKindSelected = 1,  // parameter: PortKind
-  ModeSelected = 2,      // parameter: EditorMode
-  PlacedMetal = 3,       // PlacedMetal..PlacedPort are 3 + the ToolKind that painted
-  PlacedSiliconN = 4,
-  PlacedSiliconP = 5,
-  PlacedVia = 6,
-  PlacedPort = 7,
-  Erased = 8,
-  SimRunning = 9,
-  SimStopped = 10,
-  BoardConditionMet = 11,
-};
+using sim_vocabulary::lesson::TutorialEvent;
 
 enum class ActionKind : uint8_t {
   ClearBoard = 0,

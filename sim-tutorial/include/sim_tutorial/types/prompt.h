@@ -6,36 +6,14 @@
 #include <vector>
 
 #include "sim_core/cell.h"
+#include "sim_vocabulary/lesson.h"
 
 // What passes between the lesson runtime and the host that shows it: the prompt on the
 // panel and the condition a Wait prompt blocks on. Numeric values are compared by the
 // host and printed by kelvari-cli, so every value is fixed.
 namespace sim_tutorial::types {
 
-// What a Wait prompt is blocked on. Kind 16 (None) is what an unrecognised condition
-// parses to; it never reaches a Wait prompt.
-enum class WaitKind : uint8_t {
-  ToolSelected = 0,      // parameter: ToolKind
-  PortKindSelected = 1,  // parameter: PortKind
-  ModeSelected = 2,      // parameter: EditorMode
-  PlacedMetal = 3,
-  PlacedSiliconN = 4,
-  PlacedSiliconP = 5,
-  PlacedVia = 6,
-  PlacedPort = 7,
-  Erased = 8,
-  SimRunning = 9,
-  SimStopped = 10,
-  CellHasMetal = 11,    // cell; parameter: direction mask
-  CellHasSilicon = 12,  // cell; parameter: direction mask; silicon: 0 N, 1 P
-  CellHasVia = 13,      // cell
-  CellHasPort = 14,     // cell
-  PortLevel = 15,       // cell; parameter: 0 low, 1 high
-  None = 16,
-  VectorsPass = 17,  // table: the lesson's vectors table that must pass
-  PortLevels = 18,   // levels: every listed port shows its level at once
-  SimPaused = 19,    // parameter: 1 the run is paused, 0 it runs on
-};
+using sim_vocabulary::lesson::WaitKind;
 
 // One port and the level it must show.
 struct PortLevelAt {
@@ -60,13 +38,11 @@ struct WaitCondition {
   constexpr sim_core::cell::Cell cell() const { return {x, y}; }
   constexpr bool is_valid() const { return kind != WaitKind::None; }
   // The kinds the host decides by looking at the board.
-  constexpr bool is_board_condition() const {
-    return (kind >= WaitKind::CellHasMetal && kind <= WaitKind::PortLevel) || kind == WaitKind::PortLevels;
-  }
+  constexpr bool is_board_condition() const { return sim_vocabulary::lesson::is_board_wait(kind); }
   // The kinds that state levels the board must show, which only a running simulation
   // can bring about.
   constexpr bool needs_running_simulation() const {
-    return kind == WaitKind::PortLevel || kind == WaitKind::PortLevels;
+    return sim_vocabulary::lesson::wait_needs_running_simulation(kind);
   }
 
   friend constexpr bool operator==(const WaitCondition&, const WaitCondition&) = default;
