@@ -5,14 +5,20 @@
 // - BM_WarmFrameLabels: steady frames with every cache warm; counts rasterisations per
 //   frame, which must be 0.
 // - BM_WarmFrameLabelsCameraMove: the camera moving inside one cell, also 0 rasterisations.
+// - BM_PortLabelsOnScreen/N: a board of N labelled ports (250 and 1,000), all on screen at the
+//   smallest zoom that labels them: the labels are found and laid out, and the frame's
+//   label work (atlas packing, vertices) done, with the caches warm.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "frame/frame_caches.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_render/frame/labels.h"
+#include "sim_shell/runtime/port_labels.h"
 
 namespace {
 
@@ -76,5 +82,38 @@ BENCHMARK(BM_WarmFrameLabels)->Unit(benchmark::kMicrosecond);
 
 void BM_WarmFrameLabelsCameraMove(benchmark::State& state) { warm_frames(state, true); }
 BENCHMARK(BM_WarmFrameLabelsCameraMove)->Unit(benchmark::kMicrosecond);
+
+void BM_PortLabelsOnScreen(benchmark::State& state) {
+  const auto ports = static_cast<int32_t>(state.range(0));
+  constexpr int32_t kColumns = 50;
+  sim_core::board::Board board;
+  for (int32_t i = 0; i < ports; ++i) {
+    const sim_core::cell::Cell cell{i % kColumns - kColumns / 2, i / kColumns - 10};
+    board.paint_metal_trace(sim_core::board::TraceStep{cell, 0});
+    board.set_port(cell,
+                   sim_core::board::Port{.kind = sim_core::board::PortKind::Input, .label = "P" + std::to_string(i)});
+  }
+  sim_core::sim::SimState sim;
+  sim.board = board;
+  sim_core::camera::Camera camera = sim.camera;
+  camera.zoom = sim_shell::runtime::kMinLabelCellPixels / 2.0f;
+  camera.centre = {0.0f, 0.0f};
+  sim_render::frame::LabelCaches caches;
+  std::vector<sim_render::frame::OverlayText> texts;
+  uint64_t rasterized = 0;
+  for (auto _ : state) {
+    texts.clear();
+    sim_shell::runtime::append_port_labels(sim.board, camera, kWidth, kHeight, 1.0f, texts);
+    FrameInput input = hud_input(sim, camera, false);
+    input.overlay.texts = texts;
+    const labels::FrameLabels built = labels::assemble_frame_labels(caches, input, kWidth, kHeight);
+    rasterized += built.rasterized;
+    benchmark::DoNotOptimize(built.vertex_count);
+  }
+  state.counters["labels"] = static_cast<double>(texts.size());
+  state.counters["rasterized_per_frame"] =
+      benchmark::Counter(static_cast<double>(rasterized), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PortLabelsOnScreen)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

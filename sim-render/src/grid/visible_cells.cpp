@@ -24,15 +24,6 @@ int64_t clamp_to_cell_range(int64_t v) {
   return std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
-// The cell column (or row) holding world coordinate p.
-int64_t cell_coordinate(float p) {
-  const float c = std::floor((p + 1.0f) / 2.0f);
-  // Far beyond the 32-bit cell range the float is still finite; clamp before converting.
-  if (c <= static_cast<float>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-  if (c >= static_cast<float>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return static_cast<int64_t>(c);
-}
-
 // The sub-range of [first, last] whose enlarged squares overlap [low, high] on one axis.
 struct AxisRange {
   int64_t first = 0;
@@ -50,46 +41,47 @@ AxisRange overlapping(int64_t first, int64_t last, float low, float high) {
   return range;
 }
 
-// The world box around what a width x height viewport shows; absent when a corner does
-// not map to a finite point.
-struct WorldBox {
-  float min_x, max_x, min_y, max_y;
-};
-std::optional<WorldBox> viewport_world_box(const Camera& camera, float w, float h) {
+}  // namespace
+
+std::optional<WorldBounds> screen_world_bounds(const Camera& camera, float width, float height) {
   namespace perspective = sim_core::camera::perspective;
   const std::array<Vec2, 4> corners = {
-      perspective::unproject_screen_to_world(camera, w, h, 0.0f, 0.0f),
-      perspective::unproject_screen_to_world(camera, w, h, w, 0.0f),
-      perspective::unproject_screen_to_world(camera, w, h, w, h),
-      perspective::unproject_screen_to_world(camera, w, h, 0.0f, h),
+      perspective::unproject_screen_to_world(camera, width, height, 0.0f, 0.0f),
+      perspective::unproject_screen_to_world(camera, width, height, width, 0.0f),
+      perspective::unproject_screen_to_world(camera, width, height, width, height),
+      perspective::unproject_screen_to_world(camera, width, height, 0.0f, height),
   };
-  WorldBox box{corners[0].x, corners[0].x, corners[0].y, corners[0].y};
   for (const Vec2& p : corners) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
-    box.min_x = std::min(box.min_x, p.x);
-    box.max_x = std::max(box.max_x, p.x);
-    box.min_y = std::min(box.min_y, p.y);
-    box.max_y = std::max(box.max_y, p.y);
   }
-  return box;
+  WorldBounds bounds{corners[0].x, corners[0].x, corners[0].y, corners[0].y};
+  for (const Vec2& p : corners) {
+    bounds.min_x = std::min(bounds.min_x, p.x);
+    bounds.max_x = std::max(bounds.max_x, p.x);
+    bounds.min_y = std::min(bounds.min_y, p.y);
+    bounds.max_y = std::max(bounds.max_y, p.y);
+  }
+  return bounds;
 }
 
-}  // namespace
+int64_t cell_coordinate(float p) {
+  const float c = std::floor((p + 1.0f) / 2.0f);
+  // Far beyond the 32-bit cell range the float is still finite; clamp before converting.
+  if (c <= static_cast<float>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (c >= static_cast<float>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return static_cast<int64_t>(c);
+}
 
 void visible_cells_into(const Camera& camera, float width, float height, std::vector<Cell>& out) {
   out.clear();
   const float w = width * kCullViewportScale;
   const float h = height * kCullViewportScale;
-  if (!(w > 0.0f) || !(h > 0.0f)) {
+  const std::optional<WorldBounds> bounds = w > 0.0f && h > 0.0f ? screen_world_bounds(camera, w, h) : std::nullopt;
+  if (!bounds) {
     out.push_back({0, 0});
     return;
   }
-  const std::optional<WorldBox> box = viewport_world_box(camera, w, h);
-  if (!box) {
-    out.push_back({0, 0});
-    return;
-  }
-  const auto [min_x, max_x, min_y, max_y] = *box;
+  const float min_x = bounds->min_x, max_x = bounds->max_x, min_y = bounds->min_y, max_y = bounds->max_y;
   // The corner cells, widened by one cell on every side.
   const int64_t first_x = clamp_to_cell_range(cell_coordinate(min_x) - 1);
   const int64_t last_x = clamp_to_cell_range(cell_coordinate(max_x) + 1);
@@ -110,7 +102,7 @@ void visible_cells_into(const Camera& camera, float width, float height, std::ve
 
 std::optional<CellRange> visible_cell_range(const Camera& camera, float width, float height) {
   if (!(width > 0.0f) || !(height > 0.0f)) return std::nullopt;
-  const std::optional<WorldBox> box = viewport_world_box(camera, width, height);
+  const std::optional<WorldBounds> box = screen_world_bounds(camera, width, height);
   if (!box) return std::nullopt;
   auto cell_at = [](float x, float y) {
     return Cell{static_cast<int32_t>(cell_coordinate(x)), static_cast<int32_t>(cell_coordinate(y))};

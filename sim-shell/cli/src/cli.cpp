@@ -156,15 +156,20 @@ Usage:
         edit EDITS      apply EDITS (a JSON array of edit objects, as apply
                         reads them) to the lesson's board; a refused batch
                         prints {"refused":"..."} and changes nothing
+        board FILE      the student's board is now FILE (a board file in the
+                        script's directory)
       The student's editor starts as the window's does (Metal, Interact
-      mode, Input ports) on an empty board and follows the lesson's actions
-      and the event steps; a lesson waiting for a tool, port kind, mode or
-      cell that is already there moves on, as in the window.
+      mode, Input ports) on the script directory's board.json (an empty
+      board without one) and follows the lesson's actions and the event
+      steps; a lesson waiting for a tool, port kind, mode or cell that is
+      already there moves on, as in the window. The lesson's vectors checks
+      (its NAME.vectors files there) see the board as the steps leave it.
       Clicks land where the program's lesson panel has them in a 1280 x 720
       window. After start-up and after every step it prints JSON lines:
       first each warning the lesson logged, {"warn":"..."}; then each action
       it asked of the editor, {"action":"SetTool","param":3} (ClearBoard,
-      SetTool, ClearTool, SetPortKind, SetEditorMode, SetSimRunning; param 0
+      SetTool, ClearTool, SetPortKind, SetEditorMode, SetSimRunning,
+      NextLesson, RestoreBoard, SetSimPaused; param 0
       where the action has none); then, when the highlights changed,
         {"highlight":{"tool":N|null,"element":N|null,"cells":[[X,Y],...]}}
       and last, when the lesson moved on, its new prompt:

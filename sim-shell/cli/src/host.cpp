@@ -32,8 +32,9 @@ sim_core::Expected<ControlRequest, std::string> lesson_request(
   if (!directory) return sim_core::Unexpected{directory.error()};
   auto lesson = lessons::load_lesson(*directory);
   if (!lesson) return sim_core::Unexpected{lesson.error()};
-  return ControlRequest{control::request::Lesson{std::move(lesson->title), std::move(lesson->board_text),
-                                                 std::move(lesson->script_text), lesson->start_running}};
+  return ControlRequest{control::request::Lesson{
+      std::move(lesson->title), std::move(lesson->board_text), std::move(lesson->script_text), lesson->start_running,
+      std::move(lesson->tables), std::move(lesson->next_lesson), std::move(lesson->course_name)}};
 }
 
 }  // namespace

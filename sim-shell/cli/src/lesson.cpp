@@ -6,17 +6,21 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "sim_core/board/json.h"
 #include "sim_core/log.h"
 #include "sim_shell/cli/apply_batch.h"
 #include "sim_shell/cli/board_run.h"
 #include "sim_shell/cli/cli.h"
 #include "sim_shell/cli/edit_objects.h"
+#include "sim_shell/cli/lesson_vectors.h"
 #include "sim_shell/cli/read_input.h"
+#include "sim_shell/lessons/lesson.h"
 #include "sim_tutorial/parse/script.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
 #include "sim_vocabulary/lesson.h"
@@ -82,6 +86,36 @@ int run_check(const std::vector<std::string>& args, std::istream& in, std::ostre
   return code(ExitCode::Success);
 }
 
+// A board file for the lesson's checks; the failure is the message to print.
+sim_core::Expected<sim_core::board::Board, std::string> read_board_file(const std::filesystem::path& path) {
+  std::istringstream no_input;
+  auto text = read_input(path.string(), no_input, lessons::kMaxBoardBytes);
+  if (!text) return sim_core::Unexpected{read_input_error_text(path.string(), text.error())};
+  auto board = sim_core::board::from_json(*text);
+  if (!board) return sim_core::Unexpected{path.string() + ": " + board.error().message()};
+  return std::move(*board);
+}
+
+// The script's folder: its board.json (an empty board without one) and its tables. A
+// script read from standard input has no folder.
+sim_core::Expected<LessonFolder, std::string> read_lesson_folder(const std::string& script_path) {
+  LessonFolder folder;
+  if (script_path == "-") return folder;
+  folder.directory = std::filesystem::path(script_path).parent_path();
+  if (folder.directory->empty()) folder.directory = ".";
+  const std::filesystem::path board_path = *folder.directory / lessons::kBoardFile;
+  std::error_code error;
+  if (std::filesystem::exists(board_path, error)) {
+    auto board = read_board_file(board_path);
+    if (!board) return sim_core::Unexpected{board.error()};
+    folder.board = std::move(*board);
+  }
+  auto tables = lessons::read_vectors_tables(*folder.directory);
+  if (!tables) return sim_core::Unexpected{tables.error()};
+  folder.tables = std::move(*tables);
+  return folder;
+}
+
 int run_play(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (args.empty()) return usage_error(err, "lesson run takes FILE [--input STEPS]");
   std::optional<std::string> steps_path;
@@ -109,7 +143,12 @@ int run_play(const std::vector<std::string>& args, std::istream& in, std::ostrea
     err << one_line(text.error()) << '\n';
     return code(ExitCode::Refused);
   }
-  return play_lesson(*text, steps_from_stdin ? in : steps_file, out, err);
+  auto folder = read_lesson_folder(args[0]);
+  if (!folder) {
+    err << one_line(folder.error()) << '\n';
+    return code(ExitCode::Refused);
+  }
+  return play_lesson(*text, steps_from_stdin ? in : steps_file, out, err, std::move(*folder));
 }
 
 // ---- Playing a lesson -----------------------------------------------------------------
@@ -156,6 +195,9 @@ const char* action_name(ActionKind kind) {
     case ActionKind::SetPortKind: return "SetPortKind";
     case ActionKind::SetEditorMode: return "SetEditorMode";
     case ActionKind::SetSimRunning: return "SetSimRunning";
+    case ActionKind::NextLesson: return "NextLesson";
+    case ActionKind::RestoreBoard: return "RestoreBoard";
+    case ActionKind::SetSimPaused: return "SetSimPaused";
   }
   return "Unknown";
 }
@@ -199,13 +241,14 @@ Json prompt_record(const TutorialRuntime& lesson) {
 // what it asks the window.
 class HeadlessEditor final : public sim_tutorial::runtime::LessonQuery {
  public:
-  HeadlessEditor() : run_(sim_core::board::Board{}) {}
+  explicit HeadlessEditor(sim_core::board::Board board) : run_(std::move(board)) {}
 
   std::optional<ToolKind> selected_tool() const override { return tool_; }
   sim_core::board::PortKind port_kind() const override { return port_kind_; }
   EditorMode mode() const override { return mode_; }
   const sim_core::board::BoardCell* cell(sim_core::cell::Cell c) const override { return run_.board().get(c); }
   bool port_high(sim_core::cell::Cell c) const override { return run_.live_state(c).port != 0; }
+  bool sim_paused() const override { return sim_running_ && sim_paused_; }
 
   const sim_core::board::Board& board() const { return run_.board(); }
   void replace_board(sim_core::board::Board board) { run_ = BoardRun(std::move(board)); }
@@ -223,13 +266,28 @@ class HeadlessEditor final : public sim_tutorial::runtime::LessonQuery {
         port_kind_ = static_cast<sim_core::board::PortKind>(action.parameter);
         break;
       case ActionKind::SetEditorMode: mode_ = static_cast<EditorMode>(action.parameter); break;
-      case ActionKind::SetSimRunning: break;  // the board stays settled; no tick runs here
+      case ActionKind::SetSimRunning:  // the board stays settled; no tick runs here
+        set_sim_running(action.parameter != 0);
+        break;
+      case ActionKind::SetSimPaused:
+        // Only a running simulation pauses, as in the window.
+        if (sim_running_) sim_paused_ = action.parameter != 0;
+        break;
+      case ActionKind::NextLesson:
+      case ActionKind::RestoreBoard: break;  // the window's to carry out; printed here
     }
+  }
+
+  void set_sim_running(bool running) {
+    sim_running_ = running;
+    if (!running) sim_paused_ = false;
   }
 
   // The choice an event step reports the user made.
   void choose(TutorialEvent event, uint8_t parameter) {
-    if (event == TutorialEvent::ToolSelected && parameter < sim_vocabulary::toolbox::kToolCount) {
+    if (event == TutorialEvent::SimRunning || event == TutorialEvent::SimStopped) {
+      set_sim_running(event == TutorialEvent::SimRunning);
+    } else if (event == TutorialEvent::ToolSelected && parameter < sim_vocabulary::toolbox::kToolCount) {
       tool_ = static_cast<ToolKind>(parameter);
     } else if (event == TutorialEvent::PortKindSelected &&
                parameter <= sim_vocabulary::code(sim_core::board::PortKind::PowerHigh)) {
@@ -243,10 +301,12 @@ class HeadlessEditor final : public sim_tutorial::runtime::LessonQuery {
   std::optional<ToolKind> tool_ = ToolKind::Metal;
   sim_core::board::PortKind port_kind_ = sim_core::board::PortKind::Input;
   EditorMode mode_ = EditorMode::Interact;
+  bool sim_running_ = true;
+  bool sim_paused_ = false;
   BoardRun run_;
 };
 
-enum class StepKind : uint8_t { Continue, Choose, Event, Edit };
+enum class StepKind : uint8_t { Continue, Choose, Event, Edit, Board };
 
 // Larger indices all mean "past the last option".
 constexpr uint64_t kMaxOptionIndex = 1'000'000'000;
@@ -256,7 +316,8 @@ struct Step {
   size_t option = 0;  // Choose
   TutorialEvent event = TutorialEvent::ToolSelected;
   uint8_t parameter = 0;
-  std::string_view edits;  // Edit: the edit objects' JSON, as `kelvari-cli apply` reads them
+  std::string_view edits;    // Edit: the edit objects' JSON, as `kelvari-cli apply` reads them
+  std::string board_file{};  // Board
 };
 
 std::vector<std::string_view> split_words(std::string_view text) {
@@ -287,6 +348,11 @@ std::optional<Step> parse_step(std::string_view text) {
   const std::vector<std::string_view> words = split_words(text);
   if (words.empty()) return std::nullopt;
   if (words[0] == "continue" && words.size() == 1) return Step{StepKind::Continue};
+  if (words[0] == "board" && words.size() == 2) {
+    Step step{StepKind::Board};
+    step.board_file = std::string(words[1]);
+    return step;
+  }
   if (words[0] == "choose" && words.size() == 2) {
     const auto index = parse_count(words[1], kMaxOptionIndex);
     if (!index) return std::nullopt;
@@ -318,9 +384,11 @@ void click(TutorialRuntime& lesson, float x, float y) {
   }
 }
 
-// Carries out one step; false when it does not fit the prompt and is ignored. A refused
-// edit leaves the board as it was and says why in `refusal`.
-bool apply_step(TutorialRuntime& lesson, HeadlessEditor& editor, const Step& step, std::string& refusal) {
+// Carries out one step; false when it does not fit the prompt and is ignored, or when it
+// cannot be carried out at all and says why in `error`. A refused edit leaves the board as
+// it was and says why in `refusal`.
+bool apply_step(TutorialRuntime& lesson, HeadlessEditor& editor, const Step& step, const LessonFolder& folder,
+                std::string& refusal, std::string& error) {
   const auto layout = lesson.compute_layout(kLessonViewportWidth, kLessonViewportHeight);
   switch (step.kind) {
     case StepKind::Continue:
@@ -339,6 +407,10 @@ bool apply_step(TutorialRuntime& lesson, HeadlessEditor& editor, const Step& ste
     }
     case StepKind::Event:
       editor.choose(step.event, step.parameter);
+      // The window tells the lesson its run state every frame; a student reports it.
+      if (step.event == TutorialEvent::SimRunning || step.event == TutorialEvent::SimStopped) {
+        lesson.set_sim_running(step.event == TutorialEvent::SimRunning);
+      }
       lesson.notify(step.event, step.parameter);
       return true;
     case StepKind::Edit: {
@@ -353,6 +425,21 @@ bool apply_step(TutorialRuntime& lesson, HeadlessEditor& editor, const Step& ste
         return true;
       }
       editor.replace_board(std::move(*edited));
+      lesson.board_changed();
+      return true;
+    }
+    case StepKind::Board: {
+      if (!folder.directory) {
+        error = "a board step needs the lesson's script as a file, not standard input";
+        return false;
+      }
+      auto board = read_board_file(*folder.directory / step.board_file);
+      if (!board) {
+        error = board.error();
+        return false;
+      }
+      editor.replace_board(std::move(*board));
+      lesson.board_changed();
       return true;
     }
   }
@@ -435,15 +522,18 @@ class Reporter {
 
 }  // namespace
 
-int play_lesson(std::string_view script, std::istream& steps, std::ostream& out, std::ostream& err) {
+int play_lesson(std::string_view script, std::istream& steps, std::ostream& out, std::ostream& err,
+                LessonFolder folder) {
   WarningCollector warnings;
-  auto created = TutorialRuntime::create(script);
+  HeadlessEditor editor(std::move(folder.board));
+  auto created = TutorialRuntime::create(script, [&folder, &editor](std::string_view name) {
+    return check_lesson_table(folder.tables, name, editor.board());
+  });
   if (!created) {
     err << one_line(created.error().message()) << '\n';
     return code(ExitCode::Refused);
   }
   TutorialRuntime& lesson = *created;
-  HeadlessEditor editor;
   Reporter reporter(out, warnings);
   reporter.report(lesson, editor);
 
@@ -465,7 +555,14 @@ int play_lesson(std::string_view script, std::istream& steps, std::ostream& out,
       return code(ExitCode::Usage);
     }
     std::string refusal;
-    if (!apply_step(lesson, editor, *step, refusal)) reporter.print(Json{{"ignored", std::string(text)}});
+    std::string step_error;
+    if (!apply_step(lesson, editor, *step, folder, refusal, step_error)) {
+      if (!step_error.empty()) {
+        err << "kelvari-cli: step on line " << line_number << ": " << one_line(step_error) << '\n';
+        return code(ExitCode::Usage);
+      }
+      reporter.print(Json{{"ignored", std::string(text)}});
+    }
     if (!refusal.empty()) reporter.print(Json{{"refused", refusal}});
     reporter.report(lesson, editor);
   }

@@ -1,6 +1,8 @@
 #include "sim_shell/cli/vectors.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -228,63 +230,120 @@ sim_core::Expected<TestArgs, std::string> parse_test_args(const std::vector<std:
   return result;
 }
 
-int run_vectors_test(const TestArgs& args, Board board, const VectorTable& table, std::ostream& out, std::ostream& err,
-                     const platform::EnvLookup& env) {
-  const auto table_error = [&](const std::string& message) {
-    err << "vectors line " << table.header_line << ": " << message << '\n';
-    return code(ExitCode::Usage);
+VectorsVerdict check_vectors(Board board, const VectorTable& table, uint64_t max_ticks,
+                             const std::function<void(const BoardRun&)>& on_tick) {
+  VectorsVerdict verdict;
+  const auto bad_table = [&](VectorsVerdict::Kind kind, std::string message, uint32_t line) {
+    verdict.kind = kind;
+    verdict.message = std::move(message);
+    verdict.line = line;
+    return verdict;
   };
   std::vector<Cell> input_cells;
   for (const std::string& label : table.inputs) {
     auto cell = find_port(board, label);
-    if (!cell) return table_error(cell.error());
+    if (!cell) return bad_table(VectorsVerdict::Kind::BadTable, cell.error(), table.header_line);
     if (port_at(board, *cell).kind != PortKind::Input) {
-      return table_error(quoted(label) + " is not an input port, so no row can set it");
+      return bad_table(VectorsVerdict::Kind::BadTable, quoted(label) + " is not an input port, so no row can set it",
+                       table.header_line);
     }
     input_cells.push_back(*cell);
   }
   std::vector<Cell> output_cells;
   for (const std::string& label : table.outputs) {
     auto cell = find_port(board, label);
-    if (!cell) return table_error(cell.error());
+    if (!cell) return bad_table(VectorsVerdict::Kind::BadTable, cell.error(), table.header_line);
     output_cells.push_back(*cell);
   }
 
   BoardRun run(std::move(board));
   std::vector<size_t> output_columns;
   for (const Cell cell : output_cells) output_columns.push_back(column_index(run.ports(), cell));
-  auto started = RunDump::start(args.vcd_path, env, run, std::string(kVcdVersion));
-  if (!started) {
-    err << started.error() << '\n';
-    return code(ExitCode::Usage);
-  }
-  const std::unique_ptr<RunDump> vcd = std::move(*started);
-  const auto finish_dump = [&] { return finish_run_dump(vcd.get(), run.tick(), err); };
+  // The tick each checked output last changed its level, for the response time.
+  std::vector<uint64_t> changed_at(output_columns.size(), 0);
+  std::vector<uint8_t> previous(output_columns.size(), 0);
+  for (size_t i = 0; i < output_columns.size(); ++i) previous[i] = run.port_levels()[output_columns[i]];
+  if (on_tick) on_tick(run);
 
+  uint64_t inputs_set_at = 0;
   for (const VectorRow& row : table.rows) {
+    if (row.tick > max_ticks) {
+      verdict.last_tick = run.tick();
+      return bad_table(VectorsVerdict::Kind::TooLong,
+                       "tick " + std::to_string(row.tick) + " lies beyond the " + std::to_string(max_ticks) +
+                           " ticks a check may run",
+                       row.line);
+    }
     while (run.tick() < row.tick) {
       run.advance();
-      if (vcd) vcd->sample(run.tick(), run.port_levels());
+      for (size_t i = 0; i < output_columns.size(); ++i) {
+        const uint8_t level = run.port_levels()[output_columns[i]];
+        if (level != previous[i]) changed_at[i] = run.tick();
+        previous[i] = level;
+      }
+      if (on_tick) on_tick(run);
     }
+    verdict.last_tick = run.tick();
     for (size_t i = 0; i < row.outputs.size(); ++i) {
       if (row.outputs[i] == ExpectedLevel::DontCare) continue;
       const uint8_t actual = run.port_levels()[output_columns[i]];
       const uint8_t expected = row.outputs[i] == ExpectedLevel::High ? 1 : 0;
-      if (actual == expected) continue;
-      out << "tick " << row.tick << ": " << table.outputs[i] << " expected " << int{expected} << ", got " << int{actual}
-          << " (vectors line " << row.line << ")\n";
-      out.flush();
-      if (!finish_dump()) return code(ExitCode::Usage);
-      return code(ExitCode::Refused);
+      if (actual == expected) {
+        if (changed_at[i] > inputs_set_at) {
+          verdict.slowest_response = std::max(verdict.slowest_response, changed_at[i] - inputs_set_at);
+        }
+        continue;
+      }
+      return bad_table(VectorsVerdict::Kind::Mismatch,
+                       "tick " + std::to_string(row.tick) + ": " + table.outputs[i] + " expected " +
+                           std::to_string(expected) + ", got " + std::to_string(actual),
+                       row.line);
     }
     for (size_t i = 0; i < row.inputs.size(); ++i) {
       const bool high = port_at(run.board(), input_cells[i]).initial_state;
       if (high != (row.inputs[i] == 1)) run.click(input_cells[i]);
     }
+    inputs_set_at = run.tick();
   }
+  return verdict;
+}
 
+int run_vectors_test(const TestArgs& args, Board board, const VectorTable& table, std::ostream& out, std::ostream& err,
+                     const platform::EnvLookup& env) {
+  // Opened once the columns are known to name ports, so a bad table leaves no file.
+  std::unique_ptr<RunDump> vcd;
+  std::optional<std::string> vcd_error;
+  const auto dump = [&](const BoardRun& run) {
+    if (run.tick() == 0) {
+      auto started = RunDump::start(args.vcd_path, env, run, std::string(kVcdVersion));
+      if (!started) {
+        vcd_error = started.error();
+        return;
+      }
+      vcd = std::move(*started);
+    } else if (vcd) {
+      vcd->sample(run.tick(), run.port_levels());
+    }
+  };
+  const VectorsVerdict verdict = check_vectors(std::move(board), table, std::numeric_limits<uint64_t>::max(),
+                                               args.vcd_path ? std::function<void(const BoardRun&)>(dump) : nullptr);
+  if (vcd_error) {
+    err << *vcd_error << '\n';
+    return code(ExitCode::Usage);
+  }
+  if (verdict.kind == VectorsVerdict::Kind::BadTable || verdict.kind == VectorsVerdict::Kind::TooLong) {
+    err << "vectors line " << verdict.line << ": " << verdict.message << '\n';
+    return code(ExitCode::Usage);
+  }
+  const auto finish_dump = [&] { return finish_run_dump(vcd.get(), verdict.last_tick, err); };
+  if (verdict.kind == VectorsVerdict::Kind::Mismatch) {
+    out << verdict.message << " (vectors line " << verdict.line << ")\n";
+    out.flush();
+    if (!finish_dump()) return code(ExitCode::Usage);
+    return code(ExitCode::Refused);
+  }
   out << "ok: " << table.rows.size() << (table.rows.size() == 1 ? " row holds" : " rows hold") << ", ticks 0 to "
-      << run.tick() << '\n';
+      << verdict.last_tick << '\n';
   out.flush();
   if (!out) {
     err << "cannot write standard output\n";

@@ -20,6 +20,8 @@ struct CliRun {
   std::string err;
 };
 
+std::string start_node(const std::string& body) { return "title: Start\n---\n" + body + "\n===\n"; }
+
 class LessonCliTest : public ::testing::Test {
  protected:
   std::string write(const std::string& name, const std::string& text) {
@@ -275,6 +277,53 @@ TEST_F(LessonCliTest, RunReadsStepsFromAFileAndRefusesBadUsage) {
   const CliRun no_steps = run({"lesson", "run", lesson, "--input", (dir_ / "none.txt").string()});
   EXPECT_EQ(no_steps.status, 2);
   EXPECT_EQ(no_steps.err, "cannot read " + (dir_ / "none.txt").string() + ": No such file or directory\n");
+}
+
+// A puzzle beside its script: a board with an input A and an output OUT one cell apart,
+// and a table that passes once a wire joins them.
+TEST_F(LessonCliTest, BoardStepsHandTheStudentsBoardToTheLessonsChecks) {
+  const std::string open_board = R"({"version": 1, "cells": [
+      {"x": 0, "y": 0, "metal": {"connections": []}, "port": {"kind": "input", "label": "A"}},
+      {"x": 2, "y": 0, "metal": {"connections": []}, "port": {"kind": "output", "label": "OUT"}}]})";
+  const std::string wired_board = R"({"version": 1, "cells": [
+      {"x": 0, "y": 0, "metal": {"connections": ["east"]}, "port": {"kind": "input", "label": "A"}},
+      {"x": 1, "y": 0, "metal": {"connections": ["east", "west"]}},
+      {"x": 2, "y": 0, "metal": {"connections": ["west"]}, "port": {"kind": "output", "label": "OUT"}}]})";
+  write("board.json", open_board);
+  write("wired.json", wired_board);
+  write("wire.vectors", "# tick A | OUT\n0 1 | 0\n5 1 | 1\n");
+  const std::string lesson =
+      write("lesson.txt", start_node("Wire it. #wait_prompt\n<<wait_for vectors_pass wire>>\n<<show_score>>\nDone."));
+
+  // The learner left A switched on: the check still starts with the inputs at rest.
+  std::string wired_on = wired_board;
+  wired_on.replace(wired_on.find(R"("label": "A"})"), 13, R"("label": "A", "initial_state": true})");
+  write("wired_on.json", wired_on);
+  const CliRun solved = run({"lesson", "run", lesson}, "board board.json\nboard wired_on.json\ncontinue\ncontinue\n");
+  EXPECT_EQ(solved.status, 0) << solved.err;
+  EXPECT_NE(solved.out.find("Wire it. Not yet: tick 5: OUT expected 1, got 0."), std::string::npos) << solved.out;
+  EXPECT_NE(solved.out.find("Your design: 0 transistors in 3 cells, answering within 1 tick."), std::string::npos)
+      << solved.out;
+
+  struct BadStep {
+    const char* steps;
+    const char* error;
+  };
+  const BadStep bad[] = {
+      {"board none.json\n", "kelvari-cli: step on line 1: cannot read "},
+      {"board lesson.txt\n", "kelvari-cli: step on line 1: "},
+  };
+  for (const BadStep& c : bad) {
+    SCOPED_TRACE(c.steps);
+    const CliRun result = run({"lesson", "run", lesson}, c.steps);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.err.starts_with(c.error)) << result.err;
+  }
+  // A script from standard input has no folder to read boards from.
+  const CliRun piped = run({"lesson", "run", "-", "--input", write("steps.txt", "board wired.json\n")},
+                           start_node("<<wait_for vectors_pass wire>>\nDone."));
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_NE(piped.err.find("needs the lesson's script as a file"), std::string::npos) << piped.err;
 }
 
 TEST_F(LessonCliTest, HelpDocumentsBothLessonCommands) {

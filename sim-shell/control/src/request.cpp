@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "sim_core/board/json.h"
+#include "sim_shell/lessons/lesson.h"
 #include "sim_shell/platform/bounded_file.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
+#include "sim_tutorial/types/vectors_check.h"
 
 namespace sim_shell::control {
 namespace {
@@ -80,6 +82,10 @@ const char* type_name(const Json& value) {
   }
 }
 
+constexpr std::string_view kTablePrefix = "table.";
+constexpr std::string_view kNextLessonKey = "next_lesson";
+constexpr std::string_view kCourseNameKey = "course_name";
+
 class Fields {
  public:
   explicit Fields(std::map<std::string, Json> members) : members_(std::move(members)) {}
@@ -96,6 +102,20 @@ class Fields {
     if (!found->is_boolean()) return Unexpected{"\"" + key + "\" must be true or false, got " + type_name(*found)};
     return found->get<bool>();
   }
+  // Takes every key that starts with `prefix`, by the rest of its name.
+  std::map<std::string, Json> take_prefixed(std::string_view prefix) {
+    std::map<std::string, Json> taken;
+    for (auto it = members_.begin(); it != members_.end();) {
+      if (it->first.starts_with(prefix)) {
+        taken.emplace(it->first.substr(prefix.size()), std::move(it->second));
+        it = members_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return taken;
+  }
+  bool has(const std::string& key) const { return members_.count(key) != 0; }
   // After the known keys are taken: the first key left over, if any.
   std::optional<std::string> unknown_key() const {
     if (members_.empty()) return std::nullopt;
@@ -123,7 +143,26 @@ sim_core::Expected<ControlRequest, std::string> parse_lesson(Fields& fields) {
   if (!script) return Unexpected{script.error()};
   auto start_running = fields.flag("start_running");
   if (!start_running) return Unexpected{start_running.error()};
-  return ControlRequest{request::Lesson{std::move(*title), std::move(*board), std::move(*script), *start_running}};
+  request::Lesson lesson{std::move(*title), std::move(*board), std::move(*script), *start_running, {}, std::nullopt};
+  for (const auto& [key, slot] :
+       {std::pair{kNextLessonKey, &lesson.next_lesson}, std::pair{kCourseNameKey, &lesson.course_name}}) {
+    if (!fields.has(std::string(key))) continue;
+    auto text = fields.text(std::string(key));
+    if (!text) return Unexpected{text.error()};
+    *slot = std::move(*text);
+  }
+  for (auto& [name, text] : fields.take_prefixed(kTablePrefix)) {
+    if (!sim_tutorial::types::is_table_name(name))
+      return Unexpected{"table name " + json_quoted(name) + " is not allowed"};
+    if (!text.is_string())
+      return Unexpected{"table " + json_quoted(name) + " must be a string, got " + type_name(text)};
+    if (lesson.tables.size() == lessons::kMaxVectorsTables) return Unexpected{std::string("too many tables")};
+    std::string table = text.get<std::string>();
+    if (table.size() > lessons::kMaxVectorsTableBytes)
+      return Unexpected{"table " + json_quoted(name) + " is too large"};
+    lesson.tables.emplace(name, std::move(table));
+  }
+  return ControlRequest{std::move(lesson)};
 }
 
 }  // namespace
@@ -183,6 +222,9 @@ std::string encode_control_request(const ControlRequest& request) {
     document["board"] = lesson->board_text;
     document["script"] = lesson->script_text;
     document["start_running"] = lesson->start_running;
+    if (lesson->next_lesson) document[std::string(kNextLessonKey)] = *lesson->next_lesson;
+    if (lesson->course_name) document[std::string(kCourseNameKey)] = *lesson->course_name;
+    for (const auto& [name, text] : lesson->tables) document[std::string(kTablePrefix) + name] = text;
   } else if (const auto* open = std::get_if<request::Open>(&request)) {
     document["path"] = open->path;
   }

@@ -43,6 +43,7 @@ TEST(ParseControlRequest, GoodRequests) {
 TEST(ParseControlRequest, EncodedRequestsReadBack) {
   const std::vector<ControlRequest> requests = {
       request::Lesson{"Ünïcode \"quoted\"", kEmptyBoard, std::string(kScript) + "\t\x01 tab", false},
+      request::Lesson{"Puzzle", kEmptyBoard, kScript, true, {{"xor", "# tick A | OUT\n"}, {"b-2", ""}}, "mux"},
       request::Restore{},
       request::Suspend{},
       request::Resume{},
@@ -88,6 +89,13 @@ TEST(ParseControlRequest, Refusals) {
       {R"({"request":"lesson","title":"T","board":"b","script":"s","start_running":1})",
        "\"start_running\" must be true or false, got a number"},
       {R"({"request":"lesson","title":"T","board":"b","script":"s","start_running":true,"x":1})", "unknown key \"x\""},
+      {R"({"request":"lesson","title":"T","board":"b","script":"s","start_running":true,"table.../x":"t"})",
+       "table name \"../x\" is not allowed"},
+      {R"({"request":"lesson","title":"T","board":"b","script":"s","start_running":true,"table.x":3})",
+       "table \"x\" must be a string, got a number"},
+      {R"({"request":"lesson","title":"T","board":"b","script":"s","start_running":true,"next_lesson":false})",
+       "\"next_lesson\" must be a string, got a boolean"},
+      {R"({"request":"open","path":"/tmp/b.json","table.x":"t"})", "unknown key \"table.x\""},
   };
   for (const auto& [text, error] : cases) {
     auto parsed = parse_control_request(text);

@@ -107,7 +107,8 @@ std::string usage_error_text(std::string_view problem) {
   return "kelvari: " + std::string(problem) + "\nTry 'kelvari --help' for more information.\n";
 }
 
-int list_lessons(const std::optional<std::filesystem::path>& course_directory, std::ostream& out, std::ostream& err) {
+int list_lessons(const std::optional<std::filesystem::path>& course_directory, std::ostream& out, std::ostream& err,
+                 const lessons::Progress& progress) {
   if (!course_directory) {
     err << "kelvari: the course cannot be found (the program's own path is unknown)\n";
     return 1;
@@ -127,7 +128,13 @@ int list_lessons(const std::optional<std::filesystem::path>& course_directory, s
       status = 1;
       continue;
     }
-    out << name << std::string(width - name.size() + 2, ' ') << lesson->title << '\n';
+    out << name << std::string(width - name.size() + 2, ' ') << lesson->title;
+    if (progress.finished.contains(name)) out << "  [finished]";
+    if (const auto best = progress.best.find(name); best != progress.best.end()) {
+      out << " best: " << best->second.transistors << " transistors, " << best->second.cells << " cells, "
+          << best->second.ticks << " ticks";
+    }
+    out << '\n';
   }
   out.flush();
   return status;

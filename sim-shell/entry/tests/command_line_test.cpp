@@ -91,6 +91,18 @@ TEST(ListLessons, NameAndTitleInCourseOrder) {
   EXPECT_EQ(err.str(), "");
 }
 
+TEST(ListLessons, FinishedLessonsAreMarkedWithTheirBestDesign) {
+  std::ostringstream out, err;
+  sim_shell::lessons::Progress progress;
+  progress.finished = {"second", "elsewhere"};
+  progress.best["second"] = {4, 71, 2};
+  EXPECT_EQ(
+      sim_shell::runtime::command_line::list_lessons(fs::path(KELVARI_TEST_LESSONS) / "course", out, err, progress), 0);
+  EXPECT_EQ(out.str(),
+            "first   A wire and a port\n"
+            "second  An empty board  [finished] best: 4 transistors, 71 cells, 2 ticks\n");
+}
+
 TEST(ListLessons, ABrokenLessonIsReportedAndTheRestListed) {
   sim_shell::testing::ScratchDir course;
   sim_shell::testing::write_file(course / "course.json", R"({"lessons": ["broken", "fine"]})");

@@ -1,12 +1,16 @@
 #include "sim_shell/lessons/lesson.h"
 
 #include <cstdint>
+#include <system_error>
+#include <vector>
 
 #include "json_document.h"
 #include "lesson_file.h"
 #include "sim_core/board/board.h"
 #include "sim_core/board/json.h"
+#include "sim_shell/lessons/course.h"
 #include "sim_shell/platform/bounded_file.h"
+#include "sim_tutorial/types/vectors_check.h"
 
 namespace sim_shell::lessons {
 namespace {
@@ -22,6 +26,50 @@ sim_core::Expected<std::string, FileError> read_text(const std::filesystem::path
   auto text = read_lesson_file(path, max_bytes);
   if (text && !platform::is_utf8(*text)) return Unexpected{FileError{false, path.string() + ": not UTF-8 text"}};
   return text;
+}
+
+// The NAME.vectors files of the directory. Anything else that ends in .vectors (a
+// directory, a link to elsewhere, a name a lesson could not spell) is refused, so what
+// a lesson checks is exactly what sits in its folder.
+}  // namespace
+
+sim_core::Expected<std::map<std::string, std::string>, std::string> read_vectors_tables(
+    const std::filesystem::path& directory) {
+  std::map<std::string, std::string> tables;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(directory, error);
+  if (error) return in_file(directory, "cannot list: " + error.message());
+  for (const std::filesystem::directory_entry& entry : entries) {
+    const std::string file = entry.path().filename().string();
+    if (!file.ends_with(kVectorsSuffix)) continue;
+    const std::string name = file.substr(0, file.size() - kVectorsSuffix.size());
+    if (!sim_tutorial::types::is_table_name(name))
+      return in_file(entry.path(), "a table's name takes letters, digits, _ and - only");
+    if (tables.size() == kMaxVectorsTables) {
+      return in_file(directory, "more than " + std::to_string(kMaxVectorsTables) + " vectors tables");
+    }
+    auto text = read_text(entry.path(), kMaxVectorsTableBytes);
+    if (!text) return Unexpected{text.error().message};
+    tables.emplace(name, std::move(*text));
+  }
+  return tables;
+}
+
+namespace {
+
+// The directory's own name and the name after it in the course.json of its parent, when
+// that course lists it.
+void find_in_course(const std::filesystem::path& directory, Lesson& lesson) {
+  const std::filesystem::path own = directory.filename().empty() ? directory.parent_path() : directory;
+  auto course = read_course(own.parent_path());
+  if (!course) return;
+  const std::string name = own.filename().string();
+  for (size_t i = 0; i < course->size(); ++i) {
+    if ((*course)[i] != name) continue;
+    lesson.course_name = name;
+    if (i + 1 < course->size()) lesson.next_lesson = (*course)[i + 1];
+    return;
+  }
 }
 
 }  // namespace
@@ -73,7 +121,12 @@ sim_core::Expected<Lesson, std::string> load_lesson(const std::filesystem::path&
   } else {
     return Unexpected{board.error().message};
   }
-  return Lesson{std::move(info->title), std::move(board_text), std::move(*script), info->start_running};
+  auto tables = read_vectors_tables(directory);
+  if (!tables) return Unexpected{tables.error()};
+  Lesson lesson{std::move(info->title), std::move(board_text), std::move(*script), info->start_running,
+                std::move(*tables)};
+  find_in_course(directory, lesson);
+  return lesson;
 }
 
 }  // namespace sim_shell::lessons

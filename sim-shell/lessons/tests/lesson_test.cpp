@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "scratch_dir.h"
 #include "sim_core/board/board.h"
 #include "sim_core/board/json.h"
+#include "sim_shell/lessons/progress.h"
 
 namespace {
 
@@ -104,6 +107,41 @@ TEST_F(LessonDirectory, ErrorsNameTheFileAtFault) {
   EXPECT_EQ(load().error(), path("lesson.txt") + ": not a regular file");
 }
 
+TEST_F(LessonDirectory, VectorsTablesComeWithTheLessonWithinTheirBounds) {
+  write_file(dir_ / "xor.vectors", "# tick A | OUT\n0 0 | 0\n");
+  write_file(dir_ / "half-adder_2.vectors", "t");
+  write_file(dir_ / "notes.txt", "not a table");
+  auto lesson = load();
+  ASSERT_TRUE(lesson) << lesson.error();
+  EXPECT_EQ(lesson->tables,
+            (std::map<std::string, std::string>{{"half-adder_2", "t"}, {"xor", "# tick A | OUT\n0 0 | 0\n"}}));
+
+  const auto refused = [&](const std::string& expected_part) {
+    auto again = load();
+    ASSERT_FALSE(again);
+    EXPECT_NE(again.error().find(expected_part), std::string::npos) << again.error();
+  };
+  write_file(dir_ / "big.vectors", std::string(sim_shell::lessons::kMaxVectorsTableBytes + 1, '#'));
+  refused("big.vectors");
+  fs::remove(dir_ / "big.vectors");
+  write_file(dir_ / "odd name.vectors", "t");
+  refused("a table's name takes letters, digits, _ and - only");
+  fs::remove(dir_ / "odd name.vectors");
+  for (size_t i = 0; i < sim_shell::lessons::kMaxVectorsTables; ++i) {
+    write_file(dir_ / ("t" + std::to_string(i) + ".vectors"), "t");
+  }
+  refused("more than 16 vectors tables");
+}
+
+TEST(LoadLesson, ALessonOfACourseKnowsTheLessonAfterIt) {
+  auto first = load_lesson(kCourse / "first");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->next_lesson, std::optional<std::string>("second"));
+  auto last = load_lesson(kCourse / "second");
+  ASSERT_TRUE(last) << last.error();
+  EXPECT_EQ(last->next_lesson, std::nullopt);
+}
+
 TEST_F(LessonDirectory, OversizedFilesAreRefused) {
   write_file(dir_ / "lesson.txt", std::string(sim_shell::lessons::kMaxScriptBytes, 'x'));
   ASSERT_TRUE(load()) << "a script of exactly the limit is read";
@@ -139,3 +177,44 @@ TEST_F(LessonDirectory, TextsMustBeUtf8) {
 }
 
 }  // namespace
+
+namespace progress_tests {
+
+using sim_shell::lessons::LessonBest;
+using sim_shell::lessons::Progress;
+
+TEST(LessonProgress, RoundTripsAndKeepsTheBestDesign) {
+  Progress progress;
+  EXPECT_TRUE(sim_shell::lessons::record_finished(progress, "wires", std::nullopt));
+  EXPECT_FALSE(sim_shell::lessons::record_finished(progress, "wires", std::nullopt));
+  EXPECT_TRUE(sim_shell::lessons::record_finished(progress, "xor", LessonBest{6, 80, 2}));
+  // Fewer transistors win, then fewer cells; a worse design changes nothing.
+  EXPECT_TRUE(sim_shell::lessons::record_finished(progress, "xor", LessonBest{4, 90, 3}));
+  EXPECT_FALSE(sim_shell::lessons::record_finished(progress, "xor", LessonBest{4, 95, 1}));
+  EXPECT_TRUE(sim_shell::lessons::record_finished(progress, "xor", LessonBest{4, 71, 9}));
+  EXPECT_EQ(progress.best.at("xor"), (LessonBest{4, 71, 9}));
+
+  auto read = sim_shell::lessons::progress_from_json(sim_shell::lessons::progress_to_json(progress));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, progress);
+}
+
+TEST(LessonProgress, ADamagedFileSaysWhatIsWrong) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{", "invalid JSON"},
+      {"[]", "expected an object"},
+      {R"({"version": 2, "finished": [], "best": {}})", "\"version\" must be 1"},
+      {R"({"version": 1, "finished": [3], "best": {}})", "\"finished\" must be a list of lesson names"},
+      {R"({"version": 1, "finished": []})", "\"best\" must be an object"},
+      {R"({"version": 1, "finished": [], "best": {"xor": {"transistors": -1, "cells": 1, "ticks": 1}}})",
+       "best[\"xor\"].transistors must be a whole number"},
+      {R"({"version": 1, "finished": [], "best": {"xor": 4}})", "best[\"xor\"] must be an object"},
+  };
+  for (const auto& [text, error] : cases) {
+    auto read = sim_shell::lessons::progress_from_json(text);
+    ASSERT_FALSE(read) << text;
+    EXPECT_NE(read.error().find(error), std::string::npos) << text << ": " << read.error();
+  }
+}
+
+}  // namespace progress_tests

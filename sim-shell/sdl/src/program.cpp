@@ -66,8 +66,9 @@ int exit_with_error(const std::string& error) {
 runtime::UserEvent to_user_event(control::ControlRequest request) {
   struct Convert {
     runtime::UserEvent operator()(control::request::Lesson& lesson) const {
-      return user_events::LessonImported{std::move(lesson.board_text), std::move(lesson.script_text),
-                                         lesson.start_running};
+      return user_events::LessonImported{std::move(lesson.board_text),  std::move(lesson.script_text),
+                                         lesson.start_running,          std::move(lesson.tables),
+                                         std::move(lesson.next_lesson), std::move(lesson.course_name)};
     }
     runtime::UserEvent operator()(control::request::Restore&) const { return user_events::RestoreBoard{}; }
     runtime::UserEvent operator()(control::request::Suspend&) const { return user_events::SetSuspended{true}; }
@@ -115,7 +116,8 @@ int hand_over(const std::optional<sim_shell::lessons::Lesson>& lesson, const std
   std::optional<control::ControlRequest> request;
   std::string what;
   if (lesson) {
-    request = control::request::Lesson{lesson->title, lesson->board_text, lesson->script_text, lesson->start_running};
+    request = control::request::Lesson{lesson->title,  lesson->board_text,  lesson->script_text, lesson->start_running,
+                                       lesson->tables, lesson->next_lesson, lesson->course_name};
     what = "the lesson";
   } else if (board_file) {
     // The running instance reads the file itself, whatever its size; it gets the one
@@ -172,7 +174,10 @@ int run_program(int argc, char** argv) {
     case command_line::CommandLine::Action::Help: std::cout << command_line::help_text(); return 0;
     case command_line::CommandLine::Action::Version: std::cout << command_line::version_text() << '\n'; return 0;
     case command_line::CommandLine::Action::ListLessons:
-      return command_line::list_lessons(sim_shell::lessons::installed_course_directory(), std::cout, std::cerr);
+      return command_line::list_lessons(
+          sim_shell::lessons::installed_course_directory(), std::cout, std::cerr,
+          sim_shell::lessons::read_progress(sim_shell::lessons::progress_path(
+              runtime::resolve_autosave_path(sim_shell::platform::process_environment()))));
     case command_line::CommandLine::Action::Run: break;
   }
 
@@ -278,8 +283,9 @@ int run_program(int argc, char** argv) {
   }
   if (lesson) {
     log::info(kEntryLogTarget, "lesson requested", {{"title", lesson->title}});
-    loop->proxy()->send_event(user_events::LessonImported{std::move(lesson->board_text), std::move(lesson->script_text),
-                                                          lesson->start_running});
+    loop->proxy()->send_event(user_events::LessonImported{
+        std::move(lesson->board_text), std::move(lesson->script_text), lesson->start_running, std::move(lesson->tables),
+        std::move(lesson->next_lesson), std::move(lesson->course_name)});
   }
 
   auto outcome = loop->run(*app);

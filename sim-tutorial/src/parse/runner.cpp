@@ -299,6 +299,21 @@ sim_core::Expected<std::monostate, ScriptError> Runner::start(std::string_view n
   return std::monostate{};
 }
 
+bool Runner::set_variable(std::string_view name, std::variant<double, std::string, bool> value) {
+  const std::vector<std::string>& names = state_->program->variable_names;
+  for (std::size_t slot = 0; slot < names.size() && slot < state_->values.variables.size(); ++slot) {
+    if (names[slot] != name) continue;
+    std::optional<Value>& variable = state_->values.variables[slot];
+    const Value next = std::move(value);
+    const std::size_t bytes = state_->variable_text_bytes - text_bytes(variable) + text_bytes(next);
+    if (bytes > kMaxVariableTextBytes) return false;
+    state_->variable_text_bytes = bytes;
+    variable = next;
+    return true;
+  }
+  return false;
+}
+
 bool Runner::is_running() const {
   return state_->phase == State::Phase::Running || state_->phase == State::Phase::AwaitingOption;
 }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "sim_tutorial/types/connections.h"
+#include "sim_tutorial/types/vectors_check.h"
 #include "sim_vocabulary/lesson.h"
 
 namespace sim_tutorial::runtime::command_args {
@@ -26,7 +27,7 @@ bool parse_digits(std::string_view digits, uint64_t limit, uint64_t& value) {
 }
 
 WaitCondition at_cell(WaitKind kind, uint8_t parameter, uint8_t silicon, sim_core::cell::Cell cell) {
-  return {kind, parameter, silicon, cell.x, cell.y};
+  return {kind, parameter, silicon, cell.x, cell.y, {}};
 }
 
 // x y and at least `min_directions` direction words.
@@ -73,8 +74,24 @@ WaitCondition parse_wait_condition(std::span<const std::string> args) {
   if (args.empty()) return {};
   const std::string& name = args.front();
   const auto rest = args.subspan(1);
+  if (name == "levels") {
+    // x y high|low, once or more: a narration about several levels waits for all of them.
+    if (rest.empty() || rest.size() % 3 != 0) return {};
+    WaitCondition condition{WaitKind::PortLevels, 0, 0, 0, 0, {}};
+    for (size_t i = 0; i < rest.size(); i += 3) {
+      const auto cell = parse_cell_position(rest.subspan(i, 2));
+      const std::string& level = rest[i + 2];
+      if (!cell || (level != "high" && level != "low")) return {};
+      condition.levels.push_back({cell->x, cell->y, static_cast<uint8_t>(level == "high" ? 1 : 0)});
+    }
+    return condition;
+  }
+  if (name == "vectors_pass") {
+    if (rest.size() != 1 || !types::is_table_name(rest.front())) return {};
+    return {WaitKind::VectorsPass, 0, 0, 0, 0, rest.front()};
+  }
   for (const lesson::NamedCondition& simple : lesson::kSimpleConditions) {
-    if (name == simple.name) return {simple.kind, simple.parameter, 0, 0, 0};
+    if (name == simple.name) return {simple.kind, simple.parameter, 0, 0, 0, {}};
   }
   for (const lesson::NamedCondition& on_cell : lesson::kCellConditions) {
     if (name != on_cell.name) continue;

@@ -1,5 +1,7 @@
 #include "sim_tutorial/runtime/lesson_query.h"
 
+#include <algorithm>
+
 #include "sim_vocabulary/code.h"
 
 namespace sim_tutorial::runtime {
@@ -19,6 +21,12 @@ bool silicon_matches(const LayerSlot<SiliconTrace>& layer, const WaitCondition& 
 
 bool board_condition_holds(const WaitCondition& condition, const LessonQuery& query) {
   if (!condition.is_board_condition()) return false;
+  if (condition.kind == WaitKind::PortLevels) {
+    return std::all_of(condition.levels.begin(), condition.levels.end(), [&](const types::PortLevelAt& wanted) {
+      const sim_core::board::BoardCell* port_cell = query.cell(wanted.cell());
+      return port_cell != nullptr && port_cell->port && query.port_high(wanted.cell()) == (wanted.level != 0);
+    });
+  }
   const sim_core::board::BoardCell* cell = query.cell(condition.cell());
   if (cell == nullptr) return false;
   switch (condition.kind) {

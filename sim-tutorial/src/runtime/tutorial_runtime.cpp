@@ -74,19 +74,22 @@ bool event_satisfies(TutorialEvent event, uint8_t parameter, const WaitCondition
 
 }  // namespace
 
-TutorialRuntime::TutorialRuntime(parse::Runner runner) : runner_(std::move(runner)) {}
+TutorialRuntime::TutorialRuntime(parse::Runner runner, types::VectorsChecker checker)
+    : runner_(std::move(runner)), checker_(std::move(checker)) {}
 
-sim_core::Expected<TutorialRuntime, TutorialError> TutorialRuntime::load(std::string_view script) {
+sim_core::Expected<TutorialRuntime, TutorialError> TutorialRuntime::load(std::string_view script,
+                                                                         types::VectorsChecker checker) {
   auto program = parse::compile_script(kSourceName, script);
   if (!program) return sim_core::Unexpected{TutorialError{TutorialError::Stage::Compile, program.error()}};
   parse::Runner runner(std::move(*program));
   auto started = runner.start(kStartNode);
   if (!started) return sim_core::Unexpected{TutorialError{TutorialError::Stage::Start, started.error()}};
-  return TutorialRuntime(std::move(runner));
+  return TutorialRuntime(std::move(runner), std::move(checker));
 }
 
-sim_core::Expected<TutorialRuntime, TutorialError> TutorialRuntime::create(std::string_view script) {
-  auto runtime = load(script);
+sim_core::Expected<TutorialRuntime, TutorialError> TutorialRuntime::create(std::string_view script,
+                                                                           types::VectorsChecker checker) {
+  auto runtime = load(script, std::move(checker));
   if (runtime) runtime->advance_to_next_prompt();
   return runtime;
 }
@@ -96,6 +99,9 @@ void TutorialRuntime::set_prompt(PromptState state) {
   if (state != PromptState::Wait) {
     prompt.wait_text.clear();
     prompt.wait_condition = {};
+    wait_base_text_.clear();
+    check_message.clear();
+    refresh_stopped_hint();
   }
   ++prompt_serial;
 }
@@ -153,13 +159,29 @@ void TutorialRuntime::advance_to_next_prompt() {
       if (command->words.empty()) continue;
       const std::span<const std::string> words(command->words);
       const auto condition = run_command(words.front(), words.subspan(1));
-      if (condition) {
+      if (score_line_) {
+        line_text = std::move(*score_line_);
+        score_line_.reset();
         speaker.reset();
-        prompt.wait_text = pending_wait_prompt.value_or(std::string());
+        options.clear();
+        set_prompt(PromptState::Line);
+        return;
+      }
+      if (condition) {
+        // A table that already passes needs no wait; its wait text is dropped with it.
+        if (condition->kind == types::WaitKind::VectorsPass && vectors_wait_met(*condition)) {
+          pending_wait_prompt.reset();
+          continue;
+        }
+        speaker.reset();
+        wait_base_text_ = pending_wait_prompt.value_or(std::string());
+        prompt.wait_text = wait_base_text_;
         prompt.wait_condition = *condition;
         pending_wait_prompt.reset();
         continue_label.clear();
         set_prompt(PromptState::Wait);
+        refresh_stopped_hint();
+        refresh_wait_text();
         return;
       }
       continue;
@@ -190,18 +212,25 @@ std::optional<WaitCondition> TutorialRuntime::run_command(const std::string& nam
     }
     return condition;
   }
+  if (run_check_command(name, args)) return std::nullopt;
   if (name == "set_tool") {
     queue_parsed(ActionKind::SetTool, args_::parse_u8);
   } else if (name == "clear_tool") {
     actions.push_back({ActionKind::ClearTool, 0});
   } else if (name == "clear_board") {
     actions.push_back({ActionKind::ClearBoard, 0});
+  } else if (name == "next_lesson") {
+    actions.push_back({ActionKind::NextLesson, 0});
+  } else if (name == "restore_board") {
+    actions.push_back({ActionKind::RestoreBoard, 0});
   } else if (name == "set_port_kind") {
     queue_parsed(ActionKind::SetPortKind, port_kind_named);
   } else if (name == "set_editor_mode") {
     queue_parsed(ActionKind::SetEditorMode, editor_mode_named);
   } else if (name == "set_sim_running") {
     queue_parsed(ActionKind::SetSimRunning, sim_running_named);
+  } else if (name == "set_sim_paused") {
+    queue_parsed(ActionKind::SetSimPaused, sim_running_named);
   } else if (name == "highlight") {
     run_highlight(args);
   } else if (name == "highlight_cell") {
@@ -278,6 +307,11 @@ void TutorialRuntime::check_pending_condition(const LessonQuery& query) {
   if (!waiting()) return;
   if (prompt.wait_condition.kind == types::WaitKind::ModeSelected) {
     notify(TutorialEvent::ModeSelected, sim_vocabulary::code(query.mode()));
+  }
+  if (!waiting()) return;
+  if (prompt.wait_condition.kind == types::WaitKind::SimPaused &&
+      query.sim_paused() == (prompt.wait_condition.parameter != 0)) {
+    advance_to_next_prompt();
   }
   if (!waiting()) return;
   if (board_condition_holds(prompt.wait_condition, query)) advance_to_next_prompt();

@@ -102,7 +102,7 @@ struct HeightCase {
 TEST(TutorialLayout, PanelHeightIsTheContentWithinItsMinimum) {
   TutorialRuntime wait_two_lines = showing(PromptState::Wait);
   wait_two_lines.prompt.wait_text = std::string(60, 'w') + " x";
-  wait_two_lines.prompt.wait_condition = WaitCondition{WaitKind::PlacedMetal, 0, 0, 0, 0};
+  wait_two_lines.prompt.wait_condition = WaitCondition{WaitKind::PlacedMetal, 0, 0, 0, 0, {}};
   TutorialRuntime two_options = showing(PromptState::Options);
   two_options.options = {{"yes", true}, {"no", false}};
   TutorialRuntime spoken = line("short");

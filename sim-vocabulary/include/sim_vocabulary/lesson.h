@@ -68,11 +68,21 @@ enum class WaitKind : uint8_t {
   CellHasPort = 14,     // cell
   PortLevel = 15,       // cell; parameter: 0 low, 1 high
   None = 16,
+  VectorsPass = 17,  // table: the lesson's vectors table that must pass
+  PortLevels = 18,   // levels: every listed port shows its level at once
+  SimPaused = 19,    // parameter: 1 the run is paused, 0 it runs on
 };
 
 // The event kinds a wait of the same number is met by, and the kinds the board decides.
 constexpr bool is_event_wait(WaitKind kind) { return kind <= WaitKind::SimStopped; }
-constexpr bool is_board_wait(WaitKind kind) { return kind >= WaitKind::CellHasMetal && kind <= WaitKind::PortLevel; }
+constexpr bool is_board_wait(WaitKind kind) {
+  return (kind >= WaitKind::CellHasMetal && kind <= WaitKind::PortLevel) || kind == WaitKind::PortLevels;
+}
+// The kinds that state levels the board must show, which only a running simulation can
+// bring about.
+constexpr bool wait_needs_running_simulation(WaitKind kind) {
+  return kind == WaitKind::PortLevel || kind == WaitKind::PortLevels;
+}
 // Events whose parameter must match the condition's as well.
 constexpr bool wait_compares_parameter(WaitKind kind) { return kind <= WaitKind::ModeSelected; }
 constexpr WaitKind wait_for_event(TutorialEvent event) { return static_cast<WaitKind>(event); }
@@ -106,6 +116,8 @@ inline constexpr NamedCondition kSimpleConditions[] = {
     {"erased", WaitKind::Erased, 0},
     {"sim_running", WaitKind::SimRunning, 0},
     {"sim_stopped", WaitKind::SimStopped, 0},
+    {"sim_paused", WaitKind::SimPaused, 1},
+    {"sim_unpaused", WaitKind::SimPaused, 0},
 };
 
 // Conditions on one cell that take exactly x y.

@@ -11,6 +11,7 @@
 #include "sim_core/log.h"
 #include "sim_render/labels/icons.h"
 #include "sim_render/labels/text.h"
+#include "sim_shell/cli/lesson_vectors.h"
 #include "sim_shell/input/touch.h"
 #include "sim_shell/platform/autosave_store.h"
 #include "sim_shell/probes/probe_store.h"
@@ -185,9 +186,7 @@ void App::user_event(WindowShell& /*shell*/, UserEvent event) {
           request_redraw();
         } else {
           static_assert(std::is_same_v<Payload, ue::LessonImported>);
-          std::optional<std::string_view> script;
-          if (payload.script_text) script = *payload.script_text;
-          apply_imported_lesson(payload.board_text, script, payload.start_running);
+          apply_imported_lesson(std::move(payload));
         }
       },
       event);
@@ -266,6 +265,15 @@ void App::apply_imported_board_json(std::string_view text, bool start_running) {
 
 void App::apply_imported_lesson(std::string_view board_text, std::optional<std::string_view> script_text,
                                 bool start_running) {
+  std::optional<std::string> script;
+  if (script_text) script = std::string(*script_text);
+  apply_imported_lesson(ue::LessonImported{std::string(board_text), std::move(script), start_running});
+}
+
+void App::apply_imported_lesson(ue::LessonImported imported) {
+  const std::string_view board_text = imported.board_text;
+  std::optional<std::string_view> script_text;
+  if (imported.script_text) script_text = *imported.script_text;
   // Everything that can fail is checked before anything changes.
   const auto fail = [](const std::string& message) { log::warn(kAppLogTarget, "lesson import failed: " + message); };
   auto board = sim_core::board::from_json(board_text);
@@ -275,7 +283,11 @@ void App::apply_imported_lesson(std::string_view board_text, std::optional<std::
   }
   std::optional<sim_tutorial::runtime::TutorialRuntime> lesson;
   if (script_text) {
-    auto created = sim_tutorial::runtime::TutorialRuntime::create(*script_text);
+    // The checks read the board this App shows; the lesson lives inside it and goes
+    // before it.
+    auto created = sim_tutorial::runtime::TutorialRuntime::load(*script_text, [this](std::string_view name) {
+      return cli::check_lesson_table(core.lesson_tables, name, core.sim.board);
+    });
     if (!created) {
       const bool parse = created.error().stage == sim_tutorial::runtime::TutorialError::Stage::Compile;
       fail(std::string(parse ? "script parse failed: " : "script start failed: ") + created.error().message());
@@ -289,9 +301,21 @@ void App::apply_imported_lesson(std::string_view board_text, std::optional<std::
   // lesson's board, which starts with none, takes its place.
   flush_probes_save();
   // A lesson without a script only shows its board; either way the previous one ends.
+  core.lesson_tables = std::move(imported.tables);
+  core.next_lesson = std::move(imported.next_lesson);
+  core.lesson_name = std::move(imported.course_name);
+  core.lesson_finished.reset();
+  core.lesson_request.reset();
   core.tutorial = std::move(lesson);
   core.tutorial_logged_prompt = 0;
-  core.replace_board(std::move(*board), start_running);
+  core.replace_board(std::move(*board), imported.start_running);
+  // The first prompt comes once the lesson's board and tables are in place: a lesson may
+  // check the board before it shows anything.
+  if (core.tutorial) {
+    core.lesson_seen_revision = core.sim.board.revision();
+    core.tutorial->set_sim_running(core.sim.running);
+    core.tutorial->advance_to_next_prompt();
+  }
   log::info(kAppLogTarget, "lesson started",
             {{"cells", std::to_string(core.sim.board.size())}, {"script", script_text ? "yes" : "no"}});
   if (core.tutorial) core::tutorial::log_prompt_change(*core.tutorial, core.tutorial_logged_prompt);

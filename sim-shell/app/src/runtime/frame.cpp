@@ -164,6 +164,7 @@ void App::run_frame(Instant now, FrameTrigger trigger) {
   } else if (!core.suspended) {
     const std::optional<Instant> timer_due = next_heads_up_timer(core.input);
     core.update_frame(times, now);
+    perform_lesson_request();
     // A tick that changed nothing leaves the screen as it is.
     if (may_draw &&
         (trigger == FrameTrigger::Requested || woken_frame_draws(frame_schedule_inputs(core), timer_due, now))) {

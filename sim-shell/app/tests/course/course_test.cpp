@@ -10,6 +10,7 @@
 //   paint X,Y X,Y [X,Y]...                    drag from cell to cell along the waypoints
 //                                             (straight runs between them) and release
 //   click X,Y                                 press and release on a cell
+//   key C                                     press and release the character key C
 //   continue [TEXT]                           wait for a line (starting with TEXT) and
 //                                             click its Continue button
 //   choose I                                  click option row I
@@ -40,6 +41,7 @@
 #include "sim_core/camera/perspective.h"
 #include "sim_render/toolbox/layout.h"
 #include "sim_shell/input/toolbox_bridge.h"
+#include "sim_shell/lessons/lesson.h"
 #include "sim_shell/runtime/app.h"
 
 namespace sim_shell::runtime {
@@ -91,6 +93,8 @@ ue::LessonImported lesson_event(const std::string& name) {
   lesson.script_text = read_text(dir / "lesson.txt");
   const nlohmann::json meta = nlohmann::json::parse(read_text(dir / "lesson.json"), nullptr, false);
   lesson.start_running = meta.is_object() && meta.value("start_running", false);
+  auto tables = sim_shell::lessons::read_vectors_tables(dir);
+  if (tables) lesson.tables = std::move(*tables);
   return lesson;
 }
 
@@ -266,6 +270,7 @@ class Student {
     }
     if (step.verb == "click" && args.size() == 1 && parse_cell(args[0])) return click_cell(*parse_cell(args[0]));
     if (step.verb == "continue") return click_continue(step.rest);
+    if (step.verb == "key" && args.size() == 1) return press_key(args[0]);
     if (step.verb == "choose" && args.size() == 1) {
       size_t index = 0;
       const auto [end, error] = std::from_chars(args[0].data(), args[0].data() + args[0].size(), index);
@@ -449,6 +454,15 @@ class Student {
     return ::testing::AssertionSuccess();
   }
 
+  // A character key pressed and released, then a frame.
+  ::testing::AssertionResult press_key(const std::string& character) {
+    const input::LogicalKey key{input::NamedKey::Character, character};
+    app_->window_event(shell_, we::KeyboardInput{key, true, false, 0});
+    app_->window_event(shell_, we::KeyboardInput{key, false, false, 0});
+    frame();
+    return ::testing::AssertionSuccess();
+  }
+
   ::testing::AssertionResult click_continue(const std::string& text) {
     if (::testing::AssertionResult ok = await(PromptState::Line, text); !ok) return ok;
     const Viewport view = core().viewport();
@@ -558,14 +572,25 @@ TEST_P(CourseTest, AWrongTraceLeavesTheLessonWaiting) {
   EXPECT_EQ(student.core().tutorial->prompt.state, PromptState::Wait);
 }
 
-INSTANTIATE_TEST_SUITE_P(Course, CourseTest, ::testing::ValuesIn(course_lessons()),
+// The lessons played in the window. A puzzle's student (NAME.run) plays it with
+// `kelvari-cli lesson run` instead, handing in whole boards (lesson-student-NAME).
+std::vector<std::string> lessons_with_window_students() {
+  std::vector<std::string> names;
+  for (const std::string& name : course_lessons()) {
+    if (std::filesystem::is_regular_file(kStepsDir / (name + ".steps"))) names.push_back(name);
+  }
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Course, CourseTest, ::testing::ValuesIn(lessons_with_window_students()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(CourseFilesTest, EveryLessonOfTheCourseHasAStudent) {
   const std::vector<std::string> names = course_lessons();
-  EXPECT_EQ(names, (std::vector<std::string>{"wires", "silicon", "transistor", "inverter", "nand", "latch"}));
+  EXPECT_GE(names.size(), 16u);
   for (const std::string& name : names) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(kStepsDir / (name + ".steps"))) << name;
+    const bool puzzle = std::filesystem::is_regular_file(kLessonsDir / name / "solution.json");
+    EXPECT_TRUE(std::filesystem::is_regular_file(kStepsDir / (name + (puzzle ? ".run" : ".steps")))) << name;
   }
 }
 

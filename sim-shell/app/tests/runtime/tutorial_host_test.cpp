@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,7 +18,9 @@
 #include "scratch_dir.h"
 #include "sim_core/board/json.h"
 #include "sim_render/labels/text.h"
+#include "sim_shell/lessons/progress.h"
 #include "sim_shell/runtime/app.h"
+#include "sim_shell/runtime/lesson_badge.h"
 #include "sim_shell/tutorial/highlight.h"
 
 namespace sim_shell::runtime {
@@ -35,12 +38,15 @@ using sim_core::board::TraceStep;
 using sim_core::cell::Cell;
 using sim_render::frame::OverlayQuad;
 using sim_render::frame::OverlayTextBlock;
+using sim_tutorial::runtime::PointerPhase;
 using sim_tutorial::types::PromptState;
 using sim_tutorial::types::Rect;
 using sim_vocabulary::toolbox::EditorMode;
 using sim_vocabulary::toolbox::ToolKind;
 using testing::LogCapture;
+using testing::read_file;
 using testing::ScratchDir;
+using testing::write_file;
 namespace we = window_events;
 namespace ue = user_events;
 namespace cell = sim_core::cell;
@@ -116,6 +122,19 @@ class TutorialHostTest : public ::testing::Test {
   const FakeRenderContext::Frame& last_frame(App& app) { return render(app).frames.back(); }
 
   PromptState prompt(const App& app) { return app.core.tutorial->prompt.state; }
+
+  // A press and a release in the middle of the lesson panel, as a click.
+  void click_panel(App& app) {
+    for (const PointerPhase phase : {PointerPhase::Press, PointerPhase::Release}) {
+      app.core.tutorial->intercept_pointer_event({phase, 640, 40, 1280, 720});
+    }
+  }
+
+  // While a lesson's board is on screen, its badge ends the frame's overlay.
+  static void expect_lesson_badge_last(const FakeRenderContext::Frame& f) {
+    ASSERT_FALSE(f.text_blocks.empty());
+    EXPECT_EQ(f.text_blocks.back().text, kLessonBoardBadge);
+  }
 
   ScratchDir dir;
   fakes::ManualClock clock;
@@ -418,6 +437,9 @@ TEST_F(TutorialHostTest, BoardConditionsAdvanceOnTheRightCellOnly) {
       {"port_low 8 5", via_and_ports, true},
       {"port_high 8 5", via_and_ports, false},
       {"port_low 3 3", via_and_ports, false},  // a via is no port
+      {"levels 5 5 high 8 5 low", via_and_ports, true},
+      {"levels 5 5 high 8 5 high", via_and_ports, false},  // every level must hold at once
+      {"levels 5 5 high 3 3 low", via_and_ports, false},
   };
   std::unique_ptr<App> app = started_app();
   for (const Case& c : cases) {
@@ -429,6 +451,176 @@ TEST_F(TutorialHostTest, BoardConditionsAdvanceOnTheRightCellOnly) {
     ASSERT_TRUE(app->core.tutorial.has_value());
     EXPECT_EQ(prompt(*app), c.advances ? PromptState::Line : PromptState::Wait);
   }
+}
+
+TEST_F(TutorialHostTest, MetalBridgeIsNotTheMetalALessonAsksForAndClearToolResetsIt) {
+  std::unique_ptr<App> app = started_app();
+  start_lesson(*app, start_node("Pick Metal. #wait_prompt\n<<wait_for tool_metal>>\nDone.\n<<clear_tool>>\nAgain"),
+               Board{}, true);
+  app->core.input.toolbox.tool = ToolKind::Metal;
+  app->core.input.toolbox.metal_bridge = true;
+  frame(*app);
+  EXPECT_EQ(prompt(*app), PromptState::Wait);
+
+  app->core.input.toolbox.metal_bridge = false;
+  frame(*app);
+  ASSERT_EQ(prompt(*app), PromptState::Line);
+
+  // The next Metal the lesson asks for starts from plain metal.
+  app->core.input.toolbox.metal_bridge = true;
+  click_panel(*app);
+  frame(*app);
+  EXPECT_FALSE(app->core.input.toolbox.tool.has_value());
+  EXPECT_FALSE(app->core.input.toolbox.metal_bridge);
+}
+
+TEST_F(TutorialHostTest, ALessonPausesTheRunAndWaitsForItToCarryOn) {
+  std::unique_ptr<App> app = started_app();
+  start_lesson(*app, start_node("<<set_sim_paused on>>\nPaused. #wait_prompt\n<<wait_for sim_unpaused>>\nOn."), Board{},
+               true);
+  frame(*app);
+  EXPECT_TRUE(app->core.sim.paused);
+  EXPECT_EQ(prompt(*app), PromptState::Wait);
+  app->core.sim.paused = false;
+  frame(*app);
+  EXPECT_EQ(prompt(*app), PromptState::Line);
+}
+
+TEST_F(TutorialHostTest, AStoppedRunDuringAWaitForLevelsHighlightsRun) {
+  std::unique_ptr<App> app = started_app();
+  start_lesson(*app, start_node("Watch. #wait_prompt\n<<wait_for port_high 5 5>>\nLit."), Board{}, true);
+  frame(*app);
+  EXPECT_FALSE(app->core.tutorial->element_highlight.has_value());
+  app->core.sim.reset_runtime();
+  frame(*app);
+  EXPECT_EQ(app->core.tutorial->element_highlight, sim_tutorial::runtime::kRunStopElement);
+  EXPECT_NE(app->core.tutorial->prompt.wait_text.find("The simulation is stopped"), std::string::npos);
+}
+
+// A lesson's checks look at the board on screen: painting the missing wire of a one-wire
+// puzzle makes its table pass.
+TEST_F(TutorialHostTest, AVectorsWaitChecksTheBoardAfterEveryEdit) {
+  Board puzzle;
+  puzzle.paint_metal_trace(TraceStep{{0, 0}, cell::kEast});
+  puzzle.set_port({0, 0}, Port{.kind = PortKind::Input, .label = "A"});
+  puzzle.paint_metal_trace(TraceStep{{2, 0}, cell::kWest});
+  puzzle.set_port({2, 0}, Port{.kind = PortKind::Output, .label = "OUT"});
+  const std::string table = "# tick A | OUT\n0 1 | 0\n5 0 | 1\n";
+  std::unique_ptr<App> app = started_app();
+  app->apply_imported_lesson(
+      ue::LessonImported{board_json(puzzle),
+                         start_node("Wire it. #wait_prompt\n<<wait_for vectors_pass wire>>\nDone."),
+                         true,
+                         {{"wire", table}}});
+  ASSERT_TRUE(app->core.tutorial.has_value());
+  frame(*app);
+  ASSERT_EQ(prompt(*app), PromptState::Wait);
+  EXPECT_EQ(app->core.tutorial->check_message, "tick 5: OUT expected 1, got 0");
+
+  app->core.input.commands.push_back(sim_core::sim::commands::ApplyEdits{
+      {sim_core::board::edits::PaintMetalTrace{{TraceStep{{1, 0}, cell::kEast | cell::kWest}}}}});
+  frame(*app);
+  EXPECT_EQ(prompt(*app), PromptState::Line);
+}
+
+TEST_F(TutorialHostTest, TheLessonsLastChoiceMovesOnOrBringsTheUsersBoardBack) {
+  const Board own = metal_line();
+  std::unique_ptr<App> app = started_app(own);
+  std::vector<std::string> opened;
+  app->dependencies.open_course_lesson =
+      [&](const std::string& name) -> sim_core::Expected<ue::LessonImported, std::string> {
+    opened.push_back(name);
+    if (name == "missing") return sim_core::Unexpected{std::string("no lesson missing")};
+    return ue::LessonImported{board_json(Board{}), start_node("Second lesson."), true};
+  };
+  const std::string script = start_node("-> Next\n    <<next_lesson>>\n-> Back\n    <<restore_board>>");
+  const auto choose = [&](size_t row) {
+    const auto layout = app->core.tutorial->compute_layout(1280, 720);
+    const auto& rect = layout.option_rows.at(row).rect;
+    app->core.tutorial->intercept_pointer_event({PointerPhase::Press, rect.center_x(), rect.center_y(), 1280, 720});
+    app->core.tutorial->intercept_pointer_event({PointerPhase::Release, rect.center_x(), rect.center_y(), 1280, 720});
+    frame(*app);
+  };
+
+  app->apply_imported_lesson(ue::LessonImported{board_json(Board{}), script, true, {}, "second"});
+  choose(0);
+  EXPECT_EQ(opened, std::vector<std::string>{"second"});
+  ASSERT_TRUE(app->core.tutorial.has_value());
+  EXPECT_EQ(app->core.tutorial->line_text, "Second lesson.");
+  EXPECT_FALSE(app->core.autosave_enabled);
+
+  // Back to the board: the lesson ends and the user's own board is on screen, saved again.
+  app->apply_imported_lesson(ue::LessonImported{board_json(Board{}), script, true, {}, "second"});
+  choose(1);
+  EXPECT_FALSE(app->core.tutorial.has_value());
+  EXPECT_TRUE(app->core.autosave_enabled);
+
+  // A next lesson that cannot be read, or none at all, lands on the user's board as well.
+  for (const std::optional<std::string> next : {std::optional<std::string>("missing"), std::optional<std::string>()}) {
+    LogCapture log;
+    app->apply_imported_lesson(ue::LessonImported{board_json(Board{}), script, true, {}, next});
+    choose(0);
+    EXPECT_FALSE(app->core.tutorial.has_value());
+    EXPECT_TRUE(app->core.autosave_enabled);
+    EXPECT_EQ(warnings(log).size(), next ? 1u : 0u);
+  }
+}
+
+TEST_F(TutorialHostTest, AFinishedLessonOfTheCourseIsKeptInTheProgressFileWithItsBestDesign) {
+  std::unique_ptr<App> app = started_app();
+  const std::filesystem::path progress_file = dir / "kelvari/progress.json";
+  const auto play = [&](const std::string& name, const std::string& body, const std::string& table) {
+    app->apply_imported_lesson(
+        ue::LessonImported{board_json(Board{}), start_node(body), true, {{"t", table}}, std::nullopt, name});
+    for (int i = 0; i < 3 && app->core.tutorial; ++i) {
+      click_panel(*app);
+      frame(*app);
+    }
+    EXPECT_FALSE(app->core.tutorial.has_value());
+  };
+  const std::string passes = "# tick | \n0 |\n";
+  play("wires", "Hello.", passes);
+  play("xor", "<<wait_for vectors_pass t>>\n<<show_score>>", passes);
+  auto read = sim_shell::lessons::progress_from_json(*read_file(progress_file));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->finished, (std::set<std::string>{"wires", "xor"}));
+  EXPECT_EQ(read->best.at("xor"), (sim_shell::lessons::LessonBest{0, 0, 0}));
+
+  // A lesson that is not the course's leaves the file as it is; so does one that failed.
+  const std::string before = *read_file(progress_file);
+  app->apply_imported_lesson(board_json(Board{}), start_node("Mine."), true);
+  click_panel(*app);
+  frame(*app);
+  EXPECT_EQ(*read_file(progress_file), before);
+
+  // A damaged file is one warning; the lesson's own progress is kept from then on.
+  write_file(progress_file, "{broken");
+  LogCapture log;
+  play("nand", "Hello.", passes);
+  EXPECT_EQ(warnings(log).size(), 1u);
+  read = sim_shell::lessons::progress_from_json(*read_file(progress_file));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->finished, (std::set<std::string>{"nand"}));
+}
+
+TEST_F(TutorialHostTest, TheHeadsUpDisplaySaysWhileALessonBoardIsOnScreen) {
+  std::unique_ptr<App> app = started_app();
+  const auto badges = [&] {
+    app->run_frame(clock.now, FrameTrigger::Requested);
+    size_t found = 0;
+    for (const auto& block : last_frame(*app).text_blocks) found += block.text == kLessonBoardBadge ? 1 : 0;
+    return found;
+  };
+  EXPECT_EQ(badges(), 0u);
+  start_lesson(*app, start_node("Hello."));
+  EXPECT_EQ(badges(), 1u);
+  // The lesson over, its board stays, and so does the badge, until the user's board is back.
+  click_panel(*app);
+  frame(*app);
+  ASSERT_FALSE(app->core.tutorial.has_value());
+  EXPECT_EQ(badges(), 1u);
+  app->user_event(shell, ue::RestoreBoard{});
+  EXPECT_EQ(badges(), 0u);
 }
 
 // --- Pointer.
@@ -636,10 +828,12 @@ TEST_F(TutorialHostTest, ALinePanelWithSpeakerAndContinueButton) {
   frame(*app);
   const FakeRenderContext::Frame& f = last_frame(*app);
   // One line with the speaker's row and a button: content 27 + 40 + 44 + 27 = 138.
-  ASSERT_EQ(f.quads.size(), 2u);
+  // The panel, its button, then the lesson board's badge.
+  ASSERT_EQ(f.quads.size(), 3u);
+  expect_lesson_badge_last(f);
   expect_quad(f.quads[0], 0.08f, 0.10f, 0.14f, 0.92f, {230, 12, 1050, 150}, 12);
   expect_quad(f.quads[1], 0.2f, 0.31f, 0.58f, 0.94f, {566, 104, 714, 140}, 8);
-  ASSERT_EQ(f.text_blocks.size(), 3u);
+  ASSERT_EQ(f.text_blocks.size(), 4u);
   expect_text(f.text_blocks[0], "Ada", 20, {250, 24, 1030, 48}, 20, 1.0f, 0, 0);
   // Below the speaker (12 + 20 + 27 = 59) down to 10 above the button (94): the line's
   // row is centred there, laid out by the panel and drawn unwrapped.
@@ -706,12 +900,12 @@ TEST_F(TutorialHostTest, AnOptionsPanelListsEveryRowDimmingTheUnavailable) {
   frame(*app);
   const FakeRenderContext::Frame& f = last_frame(*app);
   // Three options: content 3 x 48 + 120 = 264.
-  ASSERT_EQ(f.quads.size(), 4u);
+  ASSERT_EQ(f.quads.size(), 5u);
   expect_quad(f.quads[0], 0.08f, 0.10f, 0.14f, 0.92f, {230, 12, 1050, 276}, 12);
   expect_quad(f.quads[1], 0.16f, 0.19f, 0.28f, 0.94f, {246, 72, 1034, 108}, 8);
   expect_quad(f.quads[2], 0.16f, 0.19f, 0.28f, 0.5f, {246, 116, 1034, 152}, 8);
   expect_quad(f.quads[3], 0.16f, 0.19f, 0.28f, 0.94f, {246, 160, 1034, 196}, 8);
-  ASSERT_EQ(f.text_blocks.size(), 3u);
+  ASSERT_EQ(f.text_blocks.size(), 4u);
   expect_text(f.text_blocks[0], "Red", 100, {246, 72, 1034, 108}, 18, 0.98f, 0, 1);
   expect_text(f.text_blocks[1], "Blue", 101, {246, 116, 1034, 152}, 18, 0.6f, 0, 1);
   expect_text(f.text_blocks[2], "Green", 102, {246, 160, 1034, 196}, 18, 0.98f, 0, 1);
@@ -730,13 +924,13 @@ TEST_F(TutorialHostTest, AWaitPanelPulsesWithItsHighlights) {
   const float pulse = 0.775f;
   EXPECT_FLOAT_EQ(app->core.tutorial->highlight_pulse, pulse);
   // One wrapped line: content 27 + 62 = 89.
-  ASSERT_EQ(f.quads.size(), 4u);
+  ASSERT_EQ(f.quads.size(), 5u);
   expect_quad(f.quads[0], 0.08f, 0.10f, 0.14f, 0.92f, {230, 12, 1050, 101}, 12);
   expect_quad(f.quads[1], 0.0f, 0.87f, 1.0f, 0.12f + 0.22f * 0.5f, {246, 90, 1034, 92}, 0);
   const auto glow = tutorial::highlight_overlay_quads_with_density(kWidth, kHeight, 1.0f, 3, pulse);
   EXPECT_EQ(f.quads[2], glow[0]);
   EXPECT_EQ(f.quads[3], glow[1]);
-  ASSERT_EQ(f.text_blocks.size(), 1u);
+  ASSERT_EQ(f.text_blocks.size(), 2u);
   expect_text(f.text_blocks[0], "Paint a wire.", core::tutorial::kPromptLineId, {250, 43, 1030, 70}, 20,
               0.92f + 0.08f * 0.5f, 0, 1);
   EXPECT_TRUE(f.elements.empty());
@@ -750,14 +944,14 @@ TEST_F(TutorialHostTest, ToolsBeyondTheFourthAndBarElementsHighlightTheirSlots) 
   frame(*app);
   const float pulse = app->core.tutorial->highlight_pulse;
   auto glow = tutorial::highlight_overlay_quads_with_density(kWidth, kHeight, 1.0f, 6, pulse);
-  ASSERT_EQ(last_frame(*app).quads.size(), 3u);
+  ASSERT_EQ(last_frame(*app).quads.size(), 4u);
   EXPECT_EQ(last_frame(*app).quads[1], glow[0]);
   EXPECT_EQ(last_frame(*app).quads[2], glow[1]);
 
   click_at(*app, kPanelX, kPanelY);
   frame(*app);
   glow = tutorial::highlight_overlay_quads_with_density(kWidth, kHeight, 1.0f, 7, app->core.tutorial->highlight_pulse);
-  ASSERT_EQ(last_frame(*app).quads.size(), 3u);
+  ASSERT_EQ(last_frame(*app).quads.size(), 4u);
   EXPECT_EQ(last_frame(*app).quads[1], glow[0]);
   EXPECT_EQ(last_frame(*app).quads[2], glow[1]);
 }
@@ -805,7 +999,9 @@ TEST_F(TutorialHostTest, AnEndedLessonIsDroppedAndItsBoardStaysUnsaved) {
   ASSERT_EQ(prompt(*app), PromptState::Finished);
   frame(*app);
   EXPECT_FALSE(app->core.tutorial.has_value());
-  EXPECT_TRUE(last_frame(*app).quads.empty());
+  // Only the badge is left: the board on screen is still the lesson's.
+  EXPECT_EQ(last_frame(*app).quads.size(), 1u);
+  expect_lesson_badge_last(last_frame(*app));
   EXPECT_NE(app->core.sim.board.get({2, 2}), nullptr);
   EXPECT_FALSE(app->core.autosave_enabled);
 

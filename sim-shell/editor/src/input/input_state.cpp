@@ -113,6 +113,8 @@ void cancel_all_preview_interaction(InputState& input) {
 void clear_tool_selection_for_tutorial(InputState& input) {
   toolbox::ToolboxState& state = input.toolbox;
   state.tool.reset();
+  // The next Metal a lesson asks for is plain metal again.
+  state.metal_bridge = false;
   state.close_pickers();
   cancel_all_preview_interaction(input);
   state.clear_bar_hover();

@@ -113,6 +113,11 @@ class Runner {
   // choice leaves the runner as it was.
   sim_core::Expected<std::monostate, ScriptError> select_option(std::size_t index);
 
+  // Gives a variable (named with its '$') a value from outside the script: a host
+  // command's result. A variable the script never names has nowhere to go, and a text
+  // past the variables' size bound is refused: both return false.
+  bool set_variable(std::string_view name, std::variant<double, std::string, bool> value);
+
  private:
   struct State;
   std::unique_ptr<State> state_;

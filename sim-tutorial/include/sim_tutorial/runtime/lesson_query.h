@@ -23,6 +23,8 @@ class LessonQuery {
   virtual const sim_core::board::BoardCell* cell(sim_core::cell::Cell c) const = 0;
   // The live level of the port at c; only asked where the board has a port.
   virtual bool port_high(sim_core::cell::Cell c) const = 0;
+  // Whether the simulation runs and is paused (a stopped one is not paused).
+  virtual bool sim_paused() const = 0;
 };
 
 // A lesson's direction set as the board's connection mask: the low four bits (East 1,

@@ -18,6 +18,9 @@ enum class ActionKind : uint8_t {
   SetPortKind = 3,    // parameter: PortKind
   SetEditorMode = 4,  // parameter: EditorMode
   SetSimRunning = 5,  // parameter: 1 run, 0 stop
+  NextLesson = 6,     // the host starts the course's next lesson
+  RestoreBoard = 7,   // the host ends the lesson and brings the user's own board back
+  SetSimPaused = 8,   // parameter: 1 pause the running simulation, 0 carry on
 };
 
 // Two bytes; actions without a parameter carry 0.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sim_core/cell.h"
 #include "sim_vocabulary/lesson.h"
@@ -14,6 +15,16 @@ namespace sim_tutorial::types {
 
 using sim_vocabulary::lesson::WaitKind;
 
+// One port and the level it must show.
+struct PortLevelAt {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint8_t level = 0;  // 0 low, 1 high
+
+  constexpr sim_core::cell::Cell cell() const { return {x, y}; }
+  friend constexpr bool operator==(const PortLevelAt&, const PortLevelAt&) = default;
+};
+
 // Fields a kind does not use stay zero.
 struct WaitCondition {
   WaitKind kind = WaitKind::None;
@@ -21,11 +32,18 @@ struct WaitCondition {
   uint8_t silicon = 0;
   int32_t x = 0;
   int32_t y = 0;
+  std::string table{};                // VectorsPass only
+  std::vector<PortLevelAt> levels{};  // PortLevels only
 
   constexpr sim_core::cell::Cell cell() const { return {x, y}; }
   constexpr bool is_valid() const { return kind != WaitKind::None; }
   // The kinds the host decides by looking at the board.
   constexpr bool is_board_condition() const { return sim_vocabulary::lesson::is_board_wait(kind); }
+  // The kinds that state levels the board must show, which only a running simulation
+  // can bring about.
+  constexpr bool needs_running_simulation() const {
+    return sim_vocabulary::lesson::wait_needs_running_simulation(kind);
+  }
 
   friend constexpr bool operator==(const WaitCondition&, const WaitCondition&) = default;
 };

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "sim_shell/icon_rasterize.h"
@@ -34,6 +36,9 @@ inline constexpr std::chrono::milliseconds kExitSaveTimeout{10000};
 using RenderContextFactory = std::function<RenderContextResult(std::shared_ptr<Window>)>;
 
 // What the application takes from its surroundings; tests replace them.
+// The lesson `name` of the course beside the executable, as `kelvari --lesson NAME` reads it.
+sim_core::Expected<user_events::LessonImported, std::string> read_course_lesson(const std::string& name);
+
 struct AppDependencies {
   std::function<Instant()> now = [] { return Clock::now(); };
   // Runs on the GPU start-up thread.
@@ -41,6 +46,10 @@ struct AppDependencies {
   std::function<icon_rasterize::WindowIcon()> window_icon = icon_rasterize::rasterize_window_icon;
   // Shown by the import and export threads.
   std::shared_ptr<platform::file_dialog::FileDialog> file_dialog = platform::file_dialog::native_file_dialog();
+  // Reads a lesson of the installed course by name, for a lesson's "next_lesson"; the
+  // failure is the message to log.
+  std::function<sim_core::Expected<user_events::LessonImported, std::string>(const std::string& name)>
+      open_course_lesson = read_course_lesson;
 };
 
 // Why a frame runs: an event or a request asked for it, or a sleep ended at its deadline
@@ -131,6 +140,13 @@ struct App final : EventHandler {
   // logs one warning.
   void apply_imported_lesson(std::string_view board_text, std::optional<std::string_view> script_text,
                              bool start_running);
+  // The same with the lesson's tables, its course name and the course's next lesson.
+  void apply_imported_lesson(user_events::LessonImported lesson);
+  // Carries out what the lesson asked of its host this frame: the next lesson, or the
+  // user's own board back.
+  void perform_lesson_request();
+  // Notes a lesson that ended well in the progress file beside the autosave.
+  void record_lesson_progress();
 
  private:
   void route_input(const WindowEvent& event, Instant now);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "sim_shell/runtime/run_speed.h"
 #include "sim_shell/runtime/user_events.h"
 #include "sim_tutorial/runtime/tutorial_runtime.h"
+#include "sim_tutorial/types/vectors_check.h"
 
 // The application core: editor input, the simulation, the optional render context and
 // the frame and autosave bookkeeping. Knows nothing of windows; `App` feeds it.
@@ -113,6 +115,23 @@ struct AppCore {
   std::optional<std::string> busy_note;
   // The lesson prompt last written to the log.
   uint64_t tutorial_logged_prompt = 0;
+  // The running lesson's vectors tables (by name) and the course's lesson after it.
+  std::map<std::string, std::string> lesson_tables;
+  std::optional<std::string> next_lesson;
+  // The running lesson's name in the course, and, once it ended well, its design (when it
+  // showed a score) for the progress file, which App writes.
+  std::optional<std::string> lesson_name;
+  struct LessonFinished {
+    std::string name;
+    std::optional<sim_tutorial::types::LessonScore> score;
+  };
+  std::optional<LessonFinished> lesson_finished;
+  // The board revision the running lesson's checks last looked at.
+  uint64_t lesson_seen_revision = 0;
+  // What the lesson asked of the host this frame, carried out by App once the frame's
+  // duties are done.
+  enum class LessonRequest : uint8_t { NextLesson = 0, RestoreBoard = 1 };
+  std::optional<LessonRequest> lesson_request;
   Instant last_frame_at{};
   // The last keyboard, mouse or touch event; the pulses come to rest a while after it.
   Instant last_input_at{};
@@ -144,6 +163,7 @@ struct AppCore {
   // reused rather than allocated every frame.
   std::vector<sim_render::frame::OverlayQuad> frame_overlay_quads;
   std::vector<sim_render::frame::OverlayTextBlock> frame_overlay_text_blocks;
+  std::vector<sim_render::frame::OverlayText> frame_overlay_texts;
   std::vector<sim_render::frame::OverlayElement> frame_overlay_elements;
   std::vector<sim_render::grid::PreviewEntry> frame_preview_entries;
 

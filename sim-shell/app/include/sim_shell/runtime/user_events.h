@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,12 @@ struct LessonImported {
   std::string board_text;
   std::optional<std::string> script_text;
   bool start_running = false;
+  // The lesson's vectors tables by name, for its checks of the learner's board.
+  std::map<std::string, std::string> tables{};
+  // The course's lesson after this one, which "next_lesson" starts.
+  std::optional<std::string> next_lesson{};
+  // This lesson's name in the course, under which its progress is kept.
+  std::optional<std::string> course_name{};
 };
 struct SetSuspended {
   bool suspended = false;

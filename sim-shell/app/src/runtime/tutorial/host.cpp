@@ -45,6 +45,13 @@ constexpr float kRestPhase = kTwoPi / 4.0f;
 
 void notify(TutorialRuntime& lesson, TutorialEvent event, uint8_t parameter = 0) { lesson.notify(event, parameter); }
 
+// The tool as lessons name it: the Metal Bridge variant is none of "tool_metal" and the
+// others, since a plain metal drag with it paints nothing.
+std::optional<ToolKind> lesson_tool(const toolbox::ToolboxState& toolbox) {
+  if (toolbox.tool == ToolKind::Metal && toolbox.metal_bridge) return std::nullopt;
+  return toolbox.tool;
+}
+
 // A pulse, 0..1, from the highlight phase.
 float phase_wave(float phase) { return 0.5f + 0.5f * std::sin(phase); }
 
@@ -73,6 +80,12 @@ void apply_action(AppCore& core, TutorialAction action) {
       // Only the mode: a selection or a stroke in progress stays as it is.
       toolbox::choose_mode(toolbox, static_cast<EditorMode>(action.parameter), toolbox::ChoiceSource::Lesson);
       break;
+    case ActionKind::SetSimPaused:
+      // Only a running simulation pauses; "." then steps it a tick at a time.
+      if (core.sim.running) core.sim.paused = action.parameter != 0;
+      break;
+    case ActionKind::NextLesson: core.lesson_request = AppCore::LessonRequest::NextLesson; break;
+    case ActionKind::RestoreBoard: core.lesson_request = AppCore::LessonRequest::RestoreBoard; break;
     case ActionKind::SetSimRunning:
       if (action.parameter != 0) {
         // Directly, not through a command: the lesson starts the run without touching
@@ -91,11 +104,12 @@ class WindowLessonQuery final : public sim_tutorial::runtime::LessonQuery {
  public:
   WindowLessonQuery(const input::InputState& input, const SimState& sim) : toolbox_(input.toolbox), sim_(sim) {}
 
-  std::optional<ToolKind> selected_tool() const override { return toolbox_.tool; }
+  std::optional<ToolKind> selected_tool() const override { return lesson_tool(toolbox_); }
   sim_core::board::PortKind port_kind() const override { return toolbox_.port_kind; }
   EditorMode mode() const override { return toolbox_.mode; }
   const BoardCell* cell(sim_core::cell::Cell c) const override { return sim_.board.get(c); }
   bool port_high(sim_core::cell::Cell c) const override { return sim_.cell_live_state(c).port != 0; }
+  bool sim_paused() const override { return sim_.running && sim_.paused; }
 
  private:
   const toolbox::ToolboxState& toolbox_;
@@ -106,7 +120,8 @@ class WindowLessonQuery final : public sim_tutorial::runtime::LessonQuery {
 void notify_changes(TutorialRuntime& lesson, const FrameBefore& before, bool applied_edits,
                     const input::InputState& input, const SimState& sim) {
   const toolbox::ToolboxState& toolbox = input.toolbox;
-  if (toolbox.tool && toolbox.tool != before.tool) notify(lesson, TutorialEvent::ToolSelected, code(*toolbox.tool));
+  const std::optional<ToolKind> tool = lesson_tool(toolbox);
+  if (tool && tool != before.tool) notify(lesson, TutorialEvent::ToolSelected, code(*tool));
   if (toolbox.mode != before.mode) notify(lesson, TutorialEvent::ModeSelected, code(toolbox.mode));
 
   check_pending_condition(lesson, input, sim);
@@ -243,7 +258,7 @@ void write_panel(OverlayWriter& out, const TutorialRuntime& lesson, const Tutori
 
 FrameBefore remember_frame(const input::InputState& input, const SimState& sim) {
   return FrameBefore{
-      .tool = input.toolbox.tool,
+      .tool = lesson_tool(input.toolbox),
       .mode = input.toolbox.mode,
       .revision = sim.board.revision(),
       .running = sim.running,
@@ -323,6 +338,15 @@ void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edi
   update_pulse(*core.tutorial, now, pulses_resting);
   flush_tutorial_actions(core);
   notify_changes(*core.tutorial, before, applied_edits, core.input, core.sim);
+  if (core.tutorial) {
+    core.tutorial->set_sim_running(core.sim.running);
+    // Against the board the lesson last saw, so a board replaced between frames (an
+    // import, an undo) is checked too.
+    if (core.sim.board.revision() != core.lesson_seen_revision) {
+      core.lesson_seen_revision = core.sim.board.revision();
+      core.tutorial->board_changed();
+    }
+  }
   log_prompt_change(*core.tutorial, core.tutorial_logged_prompt);
   const PromptState state = core.tutorial->prompt.state;
   // An ended lesson leaves its board on screen, still kept out of the autosave.
@@ -331,6 +355,7 @@ void run_frame_duties(AppCore& core, const FrameBefore& before, bool applied_edi
       log::info(kLogTarget, "lesson ended early", {{"error", core.tutorial->failure->message()}});
     } else {
       log::info(kLogTarget, "lesson finished");
+      if (core.lesson_name) core.lesson_finished = AppCore::LessonFinished{*core.lesson_name, core.tutorial->score};
     }
     core.tutorial.reset();
   }

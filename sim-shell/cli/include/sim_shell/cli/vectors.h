@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -51,6 +52,35 @@ struct TableError {
 // output may also be X (either case): any level holds.
 sim_core::Expected<VectorTable, TableError> parse_vectors(std::string_view text);
 
+class BoardRun;
+
+// What running a table against a board found.
+struct VectorsVerdict {
+  enum class Kind : uint8_t {
+    Pass = 0,      // every row held
+    Mismatch = 1,  // a row did not hold
+    BadTable = 2,  // a column names no port, several, or an input column a non-input
+    TooLong = 3,   // a row lies beyond the run's tick limit
+  };
+  Kind kind = Kind::Pass;
+  // Mismatch: "tick 34: Q expected 1, got 0"; BadTable and TooLong: what is wrong.
+  std::string message;
+  uint32_t line = 0;       // the failing row's line, or the header's for BadTable
+  uint64_t last_tick = 0;  // the tick the run ended on
+  // The most ticks a checked output took, after a row's inputs changed, to show the
+  // level it held at the next row: how fast the design answers.
+  uint64_t slowest_response = 0;
+
+  bool passed() const { return kind == Kind::Pass; }
+};
+
+// Runs `board` as `simulate` does and checks every row at its tick: first the outputs
+// against the levels of that tick's record, then the inputs are set for the next tick,
+// clicking an input port only when its level must change. Rows after `max_ticks` are
+// not run (TooLong). `on_tick` sees the run at its start and after every tick.
+VectorsVerdict check_vectors(sim_core::board::Board board, const VectorTable& table, uint64_t max_ticks,
+                             const std::function<void(const BoardRun&)>& on_tick = {});
+
 struct TestArgs {
   std::string board_path;
   std::string vectors_path;
@@ -60,9 +90,7 @@ struct TestArgs {
 // Reads the arguments after "test"; the failure is the problem to show above the usage.
 sim_core::Expected<TestArgs, std::string> parse_test_args(const std::vector<std::string>& args);
 
-// Runs `board` as `simulate` does and checks every row at its tick: first the outputs
-// against the levels of that tick's record, then the inputs are set for the next tick,
-// clicking an input port only when its level must change. Returns 0 when every row
+// `check_vectors` with the tool's words and exit statuses. Returns 0 when every row
 // holds (one summary line), 1 at the first mismatch (its tick, port, expected and actual
 // level) and 2 when a column's label names no port, or more than one, or an input column
 // names a port that is not an input. With a dump path the run up to the end, or up to

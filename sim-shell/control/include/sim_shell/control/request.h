@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ struct Lesson {
   std::string board_text;
   std::string script_text;
   bool start_running = false;
+  // The lesson's vectors tables by name, each sent as the key "table.NAME".
+  std::map<std::string, std::string> tables{};
+  std::optional<std::string> next_lesson{};  // key "next_lesson", when there is one
+  std::optional<std::string> course_name{};  // key "course_name", when there is one
 
   bool operator==(const Lesson&) const = default;
 };

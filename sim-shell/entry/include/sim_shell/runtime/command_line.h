@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim_core/expected.h"
+#include "sim_shell/lessons/progress.h"
 
 // The kelvari program's command line. Without arguments it opens the user's board; a board
 // file argument is imported as Import JSON imports it; the options start a lesson or print
@@ -45,6 +46,8 @@ std::string usage_error_text(std::string_view problem);
 // --list-lessons: each lesson of the course as its name and title, one per line, in the
 // course's order. A lesson that cannot be read is reported on `err` and the others are
 // still listed. Returns the exit status: 0, or 1 when the course or a lesson is unreadable.
-int list_lessons(const std::optional<std::filesystem::path>& course_directory, std::ostream& out, std::ostream& err);
+// Marks the lessons `progress` holds as finished, with a puzzle's best design.
+int list_lessons(const std::optional<std::filesystem::path>& course_directory, std::ostream& out, std::ostream& err,
+                 const lessons::Progress& progress = {});
 
 }  // namespace sim_shell::runtime::command_line

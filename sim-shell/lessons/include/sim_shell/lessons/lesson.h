@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,11 @@ inline constexpr std::string_view kBoardFile = "board.json";
 inline constexpr std::size_t kMaxLessonInfoBytes = 65536;
 inline constexpr std::size_t kMaxScriptBytes = 1048576;  // what the script compiler accepts
 inline constexpr std::size_t kMaxBoardBytes = 1048576;
+// A puzzle's vectors tables: NAME.vectors files beside the script, NAME made of letters,
+// digits, "_" and "-". A few small ones are all a lesson needs.
+inline constexpr std::string_view kVectorsSuffix = ".vectors";
+inline constexpr std::size_t kMaxVectorsTables = 16;
+inline constexpr std::size_t kMaxVectorsTableBytes = 65536;
 
 struct LessonInfo {
   std::string title;
@@ -33,6 +40,13 @@ struct Lesson {
   std::string board_text;
   std::string script_text;
   bool start_running = false;
+  // The vectors tables by name (without ".vectors").
+  std::map<std::string, std::string> tables{};
+  // The lesson after this one, when this one is a lesson of a course (its directory
+  // sits beside a course.json that lists it, and another follows it).
+  std::optional<std::string> next_lesson{};
+  // The lesson's name in that course, under which its progress is kept.
+  std::optional<std::string> course_name{};
 };
 
 // lesson.json's text: an object with exactly "title" (a non-empty, one-line string) and
@@ -42,5 +56,9 @@ sim_core::Expected<LessonInfo, std::string> parse_lesson_info(std::string_view t
 // Reads the lesson in `directory`. The failure is one line naming the file at fault, e.g.
 // "/path/lesson.json: \"title\" must be a non-empty string".
 sim_core::Expected<Lesson, std::string> load_lesson(const std::filesystem::path& directory);
+
+// The NAME.vectors tables of a lesson directory, by NAME; the failure names the file.
+sim_core::Expected<std::map<std::string, std::string>, std::string> read_vectors_tables(
+    const std::filesystem::path& directory);
 
 }  // namespace sim_shell::lessons

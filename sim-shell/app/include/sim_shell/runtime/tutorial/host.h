@@ -37,7 +37,7 @@ inline constexpr uint64_t kPromptLineId = 1000;
 // What the frame update notes before it applies the frame's commands, so that the
 // lesson can be told afterwards what changed.
 struct FrameBefore {
-  std::optional<sim_vocabulary::toolbox::ToolKind> tool;
+  std::optional<sim_vocabulary::toolbox::ToolKind> tool;  // as lessons name it: no Metal Bridge
   sim_vocabulary::toolbox::EditorMode mode = sim_vocabulary::toolbox::EditorMode::Interact;
   uint64_t revision = 0;
   bool running = false;
