@@ -66,17 +66,18 @@ void check_warning(std::string_view message) {
       "tutorial runtime failed: ",
       "unknown tutorial command: ",
       "unknown wait_for condition: ",
-      "invalid set_tool command arguments: [",
-      "invalid set_port_kind command arguments: [",
-      "invalid set_editor_mode command arguments: [",
-      "invalid set_sim_running command arguments: [",
-      "invalid highlight_cell command arguments: [",
-      "invalid highlight_cells command arguments: [",
       "failed to select tutorial option ",
+      "check_vectors ",
   };
   for (std::string_view prefix : kPrefixes) {
     if (message.starts_with(prefix) && message.size() > prefix.size()) return;
   }
+  // Every command refuses bad arguments in one form: "invalid NAME command arguments: [...]".
+  constexpr std::string_view kInvalid = "invalid ";
+  constexpr std::string_view kArguments = " command arguments: [";
+  const size_t arguments = message.find(kArguments);
+  if (message.starts_with(kInvalid) && arguments != std::string_view::npos && arguments > kInvalid.size()) return;
+  if (message == "show_score before a passing check_vectors or wait_for vectors_pass") return;
   fail("unexpected warning", message);
 }
 
