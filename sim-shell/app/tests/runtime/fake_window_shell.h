@@ -161,9 +161,14 @@ inline std::unique_ptr<App> started_app_with_gpu(sim_core::board::Board board, M
   auto app = std::make_unique<App>(AppCore::start(std::move(board), clock.now), proxy, std::move(autosave_path),
                                    std::move(deps));
   app->resumed(shell);
-  std::optional<UserEvent> ready = proxy->wait_event();
-  EXPECT_TRUE(ready.has_value());
-  if (ready) app->user_event(shell, std::move(*ready));
+  // Other threads (a save, say) may post before the GPU start-up does: handle every event
+  // until the render context has arrived.
+  while (!app->core.render) {
+    std::optional<UserEvent> event = proxy->wait_event();
+    EXPECT_TRUE(event.has_value()) << "the render context never arrived";
+    if (!event) break;
+    app->user_event(shell, std::move(*event));
+  }
   return app;
 }
 
