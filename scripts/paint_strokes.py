@@ -4,8 +4,8 @@
     scripts/paint_strokes.py START.json DESIGN.json
 
 Each line is `edit [...]` with one edit, as a learner's stroke or click makes it: silicon
-channels first, then the silicon that crosses them, plain metal, the ports placed on it,
-the metal bridges, the metal that meets the bridges, and last the vias. Every stroke is a path of neighbouring
+channels first, then the silicon that crosses them, the new ports, plain metal, the metal
+bridges, the metal that meets the bridges, and last the vias. Every stroke is a path of neighbouring
 cells in one layer, at most MAX_STROKE_CELLS long, that goes straight on where it can.
 """
 
@@ -112,15 +112,17 @@ def main():
         (silicon, lambda a, b: not a == b == "silicon_primary"),
         (metal, lambda a, b: a == b == "metal"),
     ]
-    for layers, keep in phases:
+    for index, (layers, keep) in enumerate(phases):
+        if index == 2:
+            # New ports go on empty cells, as the Port tool puts them, before the metal reaches them.
+            for (x, y), cell in sorted(design.items()):
+                if cell.get("port") and start.get((x, y), {}).get("port") != cell["port"]:
+                    emit({"op": "set_port", "x": x, "y": y, "port": cell["port"]})
         for path, kind in strokes(edges(design, start, layers, keep)):
             if kind is None:
                 emit({"op": "paint_metal", "steps": steps_of(path)})
             else:
                 emit({"op": "paint_silicon", "kind": kind, "steps": steps_of(path)})
-    for (x, y), cell in sorted(design.items()):
-        if cell.get("port") and start.get((x, y), {}).get("port") != cell["port"]:
-            emit({"op": "set_port", "x": x, "y": y, "port": cell["port"]})
     for (x, y), cell in sorted(design.items()):
         bridge = cell.get("metal_overlay")
         if bridge is not None and start.get((x, y), {}).get("metal_overlay") is None:

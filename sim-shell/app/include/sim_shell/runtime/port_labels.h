@@ -23,8 +23,10 @@
 namespace sim_shell::runtime {
 
 // A cell must be at least this many physical pixels across (at density 1) for its
-// port's label to be drawn beside it.
-inline constexpr float kMinLabelCellPixels = 24.0f;
+// port's label to be drawn beside it: a line of the smallest label font with room to spare,
+// so that a board as wide as the course's counter still shows its names when it fits a
+// 1280-pixel window.
+inline constexpr float kMinLabelCellPixels = 16.0f;
 // At most this many labels a frame: a screen of ports at the smallest labelled zoom.
 inline constexpr std::size_t kMaxPortLabels = 1024;
 
