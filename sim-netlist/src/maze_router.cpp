@@ -33,7 +33,9 @@ constexpr uint8_t kFromTree = 4;
 
 constexpr Direction kDirections[] = {Direction::East, Direction::North, Direction::West, Direction::South};
 
-Axis travel_axis(Direction d) { return d == Direction::East || d == Direction::West ? Axis::Horizontal : Axis::Vertical; }
+Axis travel_axis(Direction d) {
+  return d == Direction::East || d == Direction::West ? Axis::Horizontal : Axis::Vertical;
+}
 
 uint32_t distance(Cell a, Cell b) { return static_cast<uint32_t>(std::abs(a.x - b.x) + std::abs(a.y - b.y)); }
 
@@ -141,8 +143,7 @@ std::optional<Cell> MazeRouter::route(const NetRequest& request) {
   if (!in_bounds(root)) return root;
   tree_box_ = {root.x, root.y, root.x, root.y};
   add_to_tree(index(root));
-  std::stable_sort(pins.begin(), pins.end(),
-                   [&](Cell a, Cell b) { return distance(root, a) < distance(root, b); });
+  std::stable_sort(pins.begin(), pins.end(), [&](Cell a, Cell b) { return distance(root, a) < distance(root, b); });
   for (const Cell pin : pins) {
     if (!in_bounds(pin)) return pin;
     const size_t target = index(pin);
