@@ -73,17 +73,17 @@ Levels levelise(const MappedDesign& design) {
   }
 
   // As soon as possible: the step at which each net settles, the level of each element.
-  std::vector<uint32_t> source_channel(nets, 0);
+  std::vector<uint32_t> settles_at(nets, 0);
   levels.level.assign(count, 0);
   for (uint32_t e : order) {
-    uint32_t column = 0;
+    uint32_t level = 0;
     if (!breaker[e]) {
       for (NetId in : design.elements[e].inputs) {
-        if (in != kSelfInput) column = std::max(column, source_channel[in]);
+        if (in != kSelfInput) level = std::max(level, settles_at[in]);
       }
     }
-    levels.level[e] = column;
-    source_channel[design.elements[e].output] = column + 1;
+    levels.level[e] = level;
+    settles_at[design.elements[e].output] = level + 1;
   }
 
   for (uint32_t l : levels.level) levels.depth = std::max(levels.depth, l + 1);
@@ -249,7 +249,6 @@ Placement place(const MappedDesign& design, const std::vector<CellShape>& shapes
   const Levels levels = levelise(design);
   Placement pl;
   pl.depth = levels.depth;
-  pl.west_x = west_x;
   pl.east_x = west_x + 1;
   if (count == 0) return pl;
 

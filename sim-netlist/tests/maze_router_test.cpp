@@ -66,8 +66,7 @@ TEST(MazeRouter, WiresNetsThatMustCrossEachOther) {
   }
   MazeRouter router(grid, GridBounds{0, 0, 6, 6});
   for (const Cell c : {Cell{0, 3}, Cell{6, 3}, Cell{3, 0}, Cell{3, 6}, Cell{0, 5}, Cell{6, 1}}) router.pin(c);
-  EXPECT_FALSE(router.route_all(
-      {{1, {0, 3}, {{6, 3}}}, {2, {3, 0}, {{3, 6}}}, {3, {0, 5}, {{6, 1}}}}, 8));
+  EXPECT_FALSE(router.route_all({{1, {0, 3}, {{6, 3}}}, {2, {3, 0}, {{3, 6}}}, {3, {0, 5}, {{6, 1}}}}, 8));
   auto board = grid.build();
   ASSERT_TRUE(board) << board.error();
   sim_core::electrical::ElectricalState state;

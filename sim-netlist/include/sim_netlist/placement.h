@@ -45,7 +45,6 @@ struct Placement {
   std::vector<Cell> origin;  // per element: the cell's lowest row and its rail's column
   std::vector<uint32_t> row_of;
   std::vector<PlacedRow> rows;
-  int32_t west_x = 0;  // where the rows start: east of the power spine
   int32_t east_x = 0;  // the first column east of every element and its pins
   // The logic depth, in gates: the longest path between the design's inputs, its
   // outputs and its loops (each loop cut once).
