@@ -36,10 +36,8 @@ constexpr float kUnlitShare = 0.5f;
 
 constexpr std::array<Rgba, kUnitLayerCount> kLayerColors = {
     rgb8(189, 195, 199, 1.0f),  // metal, opaque: from afar it is the wiring's colour
-    colors::kNSilicon,
-    colors::kPSilicon,
-    rgb8(122, 111, 223, 1.0f),  // a crossing: N and P mixed
-    rgb8(255, 179, 82, 1.0f),   // ports
+    colors::kNSilicon,         colors::kPSilicon, rgb8(122, 111, 223, 1.0f),  // a crossing: N and P mixed
+    rgb8(255, 179, 82, 1.0f),                                                 // ports
 };
 
 // What one square has gathered: its occupied cells, and of its sampled cells how many
@@ -69,8 +67,7 @@ int slot_at_rank(const Tile& tile, size_t rank) {
 }
 
 bool cell_is_live(const sim_core::electrical::CellLiveState& live) {
-  return live.metal != 0 || live.metal_overlay != 0 || live.silicon != 0 || live.silicon_overlay != 0 ||
-         live.port != 0;
+  return live.metal != 0 || live.metal_overlay != 0 || live.silicon != 0 || live.silicon_overlay != 0 || live.port != 0;
 }
 
 void sample(UnitTally& tally, const sim_core::sim::SimState& sim, Cell cell, const BoardCell& value) {
@@ -99,8 +96,8 @@ void tally_tile(UnitTally& tally, const sim_core::sim::SimState& sim, Cell key, 
 }
 
 // One block of `unit` x `unit` cells of a tile (squares smaller than a tile).
-void tally_block(UnitTally& tally, const sim_core::sim::SimState& sim, Cell key, const Tile& tile, int32_t unit,
-                 int bx, int by) {
+void tally_block(UnitTally& tally, const sim_core::sim::SimState& sim, Cell key, const Tile& tile, int32_t unit, int bx,
+                 int by) {
   const uint32_t columns = ((uint32_t{1} << unit) - 1) << (bx * unit);
   uint32_t count = 0;
   for (int row = by * unit; row < (by + 1) * unit; ++row) count += std::popcount(tile.row_bits(row) & columns);

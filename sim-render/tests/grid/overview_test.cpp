@@ -89,7 +89,8 @@ TEST(OverviewTest, LiveSquaresAreBrighterAndSparseOnesFainter) {
 
 // A powered wire and an unpowered one, seen with a square per cell.
 TEST(OverviewTest, RowsOfLikeCellsMergeAndLiveWiresLightUp) {
-  std::string cells = R"({"x": 0, "y": 0, "metal": {"connections": ["east"]}, "port": {"kind": "power_high", "label": "V"}})";
+  std::string cells =
+      R"({"x": 0, "y": 0, "metal": {"connections": ["east"]}, "port": {"kind": "power_high", "label": "V"}})";
   for (int x = 1; x <= 9; ++x) {
     cells += R"(, {"x": )" + std::to_string(x) + R"(, "y": 0, "metal": {"connections": ["east", "west"]}})";
     cells += R"(, {"x": )" + std::to_string(x) + R"(, "y": 2, "metal": {"connections": ["east", "west"]}})";
@@ -131,7 +132,8 @@ TEST(OverviewTest, NothingToDrawForAnEmptyBoardOrAViewBesideTheBoard) {
   build_overview_background(empty.board, 2, mesh);
   EXPECT_TRUE(mesh.empty());
 
-  const auto one = sim_with_board(R"({"version": 1, "cells": [{"x": 0, "y": 0, "metal": {"connections": []}}]})", false);
+  const auto one =
+      sim_with_board(R"({"version": 1, "cells": [{"x": 0, "y": 0, "metal": {"connections": []}}]})", false);
   build_overview_fill(one, camera_at({50000.0f, 0.0f}, 1.0f), 1280.0f, 720.0f, mesh);
   build_overview_fill(one, camera_at({0.0f, 0.0f}, 1.0f), 0.0f, 720.0f, mesh);
   EXPECT_TRUE(mesh.empty());
@@ -149,8 +151,8 @@ TEST(OverviewTest, DrawingIsBoundedByTheWindowNotTheBoard) {
   sim_core::sim::apply_commands(sim, std::move(commands));
   const auto extent = sim.board.cells().occupied_extent();
   ASSERT_TRUE(extent.has_value());
-  const sim_core::camera::FitView fit = sim_core::camera::fit_view(
-      {extent->min.x, extent->min.y, extent->max.x, extent->max.y}, 1280.0f, 720.0f);
+  const sim_core::camera::FitView fit =
+      sim_core::camera::fit_view({extent->min.x, extent->min.y, extent->max.x, extent->max.y}, 1280.0f, 720.0f);
 
   for (const float zoom : {5.9f, 2.0f, 0.9f, fit.zoom, 0.05f, 0.01f}) {
     SCOPED_TRACE(zoom);

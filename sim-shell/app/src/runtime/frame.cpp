@@ -111,7 +111,8 @@ bool AppCore::step_simulation(float raw_dt) {
   if (!sim.running) probes::clear_histories(probes);
 
   ticks_this_frame = 0;
-  run_speed = stepped_run_speed(run_speed, std::exchange(input.speed_steps, 0));
+  run_speed = cycled_run_speed(stepped_run_speed(run_speed, std::exchange(input.speed_steps, 0)),
+                               std::exchange(input.speed_cycles, 0));
   const uint32_t step_ticks = std::exchange(input.step_ticks, 0);
   if (sim.paused) {
     tick_accumulator = 0.0f;
