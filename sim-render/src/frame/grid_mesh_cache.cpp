@@ -16,7 +16,13 @@ GridMeshRefresh refresh_grid_mesh_cache(GridMeshCache& cache, const sim_core::si
     cache.background.clear();
     if (overview) {
       cache.visible_cells.clear();
-      grid::overview::build_overview_background(sim.board, grid::overview::unit_cells(camera.zoom), cache.background);
+      if (!cache.extent_valid || cache.extent_revision != keys.key_board_revision) {
+        cache.board_extent = sim.board.cells().occupied_extent();
+        cache.extent_revision = keys.key_board_revision;
+        cache.extent_valid = true;
+      }
+      grid::overview::build_overview_background(cache.board_extent, grid::overview::unit_cells(camera.zoom),
+                                                cache.background);
     } else {
       grid::visible_cells_into(camera, width, height, cache.visible_cells);
       grid::mesh::build_background_fill(cache.visible_cells, cache.background);
@@ -30,7 +36,7 @@ GridMeshRefresh refresh_grid_mesh_cache(GridMeshCache& cache, const sim_core::si
   if (!cache.content_valid || cache.key_live_revision != live_revision) {
     cache.content.clear();
     if (overview) {
-      grid::overview::build_overview_fill(sim, camera, width, height, cache.content);
+      grid::overview::build_overview_fill(sim, cache.board_extent, camera, width, height, cache.content);
     } else {
       grid::mesh::build_cell_content_fill(cache.visible_cells, sim, cache.content);
     }

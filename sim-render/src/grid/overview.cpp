@@ -173,8 +173,7 @@ Rgba unit_color(UnitLayer layer, float live_share, float coverage) {
   return {shade(base.r, lit.r), shade(base.g, lit.g), shade(base.b, lit.b), alpha};
 }
 
-void build_overview_background(const sim_core::board::Board& board, int32_t unit, GridMesh& out) {
-  const std::optional<sim_core::board::CellExtent> extent = board.cells().occupied_extent();
+void build_overview_background(const std::optional<sim_core::board::CellExtent>& extent, int32_t unit, GridMesh& out) {
   if (!extent) return;
   const float margin = 2.0f * static_cast<float>(unit);
   mesh::push_rect(out, 2.0f * static_cast<float>(extent->min.x) - 1.0f - margin,
@@ -183,13 +182,12 @@ void build_overview_background(const sim_core::board::Board& board, int32_t unit
                   2.0f * static_cast<float>(extent->max.y) + 1.0f + margin, kBoardBase);
 }
 
-void build_overview_fill(const sim_core::sim::SimState& sim, const sim_core::camera::Camera& camera, float width,
-                         float height, GridMesh& out) {
+void build_overview_fill(const sim_core::sim::SimState& sim, const std::optional<sim_core::board::CellExtent>& extent,
+                         const sim_core::camera::Camera& camera, float width, float height, GridMesh& out) {
   const float w = width * kCullViewportScale;
   const float h = height * kCullViewportScale;
   if (!(w > 0.0f) || !(h > 0.0f)) return;
   const std::optional<WorldBounds> bounds = screen_world_bounds(camera, w, h);
-  const std::optional<sim_core::board::CellExtent> extent = sim.board.cells().occupied_extent();
   if (!bounds || !extent) return;
 
   // The visible cells, clipped to the board.

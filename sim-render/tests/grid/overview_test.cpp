@@ -101,7 +101,7 @@ TEST(OverviewTest, RowsOfLikeCellsMergeAndLiveWiresLightUp) {
   ASSERT_EQ(unit_cells(camera.zoom), 1);
 
   GridMesh mesh;
-  build_overview_fill(sim, camera, 1280.0f, 720.0f, mesh);
+  build_overview_fill(sim, sim.board.cells().occupied_extent(), camera, 1280.0f, 720.0f, mesh);
   expect_rects(mesh, {
                          Rect{-1.0f, -1.0f, 1.0f, 1.0f, unit_color(UnitLayer::Port, 1.0f, 1.0f)},
                          Rect{1.0f, -1.0f, 19.0f, 1.0f, unit_color(UnitLayer::Metal, 1.0f, 1.0f)},
@@ -113,7 +113,7 @@ TEST(OverviewTest, RowsOfLikeCellsMergeAndLiveWiresLightUp) {
   const Camera far = camera_at({10.0f, 2.0f}, 0.5f);
   ASSERT_EQ(unit_cells(far.zoom), 4);
   GridMesh far_mesh;
-  build_overview_fill(sim, far, 1280.0f, 720.0f, far_mesh);
+  build_overview_fill(sim, sim.board.cells().occupied_extent(), far, 1280.0f, 720.0f, far_mesh);
   const std::vector<Rect> squares = rects_of(far_mesh);
   ASSERT_FALSE(squares.empty());
   for (const Rect& square : squares) {
@@ -128,17 +128,19 @@ TEST(OverviewTest, RowsOfLikeCellsMergeAndLiveWiresLightUp) {
 TEST(OverviewTest, NothingToDrawForAnEmptyBoardOrAViewBesideTheBoard) {
   const auto empty = sim_with_board(R"({"version": 1, "cells": []})", false);
   GridMesh mesh;
-  build_overview_fill(empty, camera_at({0.0f, 0.0f}, 1.0f), 1280.0f, 720.0f, mesh);
-  build_overview_background(empty.board, 2, mesh);
+  build_overview_fill(empty, empty.board.cells().occupied_extent(), camera_at({0.0f, 0.0f}, 1.0f), 1280.0f, 720.0f,
+                      mesh);
+  build_overview_background(empty.board.cells().occupied_extent(), 2, mesh);
   EXPECT_TRUE(mesh.empty());
 
   const auto one =
       sim_with_board(R"({"version": 1, "cells": [{"x": 0, "y": 0, "metal": {"connections": []}}]})", false);
-  build_overview_fill(one, camera_at({50000.0f, 0.0f}, 1.0f), 1280.0f, 720.0f, mesh);
-  build_overview_fill(one, camera_at({0.0f, 0.0f}, 1.0f), 0.0f, 720.0f, mesh);
+  build_overview_fill(one, one.board.cells().occupied_extent(), camera_at({50000.0f, 0.0f}, 1.0f), 1280.0f, 720.0f,
+                      mesh);
+  build_overview_fill(one, one.board.cells().occupied_extent(), camera_at({0.0f, 0.0f}, 1.0f), 0.0f, 720.0f, mesh);
   EXPECT_TRUE(mesh.empty());
   // The board's background: its extent grown by a square of 2 cells on every side.
-  build_overview_background(one.board, 2, mesh);
+  build_overview_background(one.board.cells().occupied_extent(), 2, mesh);
   expect_rects(mesh, {Rect{-5.0f, -5.0f, 5.0f, 5.0f, rgb8(38, 55, 69, 1.0f)}});
 }
 
@@ -158,7 +160,7 @@ TEST(OverviewTest, DrawingIsBoundedByTheWindowNotTheBoard) {
     SCOPED_TRACE(zoom);
     const Camera camera = camera_at(fit.centre, zoom);
     GridMesh mesh;
-    build_overview_fill(sim, camera, 1280.0f, 720.0f, mesh);
+    build_overview_fill(sim, sim.board.cells().occupied_extent(), camera, 1280.0f, 720.0f, mesh);
     const float side = static_cast<float>(unit_cells(zoom)) * 2.0f * zoom;
     const float columns = 1280.0f * kCullViewportScale / side + 3.0f;
     const float rows = 720.0f * kCullViewportScale / side + 3.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "sim_core/camera/camera.h"
 #include "sim_core/sim/sim_state.h"
@@ -48,12 +49,13 @@ Rgba unit_color(UnitLayer layer, float live_share, float coverage);
 
 // Appends the board's extent (grown by a square on every side) as one quad in the board
 // background colour, so the picture's empty parts read as board; nothing for an empty
-// board.
-void build_overview_background(const sim_core::board::Board& board, int32_t unit, GridMesh& out);
+// board (no extent).
+void build_overview_background(const std::optional<sim_core::board::CellExtent>& extent, int32_t unit, GridMesh& out);
 
-// Appends the picture of the squares visible in a width x height viewport. Neighbouring
-// squares of a row with the same colour are one quad.
-void build_overview_fill(const sim_core::sim::SimState& sim, const sim_core::camera::Camera& camera, float width,
-                         float height, GridMesh& out);
+// Appends the picture of the squares visible in a width x height viewport, for the board
+// of `sim` whose extent is `extent` (kept by the caller with the board's revision).
+// Neighbouring squares of a row with the same colour are one quad.
+void build_overview_fill(const sim_core::sim::SimState& sim, const std::optional<sim_core::board::CellExtent>& extent,
+                         const sim_core::camera::Camera& camera, float width, float height, GridMesh& out);
 
 }  // namespace sim_render::grid::overview
