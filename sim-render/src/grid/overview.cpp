@@ -40,12 +40,13 @@ constexpr std::array<Rgba, kUnitLayerCount> kLayerColors = {
     rgb8(255, 179, 82, 1.0f),                                                 // ports
 };
 
-// What one square has gathered: its occupied cells, and of its sampled cells how many
-// show each layer and how many are high.
+// What one square has gathered: its occupied cells, of its sampled cells how many show
+// each layer, and of those whose level it read how many are high.
 struct UnitTally {
   uint32_t cells = 0;
   std::array<uint8_t, kUnitLayerCount> layers{};
   uint8_t sampled = 0;
+  uint8_t level_reads = 0;
   uint8_t live = 0;
 };
 
@@ -73,6 +74,8 @@ bool cell_is_live(const sim_core::electrical::CellLiveState& live) {
 void sample(UnitTally& tally, const sim_core::sim::SimState& sim, Cell cell, const BoardCell& value) {
   ++tally.layers[static_cast<size_t>(unit_layer(value))];
   ++tally.sampled;
+  if (tally.level_reads >= kLiveSamplesPerUnit) return;
+  ++tally.level_reads;
   if (cell_is_live(sim.cell_live_state(cell))) ++tally.live;
 }
 
@@ -133,7 +136,7 @@ Rgba tally_color(const UnitTally& tally, int32_t unit) {
   for (size_t i = 1; i < tally.layers.size(); ++i) {
     if (tally.layers[i] >= tally.layers[layer]) layer = i;  // ties go to the rarer layers further down
   }
-  const float live = static_cast<float>(tally.live) / static_cast<float>(tally.sampled);
+  const float live = static_cast<float>(tally.live) / static_cast<float>(tally.level_reads);
   const float coverage = static_cast<float>(tally.cells) / static_cast<float>(int64_t{unit} * unit);
   return unit_color(static_cast<UnitLayer>(layer), live, coverage);
 }

@@ -26,8 +26,10 @@ DetailLevel detail_level(float zoom);
 
 // The smallest square of the picture, in screen pixels.
 inline constexpr float kMinUnitPixels = 4.0f;
-// The cells a square reads at most for its colour and its live level.
+// The cells a square reads at most for its colour, and of those the ones whose live level
+// it reads (a live level is a search of the compiled board, the costly part).
 inline constexpr int kSamplesPerUnit = 4;
+inline constexpr int kLiveSamplesPerUnit = 2;
 // The largest square: a super-tile of the tile map.
 inline constexpr int32_t kMaxUnitCells = 256;
 
