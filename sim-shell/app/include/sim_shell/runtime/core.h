@@ -20,6 +20,7 @@
 #include "sim_shell/probes/strip_layout.h"
 #include "sim_shell/runtime/camera_motion.h"
 #include "sim_shell/runtime/frame_schedule.h"
+#include "sim_shell/runtime/port_labels.h"
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/run_speed.h"
 #include "sim_shell/runtime/user_events.h"
@@ -164,7 +165,8 @@ struct AppCore {
   // reused rather than allocated every frame.
   std::vector<sim_render::frame::OverlayQuad> frame_overlay_quads;
   std::vector<sim_render::frame::OverlayTextBlock> frame_overlay_text_blocks;
-  std::vector<sim_render::frame::OverlayText> frame_overlay_texts;
+  // The ports' labels, kept from frame to frame while the board and the camera stay.
+  PortLabelLayout port_labels;
   std::vector<sim_render::frame::OverlayElement> frame_overlay_elements;
   std::vector<sim_render::grid::PreviewEntry> frame_preview_entries;
 
