@@ -75,17 +75,17 @@ void MazeRouter::reserve(Cell c, uint32_t net) {
   if (in_bounds(c)) cells_[index(c)].reserved_for = net;
 }
 
-std::optional<MazeRouter::Step> MazeRouter::enter(size_t to, Direction d, uint32_t net, size_t target) const {
+std::optional<uint32_t> MazeRouter::enter(size_t to, Direction d, uint32_t net, size_t target) const {
   const CellState& s = cells_[to];
-  if (to == target) return Step{0, false};
+  if (to == target) return 0;
   if (s.reserved_for != kNoNet && s.reserved_for != net) return std::nullopt;
   if (s.tree == tree_stamp_) return std::nullopt;  // the search starts from every tree cell anyway
-  if (s.metal_net == kNoNet) return Step{s.occupied ? kReusedCell : kNewCell, false};
+  if (s.metal_net == kNoNet) return s.occupied ? kReusedCell : kNewCell;
   if (s.metal_net == net || s.bridge_net == net) return std::nullopt;  // the net's own cell-internal metal
   if (s.bridge_net != kNoNet || s.fixed || s.pinned || !is_straight(s.metal) || axis_of(s.metal) == travel_axis(d)) {
     return std::nullopt;
   }
-  return Step{kReusedCell, true};
+  return kReusedCell;
 }
 
 std::optional<uint32_t> MazeRouter::route_all(const std::vector<NetRequest>& nets, size_t rip_ups) {
@@ -181,7 +181,7 @@ bool MazeRouter::search(uint32_t net, size_t target, const GridBounds& window) {
     if (!window.contains(c)) return;
     const auto step = enter(to, d, net, target);
     if (!step) return;
-    const uint32_t cost = base + step->cost;
+    const uint32_t cost = base + *step;
     const uint32_t state = static_cast<uint32_t>(to * 4 + static_cast<size_t>(d));
     if (seen_[state] == search_stamp_ && cost_[state] <= cost) return;
     seen_[state] = search_stamp_;

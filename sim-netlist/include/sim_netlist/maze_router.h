@@ -65,10 +65,6 @@ class MazeRouter {
     // A min-heap on the estimate; among equals the deeper search first.
     bool operator<(const Open& o) const { return estimate != o.estimate ? estimate > o.estimate : cost < o.cost; }
   };
-  struct Step {
-    uint32_t cost = 0;
-    bool crossing = false;
-  };
 
   bool in_bounds(Cell c) const { return bounds_.contains(c); }
   size_t index(Cell c) const {
@@ -84,7 +80,7 @@ class MazeRouter {
   // Reads a cell back from the grid after the grid changed it.
   void refresh(size_t i);
   // The cost of entering the cell at `to` while travelling `d`, or nothing.
-  std::optional<Step> enter(size_t to, Direction d, uint32_t net, size_t target) const;
+  std::optional<uint32_t> enter(size_t to, Direction d, uint32_t net, size_t target) const;
   bool search(uint32_t net, size_t target, const GridBounds& window);
   void lay(uint32_t net, size_t from, Direction d);
   void add_to_tree(size_t i);
