@@ -28,7 +28,7 @@ constexpr int32_t kEdgeMargin = 4;
 constexpr size_t kNetsPerRipUp = 8;
 constexpr size_t kRipUpsAtLeast = 16;
 // The room tried, tightest first.
-constexpr Spacing kSpacings[] = {{3, 6}, {5, 10}, {8, 16}, {12, 24}};
+constexpr Spacing kSpacings[] = {{2, 6}, {3, 6}, {5, 10}, {8, 16}, {12, 24}};
 
 // Rows of the design's ports on an edge, in bit order: odd rows (the power lines take
 // even ones) spread over the rows from `low` to `high`, two apart at least.
