@@ -112,7 +112,7 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
     const Cell power_port{kSpineX, bottom - 2};
     const int32_t spine_top = pl.rows.empty() ? bottom : pl.rows.back().power_y;
     grid.line(power_port, {kSpineX, spine_top}, power_net);
-    grid.at(power_port).port = Port{PortKind::PowerHigh, std::string(kPowerLabel)};
+    grid.set_port(power_port, Port{PortKind::PowerHigh, std::string(kPowerLabel)});
     for (const PlacedRow& row : pl.rows) grid.line({kSpineX, row.power_y}, {row.last_rail_x, row.power_y}, power_net);
 
     // The elements, each with an escape from every pin to the open rows beside its row.
@@ -154,7 +154,7 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
       const Cell c{kInputPortX, in_rows[i]};
       const NetId net = design.inputs[i].net;
       grid.metal(c, net);
-      grid.at(c).port = input_ports[i];
+      grid.set_port(c, input_ports[i]);
       out.input_cells.push_back(c);
       out.net_cell[net] = c;
       roots[net] = c;
@@ -165,7 +165,7 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
       const Cell c{east_edge, out_rows[i]};
       const NetId net = design.outputs[i].net;
       grid.metal(c, net);
-      grid.at(c).port = Port{PortKind::Output, design.outputs[i].label};
+      grid.set_port(c, Port{PortKind::Output, design.outputs[i].label});
       out.output_cells.push_back(c);
       pins[net].push_back(c);
       accesses.push_back({c, Direction::West, net});

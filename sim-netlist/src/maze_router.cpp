@@ -64,7 +64,7 @@ void MazeRouter::refresh(size_t i) {
   s.metal_net = g != nullptr ? g->metal_net : kNoNet;
   s.metal = g != nullptr ? g->metal : 0;
   s.bridge_net = g != nullptr ? g->bridge_net : kNoNet;
-  s.fixed = g != nullptr && (g->via || g->port.has_value());
+  s.fixed = g != nullptr && (g->via || g->port);
 }
 
 void MazeRouter::pin(Cell c) {

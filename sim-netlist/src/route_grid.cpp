@@ -94,6 +94,11 @@ void RouteGrid::line(Cell a, Cell b, uint32_t net) {
   }
 }
 
+void RouteGrid::set_port(Cell c, sim_core::board::Port port) {
+  at(c).port = true;
+  ports_[key(c)] = std::move(port);
+}
+
 void RouteGrid::silicon(Cell c, SiliconKind kind, Connections connections) {
   GridCell& g = at(c);
   if (!g.silicon) g.silicon = SiliconTrace{kind, 0};
@@ -147,7 +152,7 @@ sim_core::Expected<Board, std::string> RouteGrid::build() const {
       if (auto e = refused(board.place_via(c))) return sim_core::Unexpected{*e};
     }
     if (g->port) {
-      if (auto e = refused(board.set_port(c, *g->port))) return sim_core::Unexpected{*e};
+      if (auto e = refused(board.set_port(c, ports_.at(k)))) return sim_core::Unexpected{*e};
     }
   }
   board.set_revision(0);

@@ -30,7 +30,7 @@ struct GridCell {
   std::optional<sim_core::board::SiliconTrace> silicon;
   std::optional<sim_core::board::SiliconTrace> gate;  // the crossing silicon of a transistor
   bool via = false;
-  std::optional<sim_core::board::Port> port;
+  bool port = false;  // the port itself is kept beside the cells: few cells have one
 };
 
 class RouteGrid {
@@ -47,6 +47,8 @@ class RouteGrid {
   void line(Cell a, Cell b, uint32_t net);
   void silicon(Cell c, sim_core::board::SiliconKind kind, Connections connections);
   void transistor(Cell c, sim_core::board::SiliconKind channel, Connections gate_side);
+  // A port in `c`, over the metal already there.
+  void set_port(Cell c, sim_core::board::Port port);
 
   const GridCell* find(Cell c) const {
     const auto it = cells_.find(key(c));
@@ -70,6 +72,7 @@ class RouteGrid {
     return {static_cast<int32_t>(static_cast<uint32_t>(k >> 32)), static_cast<int32_t>(static_cast<uint32_t>(k))};
   }
   std::unordered_map<uint64_t, GridCell> cells_;
+  std::unordered_map<uint64_t, sim_core::board::Port> ports_;
 };
 
 }  // namespace sim_netlist
