@@ -176,8 +176,8 @@ bool MazeRouter::search(uint32_t net, size_t target, const GridBounds& window) {
   const Cell goal = cell_at(target);
   std::vector<Open>& open = open_;
   open.clear();
-  auto offer = [&](size_t to, Direction d, uint32_t base, uint8_t came) {
-    const Cell c = cell_at(to);
+  // `c` is the cell at `to`, passed along since it is dearer to work out from `to`.
+  auto offer = [&](Cell c, size_t to, Direction d, uint32_t base, uint8_t came) {
     if (!window.contains(c)) return;
     const auto step = enter(to, d, net, target);
     if (!step) return;
@@ -195,7 +195,7 @@ bool MazeRouter::search(uint32_t net, size_t target, const GridBounds& window) {
     if (!window.contains(c) || !can_branch(cells_[t], net)) continue;
     for (const Direction d : kDirections) {
       const Cell next = neighbor(c, d);
-      if (in_bounds(next)) offer(index(next), d, 0, kFromTree);
+      if (in_bounds(next)) offer(next, index(next), d, 0, kFromTree);
     }
   }
   while (!open.empty()) {
@@ -232,7 +232,7 @@ bool MazeRouter::search(uint32_t net, size_t target, const GridBounds& window) {
       if (d == opposite(in) || (crossing && d != in)) continue;
       const Cell next = neighbor(here, d);
       if (!in_bounds(next)) continue;
-      offer(index(next), d, top.cost + (d == in ? 0 : kTurn), static_cast<uint8_t>(in));
+      offer(next, index(next), d, top.cost + (d == in ? 0 : kTurn), static_cast<uint8_t>(in));
     }
   }
   return false;

@@ -36,6 +36,45 @@ std::string at_cell(const std::string& what, Cell c) {
 
 }  // namespace
 
+RouteGrid::Tile* RouteGrid::tile_of(Cell c) const {
+  const uint64_t k = tile_key(c);
+  if (last_tile_ != nullptr && last_key_ == k) return last_tile_;
+  const auto it = tiles_.find(k);
+  if (it == tiles_.end()) return nullptr;
+  last_key_ = k;
+  last_tile_ = it->second.get();
+  return last_tile_;
+}
+
+GridCell& RouteGrid::at(Cell c) {
+  Tile* tile = tile_of(c);
+  if (tile == nullptr) {
+    auto made = std::make_unique<Tile>();
+    tile = made.get();
+    tiles_.emplace(tile_key(c), std::move(made));
+  }
+  const size_t i = in_tile(c);
+  if (!tile->used[i]) {
+    tile->used[i] = true;
+    tile->cells[i] = GridCell{};
+    ++size_;
+  }
+  return tile->cells[i];
+}
+
+const GridCell* RouteGrid::find(Cell c) const {
+  const Tile* tile = tile_of(c);
+  if (tile == nullptr || !tile->used[in_tile(c)]) return nullptr;
+  return &tile->cells[in_tile(c)];
+}
+
+void RouteGrid::erase(Cell c) {
+  Tile* tile = tile_of(c);
+  if (tile == nullptr || !tile->used[in_tile(c)]) return;
+  tile->used[in_tile(c)] = false;
+  --size_;
+}
+
 void RouteGrid::metal(Cell c, uint32_t net) {
   GridCell& cell = at(c);
   if (Connections* layer = layer_for(cell, net)) {
@@ -61,9 +100,9 @@ void RouteGrid::link(Cell c, Direction d, uint32_t net) {
 void RouteGrid::unlink(Cell c, Direction d, uint32_t net) {
   const Cell other = neighbor(c, d);
   for (auto [cell, dir] : {std::pair{c, d}, std::pair{other, opposite(d)}}) {
-    const auto it = cells_.find(key(cell));
-    if (it == cells_.end()) continue;
-    GridCell& g = it->second;
+    Tile* tile = tile_of(cell);
+    if (tile == nullptr || !tile->used[in_tile(cell)]) continue;
+    GridCell& g = tile->cells[in_tile(cell)];
     if (g.bridge_net == net) {
       g.bridge &= static_cast<Connections>(~bit_of(dir));
       if (g.bridge == 0) g.bridge_net = kNoNet;
@@ -77,7 +116,7 @@ void RouteGrid::unlink(Cell c, Direction d, uint32_t net) {
       }
     }
     const bool empty = g.metal_net == kNoNet && g.bridge_net == kNoNet && !g.silicon && !g.gate && !g.via && !g.port;
-    if (empty) cells_.erase(it);
+    if (empty) erase(cell);
   }
 }
 
@@ -114,8 +153,8 @@ void RouteGrid::transistor(Cell c, SiliconKind channel, Connections gate_side) {
 
 sim_core::Expected<Board, std::string> RouteGrid::build() const {
   std::vector<std::pair<uint64_t, const GridCell*>> sorted;
-  sorted.reserve(cells_.size());
-  for (const auto& [k, cell] : cells_) sorted.emplace_back(k, &cell);
+  sorted.reserve(size_);
+  for_each([&](Cell c, const GridCell& cell) { sorted.emplace_back(key(c), &cell); });
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   Board board;
   board.reserve(sorted.size());

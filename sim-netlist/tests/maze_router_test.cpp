@@ -80,5 +80,27 @@ TEST(MazeRouter, WiresNetsThatMustCrossEachOther) {
   EXPECT_EQ(net({0, 5}), net({6, 1}));
 }
 
+// Wires drawn across the grid's storage edges (on both sides of zero) and taken back
+// leave exactly the cells still in use, and the board gets every one of them.
+TEST(RouteGrid, KeepsCellsAcrossItsTilesAndDropsWhatIsUnlinked) {
+  RouteGrid grid;
+  grid.line({-70, -1}, {70, -1}, 1);
+  grid.line({0, -70}, {0, 70}, 2);  // crosses the first at (0, -1) as a bridge
+  EXPECT_EQ(grid.size(), 141u + 140u);
+  grid.unlink({69, -1}, Direction::East, 1);
+  EXPECT_EQ(grid.find({70, -1}), nullptr);
+  ASSERT_NE(grid.find({69, -1}), nullptr);
+  EXPECT_EQ(grid.find({69, -1})->metal, kWest);
+  ASSERT_NE(grid.find({-64, -1}), nullptr);
+  EXPECT_EQ(grid.find({-64, -1})->metal, kEast | kWest);
+  EXPECT_EQ(grid.find({1, 0}), nullptr);
+  size_t visited = 0;
+  grid.for_each([&](Cell, const GridCell&) { ++visited; });
+  EXPECT_EQ(visited, grid.size());
+  auto board = grid.build();
+  ASSERT_TRUE(board) << board.error();
+  EXPECT_EQ(board->size(), grid.size());
+}
+
 }  // namespace
 }  // namespace sim_netlist

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -35,7 +37,8 @@ struct GridCell {
 
 class RouteGrid {
  public:
-  GridCell& at(Cell c) { return cells_[key(c)]; }
+  // The cell at `c`, made empty when the grid has none there yet.
+  GridCell& at(Cell c);
   // A metal dot of `net` in `c` (nothing when the net is already there).
   void metal(Cell c, uint32_t net);
   // Metal of `net` from `c` one step toward `d`, with the bits on both sides.
@@ -50,16 +53,20 @@ class RouteGrid {
   // A port in `c`, over the metal already there.
   void set_port(Cell c, sim_core::board::Port port);
 
-  const GridCell* find(Cell c) const {
-    const auto it = cells_.find(key(c));
-    return it == cells_.end() ? nullptr : &it->second;
-  }
+  const GridCell* find(Cell c) const;
   template <class Visit>
   void for_each(Visit&& visit) const {
-    for (const auto& [k, cell] : cells_) visit(cell_of(k), cell);
+    for (const auto& [k, tile] : tiles_) {
+      const Cell corner = tile_corner(k);
+      for (size_t i = 0; i < kTileCells; ++i) {
+        if (tile->used[i])
+          visit(Cell{corner.x + static_cast<int32_t>(i % kTileSide), corner.y + static_cast<int32_t>(i / kTileSide)},
+                tile->cells[i]);
+      }
+    }
   }
 
-  size_t size() const { return cells_.size(); }
+  size_t size() const { return size_; }
   // Builds the board; an error names the first cell the board refused (a fault of the
   // layout, never of the design).
   sim_core::Expected<sim_core::board::Board, std::string> build() const;
@@ -71,7 +78,31 @@ class RouteGrid {
   static Cell cell_of(uint64_t k) {
     return {static_cast<int32_t>(static_cast<uint32_t>(k >> 32)), static_cast<int32_t>(static_cast<uint32_t>(k))};
   }
-  std::unordered_map<uint64_t, GridCell> cells_;
+  // Cells are kept in square tiles, so that neighbours (which the router and the drawing
+  // visit in turn) share memory and most steps need no hash lookup.
+  static constexpr int32_t kTileShift = 6;
+  static constexpr int32_t kTileSide = 1 << kTileShift;
+  static constexpr size_t kTileCells = static_cast<size_t>(kTileSide) * kTileSide;
+  struct Tile {
+    std::array<GridCell, kTileCells> cells{};
+    std::array<bool, kTileCells> used{};
+  };
+  static uint64_t tile_key(Cell c) { return key({c.x >> kTileShift, c.y >> kTileShift}); }
+  static Cell tile_corner(uint64_t k) {
+    const Cell t = cell_of(k);
+    return {t.x * kTileSide, t.y * kTileSide};
+  }
+  static size_t in_tile(Cell c) {
+    return static_cast<size_t>(c.y & (kTileSide - 1)) * kTileSide + static_cast<size_t>(c.x & (kTileSide - 1));
+  }
+  Tile* tile_of(Cell c) const;
+  void erase(Cell c);
+
+  std::unordered_map<uint64_t, std::unique_ptr<Tile>> tiles_;
+  size_t size_ = 0;
+  // The tile the last lookup found: the next is most often in it too.
+  mutable uint64_t last_key_ = 0;
+  mutable Tile* last_tile_ = nullptr;
   std::unordered_map<uint64_t, sim_core::board::Port> ports_;
 };
 
