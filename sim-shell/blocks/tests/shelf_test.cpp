@@ -107,7 +107,7 @@ TEST(ShelfTest, TheCourseBlocksAllLoad) {
     EXPECT_TRUE(block.read_only) << block.name;
     names.push_back(block.name);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"inverter", "latch", "nand"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"flip_flop", "inverter", "latch", "nand", "nor", "xor"}));
 }
 
 }  // namespace
