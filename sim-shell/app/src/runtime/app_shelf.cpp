@@ -33,9 +33,9 @@ void App::perform_shelf_actions() {
   }
 
   if (std::optional<input::BlockSaveRequest> request = std::exchange(input.block_save, std::nullopt)) {
-    if (input.shelf.name_field && !input.selection.selected.empty()) {
-      const std::string text = input::block_text(core.sim.board, input.selection.selected);
-      const blocks::SaveResult saved = blocks::save_block(user_directory, request->name, text, request->replace);
+    const std::optional<std::string> text = input::selection_block_text(input, &core.sim.board);
+    if (input.shelf.name_field && text) {
+      const blocks::SaveResult saved = blocks::save_block(user_directory, request->name, *text, request->replace);
       switch (saved.outcome) {
         case blocks::SaveOutcome::Saved:
           log::info(kAppLogTarget, "block saved", {{"path", saved.path.string()}});

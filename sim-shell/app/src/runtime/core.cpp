@@ -351,10 +351,12 @@ void AppCore::append_shelf_panel(Viewport view) {
   if (shelf.name_field) {
     const input::BlockNameField& field = *shelf.name_field;
     const sim_core::Rect& box = layout.rows[0];
-    // A typing field is outlined: its border a lighter plate behind the box.
+    namespace colors = sim_render::toolbox::colors;
+    // A typing field is outlined: its border a blue plate behind the box.
     if (field.typing) {
+      const sim_render::toolbox::Rgba edge = colors::kBlue;
       frame_overlay_quads.push_back(
-          {0.25f, 0.52f, 0.9f, 1.0f, {box.x0 - 2, box.y0 - 2, box.x1 + 2, box.y1 + 2}, radius});
+          {edge.r, edge.g, edge.b, 1.0f, {box.x0 - 2, box.y0 - 2, box.x1 + 2, box.y1 + 2}, radius});
     }
     frame_overlay_quads.push_back({0.18f, 0.21f, 0.26f, 1.0f, box, radius});
     if (field.suggested && !field.text.empty()) {
@@ -375,7 +377,6 @@ void AppCore::append_shelf_panel(Viewport view) {
         const sim_core::Rect& rect = (*layout.buttons)[i];
         const bool hovered = pointer && rect.contains(pointer->x, pointer->y);
         // OK wears the shelf's colour, as Save as block and the Blocks button do.
-        namespace colors = sim_render::toolbox::colors;
         sim_render::toolbox::Rgba color = button == input::NameFieldButton::Ok ? colors::kBlocks : colors::kInactive;
         if (hovered) color = sim_render::toolbox::lighten(color, colors::kHoverLighten);
         frame_overlay_quads.push_back({color.r, color.g, color.b, 1.0f, rect, radius});

@@ -97,7 +97,7 @@ std::string name_field_button_caption(const BlockNameField& field, NameFieldButt
 }
 
 void open_block_name_field(InputState& input) {
-  if (input.selection.selected.empty()) return;
+  if (input.selection.selected.empty() && !input.selection.floating) return;
   input.shelf.picker.reset();
   input.shelf.name_field = BlockNameField{};
   input.block_name_wanted = true;

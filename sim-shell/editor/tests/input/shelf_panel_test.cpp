@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "input_fixture.h"
+#include "sim_shell/input/floating.h"
 #include "sim_shell/input/touch.h"
 
 namespace sim_shell::input {
@@ -149,6 +150,18 @@ TEST_F(ShelfPanelTest, AFingerAloneSavesABlockAndIsAskedBeforeReplacing) {
   EXPECT_FALSE(input_.shelf.open());
   EXPECT_TRUE(input_.commands.empty());
   EXPECT_EQ(input_.selection.selected.size(), 1u);
+}
+
+TEST_F(ShelfPanelTest, CellsBeingPlacedAreSavedAsTheyFloat) {
+  const std::string text = R"({"version": 1, "cells": [{"x": 0, "y": 0, "metal": {"connections": []}}]})";
+  ASSERT_EQ(float_block_text(input_, text, Cell{4, 4}, &sim_.board), std::nullopt);
+  ASSERT_TRUE(input_.selection.selected.empty());
+  finger_tap(centre_of(geometry().selection_actions.items[static_cast<size_t>(toolbox::SelectionButton::SaveBlock)]));
+  ASSERT_TRUE(input_.shelf.name_field.has_value());
+  EXPECT_TRUE(input_.selection.floating.has_value()) << "the tap on the bar places nothing";
+  const std::optional<std::string> saved = selection_block_text(input_, &sim_.board);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(read_block_text(*saved)->cells(), read_block_text(text)->cells());
 }
 
 TEST_F(ShelfPanelTest, ATapOnTheFieldTakesTheTextInputsTextInsteadOfKeys) {

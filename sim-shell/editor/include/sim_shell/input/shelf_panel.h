@@ -75,7 +75,7 @@ std::string name_field_button_caption(const BlockNameField& field, NameFieldButt
 
 struct InputState;
 
-// Opens the name field (Ctrl+B, Save as block) when something is selected; the shell
+// Opens the name field (Ctrl+B, Save as block) when something is selected or floating; the shell
 // then fills in a free name as the suggestion (`InputState::block_name_wanted`).
 void open_block_name_field(InputState& input);
 // Text the platform's text input entered; the name field takes it while it is typing.
