@@ -18,20 +18,15 @@ source "$(dirname "$0")/e2e_lib.sh"
 # The shelf's teal: the Blocks button, Save as block and the name field's OK.
 shelf_teal='r < 60 && g > 120 && g < 190 && b > 110 && b < 170'
 
-drag() {
-  cell_on_screen "$1" "$2"
-  local sx=$cell_sx sy=$cell_sy step
-  cell_on_screen "$3" "$4"
-  xdotool mousemove "$sx" "$sy"
-  sleep 0.2
-  xdotool mousedown 1
-  for step in 1 2 3 4 5 6; do
-    sleep 0.1
-    xdotool mousemove $((sx + (cell_sx - sx) * step / 6)) $((sy + (cell_sy - sy) * step / 6))
-  done
-  sleep 0.2
-  xdotool mouseup 1
+
+# save_typed NAME: Save as block, a click on the name field, NAME typed, OK.
+save_typed() {
+  click_element selection-save-block
+  sleep 0.5
+  click_element name-field
+  xdotool type --window "$window" --delay 80 "$1"
   sleep 0.3
+  click_element name-ok
 }
 
 click_element() {
@@ -46,11 +41,6 @@ expect_teal_at() {
   [ "$n" -gt 0 ] || fail "$3: no teal at the $2 button ($tool_sx, $tool_sy) in $1"
 }
 
-store_has() {
-  local saved
-  saved=$(squeezed "$store/board-autosave.json")
-  for record in "$@"; do [[ $saved == *"$record"* ]] || return 1; done
-}
 
 blocks_session() {
   local window=$1
@@ -61,7 +51,7 @@ blocks_session() {
   # 1. Select the metal row: the selection bar shows Save as block beside Delete.
   xdotool key --window "$window" v
   sleep 0.3
-  drag 2 1 4 1
+  drag_cells 2 1 4 1
   park_pointer
   settle
   shot=$(screenshot selection-bar)
@@ -83,12 +73,7 @@ blocks_session() {
   echo "suggested name: ok"
 
   # 3. A name typed into the field after a click on it.
-  click_element selection-save-block
-  sleep 0.5
-  click_element name-field
-  xdotool type --window "$window" --delay 80 "Row"
-  sleep 0.3
-  click_element name-ok
+  save_typed Row
   wait_for 10 saved_as Row || fail "the typed name saved no blocks/Row.json: $(ls "$store/blocks" 2>&1)"
   [ -f "$store/blocks/block_2.json" ] && fail "the typed name did not replace the suggestion"
   echo "typed name: ok"
@@ -96,12 +81,7 @@ blocks_session() {
   # 4. The same name again: OK asks first (it reads Replace), a second OK replaces.
   local before
   before=$(grep -c "block saved" "$log_file")
-  click_element selection-save-block
-  sleep 0.5
-  click_element name-field
-  xdotool type --window "$window" --delay 80 "Row"
-  sleep 0.3
-  click_element name-ok
+  save_typed Row
   settle
   shot=$(screenshot replace)
   keep_shot "$shot" blocks-replace.png
