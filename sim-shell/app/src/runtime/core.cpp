@@ -212,13 +212,7 @@ FrameInput AppCore::frame_input() {
     lesson_panel = this->lesson_panel(view);
   }
   append_port_labels(sim.board, sim.camera, view.width, view.height, density, frame_overlay_texts);
-  if (lesson_panel) {
-    // Texts draw over the overlay's quads: no label shows through the lesson panel.
-    std::erase_if(frame_overlay_texts, [&](const sim_render::frame::OverlayText& label) {
-      return label.x + label.font_size > lesson_panel->x0 && label.x < lesson_panel->x1 &&
-             label.y + label.font_size > lesson_panel->y0 && label.y < lesson_panel->y1;
-    });
-  }
+  if (lesson_panel) erase_labels_under(*lesson_panel);
   if (!autosave_enabled) {
     append_lesson_badge(view.width, view.height, density, lesson_panel, frame_overlay_quads, frame_overlay_text_blocks);
   }
@@ -325,10 +319,18 @@ void AppCore::append_probe_strip(Viewport view, std::optional<sim_core::Rect> le
   if (strip) probes::append_strip_overlay(*strip, probes, sim.board, frame_overlay_quads, frame_overlay_text_blocks);
 }
 
+void AppCore::erase_labels_under(const sim_core::Rect& panel) {
+  std::erase_if(frame_overlay_texts, [&](const sim_render::frame::OverlayText& label) {
+    return label.x + label.font_size > panel.x0 && label.x < panel.x1 && label.y + label.font_size > panel.y0 &&
+           label.y < panel.y1;
+  });
+}
+
 void AppCore::append_shelf_panel(Viewport view) {
   const input::ShelfPanel& shelf = input.shelf;
   if (!shelf.open()) return;
   const input::ShelfPanelLayout layout = input::shelf_panel_layout(shelf, view.width, view.height, density);
+  erase_labels_under(layout.panel);
   const float radius = 0.25f * layout.font_size;
   frame_overlay_quads.push_back({0.09f, 0.11f, 0.14f, 0.96f, layout.panel, radius});
   auto text_in = [&](const sim_core::Rect& rect, std::string text, float opacity,

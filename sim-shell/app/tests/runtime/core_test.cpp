@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,34 @@ TEST(LoadBoardIntoSim, ReplacesTheHistoryAndAdvancesTheRevision) {
   EXPECT_TRUE(sim.paused);
   EXPECT_FALSE(sim.running);
   EXPECT_EQ(sim.camera.centre, (sim_core::camera::Vec2{-5.0f, 2.0f}));
+}
+
+TEST(ShelfPanelOverlay, NoPortLabelShowsThroughTheOpenPanel) {
+  AppCore core = AppCore::start(default_board(), Instant{});
+  const auto overlaps = [](const sim_render::frame::OverlayText& label, const sim_core::Rect& panel) {
+    return label.x + label.font_size > panel.x0 && label.x < panel.x1 && label.y + label.font_size > panel.y0 &&
+           label.y < panel.y1;
+  };
+  core.input.shelf.picker = std::vector<input::BlockPickerEntry>(8, input::BlockPickerEntry{"gate", true});
+  const Viewport view = core.viewport();
+  const sim_core::Rect panel = input::shelf_panel_layout(core.input.shelf, view.width, view.height, core.density).panel;
+  core.input.shelf = {};
+  size_t covered = 0;
+  std::vector<std::string> beside;
+  for (const auto& label : core.frame_input().overlay.texts) {
+    if (overlaps(label, panel)) {
+      ++covered;
+    } else {
+      beside.push_back(label.text);
+    }
+  }
+  ASSERT_GT(covered, 0u) << "the panel would cover some of the built-in board's labels";
+
+  // Open, the panel hides exactly the labels under it.
+  core.input.shelf.picker = std::vector<input::BlockPickerEntry>(8, input::BlockPickerEntry{"gate", true});
+  std::vector<std::string> shown;
+  for (const auto& label : core.frame_input().overlay.texts) shown.push_back(label.text);
+  EXPECT_EQ(shown, beside);
 }
 
 TEST(AppCoreStart, RunsTheBoardAndCountsItAsSaved) {

@@ -219,6 +219,8 @@ struct AppCore {
   // `lesson_panel` when a lesson shows one, unless a picker or the settings menu is open.
   // The block shelf's name field or picker, over everything but the lesson panel.
   void append_shelf_panel(Viewport view);
+  // Texts draw over the overlay's quads: no port label shows through a panel.
+  void erase_labels_under(const sim_core::Rect& panel);
   void append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel);
   // Adds the run speed to the frame's overlay lists while it is not 1x on a running
   // simulation.
