@@ -218,8 +218,14 @@ std::optional<Point> active_tooltip_origin_with_density(const ToolboxView& view,
     return std::nullopt;
   }
   const Rect bar = toolbox_layout_with_density(width, height, density).bar;
-  const float band = rnd(0.3f * bar.height());
-  return Point{bar.center_x() - label_width * 0.5f, (bar.y0 - 8.0f - band) + (band - label_height) * 0.5f};
+  const float top = tooltip_band_top_with_density(width, height, density);
+  const float band = bar.y0 - 8.0f - top;
+  return Point{bar.center_x() - label_width * 0.5f, top + (band - label_height) * 0.5f};
+}
+
+float tooltip_band_top_with_density(float width, float height, float density) {
+  const Rect bar = toolbox_layout_with_density(width, height, density).bar;
+  return bar.y0 - 8.0f - rnd(0.3f * bar.height());
 }
 
 }  // namespace sim_render::toolbox::layout

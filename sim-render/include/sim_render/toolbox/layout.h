@@ -82,6 +82,9 @@ ButtonPairLayout metal_picker_layout_with_density(float width, float height, flo
 PickerLayout port_picker_layout_with_density(float width, float height, float density);
 SettingsMenuLayout settings_menu_layout_with_density(float width, float height, float density);
 
+// The top of the band above the bar that tooltips are centred in: what stands over the
+// toolbox (the waveform strip, the block shelf's panel) keeps above it.
+float tooltip_band_top_with_density(float width, float height, float density);
 // Top-left corner of the tooltip label, centred above the bar; absent when the view has
 // no tooltip item, no hovered history button and no hovered selection-action button.
 std::optional<Point> active_tooltip_origin_with_density(const ToolboxView& view, float width, float height,

@@ -62,6 +62,7 @@ void App::perform_shelf_actions() {
     }
     input.shelf.name_field.reset();
     input.shelf.picker = std::move(entries);
+    input.shelf.picker_first = 0;
     request_redraw();
   }
 

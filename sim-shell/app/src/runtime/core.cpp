@@ -390,12 +390,15 @@ void AppCore::append_shelf_panel(Viewport view) {
   }
   if (!shelf.picker) return;
   const std::optional<sim_core::camera::Vec2> pointer = pointer_position();
-  for (size_t i = 0; i < layout.rows.size() && i < shelf.picker->size(); ++i) {
+  const std::vector<input::PickerRow> rows = input::picker_rows(shelf, layout);
+  for (size_t i = 0; i < rows.size(); ++i) {
     const sim_core::Rect& row = layout.rows[i];
-    if (pointer && row.contains(pointer->x, pointer->y)) {
+    if ((rows[i].block || rows[i].turns_page) && pointer && row.contains(pointer->x, pointer->y)) {
       frame_overlay_quads.push_back({0.22f, 0.26f, 0.33f, 1.0f, row, radius});
     }
-    const input::BlockPickerEntry& entry = (*shelf.picker)[i];
+    if (rows[i].turns_page) text_in(row, input::picker_more_caption(shelf, layout), 0.8f);
+    if (!rows[i].block) continue;
+    const input::BlockPickerEntry& entry = (*shelf.picker)[*rows[i].block];
     text_in(row, entry.read_only ? entry.name + "  (course)" : entry.name, 1.0f);
   }
 }

@@ -57,9 +57,11 @@ ShelfPanelLayout shelf_panel_layout(const ShelfPanel& panel, float width, float 
   const float x1 = x0 + panel_width;
   layout.font_size = kFontSize * d;
   layout.title = {x0 + pad, y0 + pad, x1 - pad, y0 + pad + row};
-  // A list longer than the window shows the rows that fit.
+  // A list longer than the window shows the rows that fit above the toolbox and the
+  // band its tooltips take.
+  const float floor_y = sim_render::toolbox::layout::tooltip_band_top_with_density(width, height, density);
   size_t rows = panel.picker ? std::max<size_t>(panel.picker->size(), 1) : 2;
-  const float room = height - y0 - 2.0f * pad - row - kTopMargin * d;
+  const float room = floor_y - y0 - 2.0f * pad - row;
   rows = std::min(rows, static_cast<size_t>(std::max(1.0f, std::floor(room / row))));
   for (size_t i = 0; i < rows; ++i) {
     const float top = layout.title.y1 + static_cast<float>(i) * row;
@@ -89,6 +91,38 @@ std::string shelf_panel_title(const ShelfPanel& panel) {
   }
   if (panel.picker && panel.picker->empty()) return "No blocks yet: Save as block adds one";
   return "Blocks: pick one to place it";
+}
+
+std::vector<PickerRow> picker_rows(const ShelfPanel& panel, const ShelfPanelLayout& layout) {
+  std::vector<PickerRow> rows;
+  if (!panel.picker) return rows;
+  const size_t count = panel.picker->size();
+  const size_t room = layout.rows.size();
+  if (count <= room) {
+    for (size_t i = 0; i < count; ++i) rows.push_back({i});
+    return rows;
+  }
+  // One row turns the page; a panel of one row shows only that.
+  const size_t shown = room > 1 ? room - 1 : 0;
+  const size_t first = panel.picker_first < count ? panel.picker_first : 0;
+  for (size_t i = first; i < count && rows.size() < shown; ++i) rows.push_back({i});
+  rows.resize(shown);
+  rows.push_back({std::nullopt, true});
+  return rows;
+}
+
+std::string picker_more_caption(const ShelfPanel& panel, const ShelfPanelLayout& layout) {
+  const std::vector<PickerRow> rows = picker_rows(panel, layout);
+  const size_t count = panel.picker ? panel.picker->size() : 0;
+  size_t shown = 0;
+  size_t last = 0;
+  for (const PickerRow& row : rows) {
+    if (!row.block) continue;
+    last = *row.block + 1;
+    ++shown;
+  }
+  return "More blocks... (" + std::to_string(last - shown + 1) + "-" + std::to_string(last) + " of " +
+         std::to_string(count) + ")";
 }
 
 std::string name_field_button_caption(const BlockNameField& field, NameFieldButton button) {
@@ -161,12 +195,21 @@ bool handle_shelf_panel_click(InputState& input, Vec2 point, float width, float 
     return true;
   }
   if (!shelf.picker) return true;
-  for (size_t i = 0; i < layout.rows.size() && i < shelf.picker->size(); ++i) {
-    if (layout.rows[i].contains(point.x, point.y)) {
-      input.picked_block = i;
+  const std::vector<PickerRow> rows = picker_rows(shelf, layout);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!layout.rows[i].contains(point.x, point.y)) continue;
+    if (rows[i].block) {
+      input.picked_block = *rows[i].block;
       shelf.picker.reset();
-      return true;
+      shelf.picker_first = 0;
+    } else if (rows[i].turns_page) {
+      size_t next = 0;
+      for (const PickerRow& row : rows) {
+        if (row.block) next = *row.block + 1;
+      }
+      shelf.picker_first = next < shelf.picker->size() ? next : 0;
     }
+    return true;
   }
   return true;
 }

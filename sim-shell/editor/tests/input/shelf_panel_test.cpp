@@ -190,6 +190,40 @@ TEST_F(ShelfPanelTest, ATapOnTheFieldTakesTheTextInputsTextInsteadOfKeys) {
   ASSERT_TRUE(input_.block_save.has_value());
 }
 
+TEST_F(ShelfPanelTest, ALongListShowsAPageAtATimeAndItsLastRowTurnsThePage) {
+  std::vector<BlockPickerEntry> entries;
+  for (int i = 0; i < 40; ++i) entries.push_back({"block_" + std::to_string(i), false});
+  input_.shelf.picker = entries;
+  const ShelfPanelLayout layout = shelf_panel_layout(input_.shelf, kWidth, kHeight, 1.0f);
+  const size_t page = layout.rows.size() - 1;
+  ASSERT_GT(page, 1u);
+  ASSERT_LT(page, entries.size());
+  const auto rows = [&] { return picker_rows(input_.shelf, layout); };
+  ASSERT_EQ(rows().size(), layout.rows.size());
+  EXPECT_EQ(rows().front().block, 0u);
+  EXPECT_TRUE(rows().back().turns_page);
+  EXPECT_EQ(picker_more_caption(input_.shelf, layout), "More blocks... (1-" + std::to_string(page) + " of 40)");
+
+  // Pages follow one another; the one after the last is the first again.
+  size_t first = 0;
+  size_t turns = 0;
+  do {
+    click_at(centre_of(layout.rows.back()));
+    ASSERT_TRUE(input_.shelf.picker.has_value()) << "turning the page keeps the picker open";
+    first = first + page < entries.size() ? first + page : 0;
+    EXPECT_EQ(rows().front().block, first);
+    EXPECT_TRUE(rows().back().turns_page) << "the page turns from the same row on every page";
+    ++turns;
+  } while (first != 0 && turns < entries.size());
+  EXPECT_EQ(turns, (entries.size() + page - 1) / page);
+
+  // A row of the second page picks its own block.
+  click_at(centre_of(layout.rows.back()));
+  click_at(centre_of(layout.rows[1]));
+  EXPECT_EQ(input_.picked_block, page + 1);
+  EXPECT_FALSE(input_.shelf.open());
+}
+
 TEST_F(ShelfPanelTest, PickerRowsPickAndAClickOutsideCloses) {
   input_.shelf.picker = std::vector<BlockPickerEntry>{{"mine", false}, {"nand", true}};
   const ShelfPanelLayout layout = shelf_panel_layout(input_.shelf, kWidth, kHeight, 1.0f);

@@ -42,6 +42,9 @@ struct ShelfPanel {
   std::optional<BlockNameField> name_field;
   // Present while the picker is open; filled by the shell.
   std::optional<std::vector<BlockPickerEntry>> picker;
+  // The first block the picker shows: a list longer than the window shows a page at a
+  // time, its last row turning the page.
+  size_t picker_first = 0;
   bool open() const { return name_field.has_value() || picker.has_value(); }
 };
 
@@ -70,6 +73,17 @@ ShelfPanelLayout shelf_panel_layout(const ShelfPanel& panel, float width, float 
 
 // The panel's title line: what the field asks or the picker offers.
 std::string shelf_panel_title(const ShelfPanel& panel);
+// What a picker row shows: a block (its index in the list), the row that turns to the
+// next page (the first page again after the last; always the panel's last row), or
+// nothing (the rest of a short last page).
+struct PickerRow {
+  std::optional<size_t> block;
+  bool turns_page = false;
+};
+std::vector<PickerRow> picker_rows(const ShelfPanel& panel, const ShelfPanelLayout& layout);
+// The caption of the row that turns the page.
+std::string picker_more_caption(const ShelfPanel& panel, const ShelfPanelLayout& layout);
+
 // A name field button's caption: OK reads "Replace" while the replacement is asked.
 std::string name_field_button_caption(const BlockNameField& field, NameFieldButton button);
 
