@@ -269,6 +269,13 @@ FrameLabels assemble_frame_labels(LabelCaches& caches, const FrameInput& input, 
   std::vector<LabelVertex>& out = caches.vertex_list;
   out.clear();
   out.reserve(kInitialVertexRoom);
+  const board_labels::BoardLabelPacking board =
+      caches.board_labels.append_vertices(caches.atlas, input.board_labels, out);
+  result.rasterized += board.rasterized;
+  if (board.clipped) {
+    result.clipped = true;
+    warn_clipped_once(caches.atlas);
+  }
   const RasterizedLabel& coordinate = caches.hud.coordinate_label();
   if (drawable(coordinate, fill.coordinate)) {
     const float m = sim_render::labels::hud::coordinate_label_margin(height, view.density);

@@ -27,7 +27,7 @@ constexpr std::string_view kWaitPromptTag = "wait_prompt";
 void warn(const std::string& message) { sim_core::log::warn(kLogTarget, message); }
 
 void warn_invalid(std::string_view command, std::span<const std::string> args) {
-  warn("invalid " + std::string(command) + " command arguments: " + args_::debug_list(args));
+  warn(args_::invalid_arguments_message(command, args));
 }
 
 bool has_tag(const std::vector<std::string>& tags, std::string_view tag) {

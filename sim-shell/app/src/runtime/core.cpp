@@ -15,7 +15,6 @@
 #include "sim_shell/probes/strip_layout.h"
 #include "sim_shell/probes/strip_overlay.h"
 #include "sim_shell/runtime/lesson_badge.h"
-#include "sim_shell/runtime/port_labels.h"
 #include "sim_shell/runtime/tutorial/host.h"
 #include "sim_shell/toolbox/toolbox_view_fill.h"
 
@@ -201,7 +200,6 @@ FrameInput AppCore::frame_input() {
   frame_overlay_quads.clear();
   frame_overlay_text_blocks.clear();
   frame_overlay_elements.clear();
-  frame_overlay_texts.clear();
   std::optional<sim_core::Rect> lesson_panel;
   if (tutorial) {
     core::tutorial::build_overlay(*tutorial, view.width, view.height, density, frame_overlay_quads,
@@ -211,8 +209,16 @@ FrameInput AppCore::frame_input() {
     panel_captures = pointer && tutorial->captures_pointer(pointer->x, pointer->y, view.width, view.height);
     lesson_panel = this->lesson_panel(view);
   }
-  append_port_labels(sim.board, sim.camera, view.width, view.height, density, frame_overlay_texts);
-  if (lesson_panel) erase_labels_under(*lesson_panel);
+  // No label is placed under the lesson panel or the block shelf's panel, where it would
+  // show through.
+  std::optional<sim_core::Rect> keep_clear = lesson_panel;
+  if (input.shelf.open()) {
+    const sim_core::Rect shelf = input::shelf_panel_layout(input.shelf, view.width, view.height, density).panel;
+    keep_clear = keep_clear ? sim_core::Rect{std::min(keep_clear->x0, shelf.x0), std::min(keep_clear->y0, shelf.y0),
+                                             std::max(keep_clear->x1, shelf.x1), std::max(keep_clear->y1, shelf.y1)}
+                            : shelf;
+  }
+  frame.board_labels = port_labels.update(sim.board, sim.camera, {view.width, view.height, density, keep_clear});
   if (!autosave_enabled) {
     append_lesson_badge(view.width, view.height, density, lesson_panel, frame_overlay_quads, frame_overlay_text_blocks);
   }
@@ -221,7 +227,7 @@ FrameInput AppCore::frame_input() {
   append_speed_badge(view);
   if (busy_note) append_busy_note(view);
   frame.overlay = sim_render::frame::Overlay{.quads = frame_overlay_quads,
-                                             .texts = frame_overlay_texts,
+                                             .texts = {},
                                              .text_blocks = frame_overlay_text_blocks,
                                              .elements = frame_overlay_elements};
   // No cell glows under the lesson panel.
@@ -319,18 +325,10 @@ void AppCore::append_probe_strip(Viewport view, std::optional<sim_core::Rect> le
   if (strip) probes::append_strip_overlay(*strip, probes, sim.board, frame_overlay_quads, frame_overlay_text_blocks);
 }
 
-void AppCore::erase_labels_under(const sim_core::Rect& panel) {
-  std::erase_if(frame_overlay_texts, [&](const sim_render::frame::OverlayText& label) {
-    return label.x + label.font_size > panel.x0 && label.x < panel.x1 && label.y + label.font_size > panel.y0 &&
-           label.y < panel.y1;
-  });
-}
-
 void AppCore::append_shelf_panel(Viewport view) {
   const input::ShelfPanel& shelf = input.shelf;
   if (!shelf.open()) return;
   const input::ShelfPanelLayout layout = input::shelf_panel_layout(shelf, view.width, view.height, density);
-  erase_labels_under(layout.panel);
   const float radius = 0.25f * layout.font_size;
   frame_overlay_quads.push_back({0.09f, 0.11f, 0.14f, 0.96f, layout.panel, radius});
   auto text_in = [&](const sim_core::Rect& rect, std::string text, float opacity,

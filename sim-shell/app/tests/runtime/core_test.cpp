@@ -110,30 +110,23 @@ TEST(LoadBoardIntoSim, ReplacesTheHistoryAndAdvancesTheRevision) {
 
 TEST(ShelfPanelOverlay, NoPortLabelShowsThroughTheOpenPanel) {
   AppCore core = AppCore::start(default_board(), Instant{});
-  const auto overlaps = [](const sim_render::frame::OverlayText& label, const sim_core::Rect& panel) {
-    return label.x + label.font_size > panel.x0 && label.x < panel.x1 && label.y + label.font_size > panel.y0 &&
-           label.y < panel.y1;
+  const auto overlaps = [](const sim_core::Rect& a, const sim_core::Rect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
   };
   core.input.shelf.picker = std::vector<input::BlockPickerEntry>(8, input::BlockPickerEntry{"gate", true});
   const Viewport view = core.viewport();
   const sim_core::Rect panel = input::shelf_panel_layout(core.input.shelf, view.width, view.height, core.density).panel;
   core.input.shelf = {};
   size_t covered = 0;
-  std::vector<std::string> beside;
-  for (const auto& label : core.frame_input().overlay.texts) {
-    if (overlaps(label, panel)) {
-      ++covered;
-    } else {
-      beside.push_back(label.text);
-    }
-  }
+  EXPECT_FALSE(core.frame_input().board_labels.empty());
+  for (const PlacedPortLabel& label : core.port_labels.placed()) covered += overlaps(label.box, panel) ? 1 : 0;
   ASSERT_GT(covered, 0u) << "the panel would cover some of the built-in board's labels";
 
-  // Open, the panel hides exactly the labels under it.
   core.input.shelf.picker = std::vector<input::BlockPickerEntry>(8, input::BlockPickerEntry{"gate", true});
-  std::vector<std::string> shown;
-  for (const auto& label : core.frame_input().overlay.texts) shown.push_back(label.text);
-  EXPECT_EQ(shown, beside);
+  core.frame_input();
+  for (const PlacedPortLabel& label : core.port_labels.placed()) {
+    EXPECT_FALSE(overlaps(label.box, panel)) << label.port.x << "," << label.port.y;
+  }
 }
 
 TEST(AppCoreStart, RunsTheBoardAndCountsItAsSaved) {

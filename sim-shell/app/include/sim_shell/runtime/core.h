@@ -19,6 +19,7 @@
 #include "sim_shell/probes/probe_set.h"
 #include "sim_shell/probes/strip_layout.h"
 #include "sim_shell/runtime/frame_schedule.h"
+#include "sim_shell/runtime/port_labels.h"
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/run_speed.h"
 #include "sim_shell/runtime/user_events.h"
@@ -163,7 +164,8 @@ struct AppCore {
   // reused rather than allocated every frame.
   std::vector<sim_render::frame::OverlayQuad> frame_overlay_quads;
   std::vector<sim_render::frame::OverlayTextBlock> frame_overlay_text_blocks;
-  std::vector<sim_render::frame::OverlayText> frame_overlay_texts;
+  // The ports' labels, kept from frame to frame while the board and the camera stay.
+  PortLabelLayout port_labels;
   std::vector<sim_render::frame::OverlayElement> frame_overlay_elements;
   std::vector<sim_render::grid::PreviewEntry> frame_preview_entries;
 
@@ -219,8 +221,6 @@ struct AppCore {
   // `lesson_panel` when a lesson shows one, unless a picker or the settings menu is open.
   // The block shelf's name field or picker, over everything but the lesson panel.
   void append_shelf_panel(Viewport view);
-  // Texts draw over the overlay's quads: no port label shows through a panel.
-  void erase_labels_under(const sim_core::Rect& panel);
   void append_probe_strip(Viewport view, std::optional<sim_core::Rect> lesson_panel);
   // Adds the run speed to the frame's overlay lists while it is not 1x on a running
   // simulation.

@@ -72,9 +72,9 @@ void apply_action(AppCore& core, TutorialAction action) {
     }
     case ActionKind::ClearTool: input::clear_tool_selection_for_tutorial(core.input); break;
     case ActionKind::SetPortKind:
-      toolbox.tool = ToolKind::Port;
+      // The Port tool chosen as a lesson chooses any tool, then the kind it names.
+      toolbox::choose_tool(toolbox, ToolKind::Port, toolbox::ChoiceSource::Lesson);
       toolbox.port_kind = static_cast<sim_core::board::PortKind>(action.parameter);
-      toolbox.close_pickers();
       break;
     case ActionKind::SetEditorMode:
       // Only the mode: a selection or a stroke in progress stays as it is.
