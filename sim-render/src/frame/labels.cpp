@@ -56,7 +56,7 @@ struct AtlasFill {
   std::array<UvRect, toolbox::kSelectionButtonCount> selection_action_icons{};
   std::array<UvRect, 4> mode_picker_icons{};
   std::array<UvRect, 2> metal_picker_icons{};
-  std::array<UvRect, 3> settings_labels{};
+  std::array<UvRect, toolbox::kSettingsItemCount> settings_labels{};
   overlay_pack::OverlayPacking overlay;
   // A toolbox label or overlay text did not fit.
   bool retry = false;

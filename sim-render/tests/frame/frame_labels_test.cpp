@@ -89,11 +89,19 @@ TEST(FrameLabels, TooltipSettingsAndAHiddenToolbox) {
   FrameInput input = f.input();
   input.toolbox.tooltip = toolbox::ToolboxHit::tool_item(toolbox::ToolKind::Metal);
   input.toolbox.settings_open = true;
+  input.toolbox.run_speed_label = "10\u00d7";
   const FrameLabels shown = assemble_frame_labels(f.caches, input, kWidth, kHeight);
-  // After the 27 icon quads: the tooltip, then three outlined settings labels.
-  const std::vector<uint32_t> tail = styles(f.caches.vertex_list, shown.split + 27 * 6, 16 * 6);
-  EXPECT_EQ(tail, (std::vector<uint32_t>{1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1}));
-  EXPECT_EQ(shown.vertex_count, shown.split + (27 + 16) * 6);
+  // After the 27 icon quads: the tooltip, then five outlined settings labels.
+  const std::vector<uint32_t> tail = styles(f.caches.vertex_list, shown.split + 27 * 6, 26 * 6);
+  EXPECT_EQ(tail,
+            (std::vector<uint32_t>{1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1}));
+  EXPECT_EQ(shown.vertex_count, shown.split + (27 + 26) * 6);
+
+  // The speed's label follows the speed: only the menu's labels are made again.
+  const uint64_t made = f.caches.hud.rasterizations;
+  input.toolbox.run_speed_label = "Fastest";
+  assemble_frame_labels(f.caches, input, kWidth, kHeight);
+  EXPECT_EQ(f.caches.hud.rasterizations, made + toolbox::kSettingsItemCount);
 
   // Without the toolbox only the coordinate label is drawn.
   input.toolbox.opacity = 0.0f;

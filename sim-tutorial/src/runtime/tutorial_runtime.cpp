@@ -223,6 +223,8 @@ std::optional<WaitCondition> TutorialRuntime::run_command(const std::string& nam
     actions.push_back({ActionKind::NextLesson, 0});
   } else if (name == "restore_board") {
     actions.push_back({ActionKind::RestoreBoard, 0});
+  } else if (name == "fit_board") {
+    actions.push_back({ActionKind::FitBoard, 0});
   } else if (name == "set_port_kind") {
     queue_parsed(ActionKind::SetPortKind, port_kind_named);
   } else if (name == "set_editor_mode") {

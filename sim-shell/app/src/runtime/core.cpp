@@ -249,6 +249,7 @@ FrameInput AppCore::frame_input() {
                                                .duplicating = input.selection.duplicating,
                                                .touch_input = input.input_source == input::InputSource::Touch,
                                            });
+  frame.toolbox.run_speed_label = run_speed_info(run_speed).label;
   return frame;
 }
 

@@ -86,6 +86,8 @@ void apply_action(AppCore& core, TutorialAction action) {
       break;
     case ActionKind::NextLesson: core.lesson_request = AppCore::LessonRequest::NextLesson; break;
     case ActionKind::RestoreBoard: core.lesson_request = AppCore::LessonRequest::RestoreBoard; break;
+    // The next frame fits the board as Home does.
+    case ActionKind::FitBoard: core.input.camera_actions.emplace_back(input::camera_actions::FitBoard{}); break;
     case ActionKind::SetSimRunning:
       if (action.parameter != 0) {
         // Directly, not through a command: the lesson starts the run without touching

@@ -74,10 +74,14 @@ enum class ToolboxClickKind : uint8_t {
   Redo = 17,
   // A click outside everything closes the innermost open picker.
   ClosePicker = 18,
+  // Settings menu: fit the board to the window (the menu closes), or take the next run
+  // speed, from Fastest back to 1x (the menu stays open to show it).
+  FitBoard = 19,
+  CycleRunSpeed = 20,
   // The Blocks button: the input layer asks the shell for the Blocks picker.
-  Blocks = 19,
+  Blocks = 21,
   // Save as block on the selection bar: the input layer opens the name field.
-  SaveBlock = 20,
+  SaveBlock = 22,
 };
 
 struct ToolboxClick {
