@@ -88,6 +88,7 @@ class EventDrivenStep {
   void bucket_clocks();
   void mark_clock_edges(const CompiledBoard& board, uint64_t tick);
   void mark_if_drive_changed(const CompiledBoard& board, uint32_t port, uint64_t tick);
+  void prefetch_net(uint32_t net, const std::vector<uint8_t>& levels) const;
   void visit_group(uint32_t seed, const std::vector<uint8_t>& conduction, std::vector<uint8_t>& levels);
 
   NetIndex nets_;
