@@ -21,5 +21,8 @@ KELVARI_BUILD_TARGETS="board_json_fuzz lesson_fuzz netlist_fuzz" bash scripts/bu
   -DKELVARI_SANITIZE=ON -DKELVARI_BUILD_FUZZERS=ON -DKELVARI_BUILD_TESTS=OFF -DKELVARI_BUILD_BENCHMARKS=OFF
 bash fuzz/run.sh build/fuzz 60
 
-bash scripts/build.sh build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARI_SANITIZE=ON
+# Line tables only (-g1): the sanitizers' reports still name file and line, and the tree
+# is a third of the size and links faster on a small machine.
+bash scripts/build.sh build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARI_SANITIZE=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 ctest --test-dir build/test --output-on-failure -j "${KELVARI_JOBS:-$(nproc)}"

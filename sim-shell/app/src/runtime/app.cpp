@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -388,37 +389,60 @@ void App::autosave_finished(const ue::AutosaveFinished& finished) {
   flush_board_autosave();
 }
 
+namespace {
+
+void exit_save_timed_out(std::string_view what) {
+  log::warn(kAppLogTarget, std::string(what) + " at exit timed out; the last edit may be lost",
+            {{"timeout_ms", std::to_string(kExitSaveTimeout.count())}});
+}
+
+}  // namespace
+
 void App::save_before_exit(Instant deadline) {
-  const auto gave_up = [] {
-    log::warn(kAppLogTarget, "board autosave at exit timed out; the last edit may be lost",
-              {{"timeout_ms", std::to_string(kExitSaveTimeout.count())}});
-  };
-  // The events of the saves are no longer delivered: their outcome comes from the tracker.
+  save_board_before_exit(deadline);
+  save_probes_before_exit(deadline);
+}
+
+// The events of the saves are no longer delivered: their outcomes come from the trackers.
+void App::save_board_before_exit(Instant deadline) {
   if (autosave_in_flight) {
-    if (!save_tracker->wait_idle(deadline)) return gave_up();
+    if (!save_tracker->wait_idle(deadline)) return exit_save_timed_out("board autosave");
     if (std::optional<ue::AutosaveFinished> last = save_tracker->last()) record_autosave_outcome(*last);
   }
   start_autosave();
   if (!autosave_in_flight) return;
-  if (!save_tracker->wait_idle(deadline)) return gave_up();
+  if (!save_tracker->wait_idle(deadline)) return exit_save_timed_out("board autosave");
   if (std::optional<ue::AutosaveFinished> last = save_tracker->last()) record_autosave_outcome(*last);
+}
+
+void App::save_probes_before_exit(Instant deadline) {
+  if (probes_save_in_flight) {
+    if (!probes_tracker->wait_idle(deadline)) return exit_save_timed_out("probes save");
+    if (std::optional<ue::ProbesSaved> last = probes_tracker->last()) record_probes_outcome(*last);
+  }
+  flush_probes_save();
+  if (!probes_save_in_flight) return;
+  if (!probes_tracker->wait_idle(deadline)) return exit_save_timed_out("probes save");
+  if (std::optional<ue::ProbesSaved> last = probes_tracker->last()) record_probes_outcome(*last);
 }
 
 void App::flush_probes_save() {
   if (!core.autosave_enabled || probes_save_in_flight || core.probes.revision == probes_saved_revision) return;
   probes_save_in_flight = true;
   const uint64_t revision = core.probes.revision;
+  probes_tracker->started();
   spawn_background_task(
       proxy,
-      [path = probes::probes_path(autosave_path), text = probes::probes_to_json(core.probes.cells())] {
-        return probes::save_probes(path, text);
+      [path = probes::probes_path(autosave_path), text = probes::probes_to_json(core.probes.cells()),
+       tracker = probes_tracker, revision] {
+        ue::ProbesSaved saved{revision, probes::save_probes(path, text)};
+        tracker->finished(saved);
+        return saved;
       },
-      [revision](platform::WriteResult result) {
-        return UserEvent{ue::ProbesSaved{revision, std::move(result)}};
-      });
+      [](ue::ProbesSaved saved) { return UserEvent{std::move(saved)}; });
 }
 
-void App::probes_saved(const ue::ProbesSaved& saved) {
+void App::record_probes_outcome(const ue::ProbesSaved& saved) {
   probes_save_in_flight = false;
   if (saved.result) {
     log::trace(kAppLogTarget, "probes saved", {{"revision", std::to_string(saved.revision)}});
@@ -427,6 +451,10 @@ void App::probes_saved(const ue::ProbesSaved& saved) {
     log::warn(kAppLogTarget, "probes save failed: " + saved.result.error());
   }
   probes_saved_revision = saved.revision;
+}
+
+void App::probes_saved(const ue::ProbesSaved& saved) {
+  record_probes_outcome(saved);
   // Writes what changed while this save ran.
   flush_probes_save();
 }
@@ -470,7 +498,7 @@ void App::set_suspended(bool suspended) {
 }
 
 void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesystem::path primary, PendingAutosave job,
-                                 std::shared_ptr<SaveTracker> tracker) {
+                                 std::shared_ptr<SaveTracker<ue::AutosaveFinished>> tracker) {
   const uint64_t revision = job.revision;
   tracker->started();
   spawn_background_task(

@@ -16,6 +16,8 @@
 #include "sim_core/board/json.h"
 #include "sim_shell/input/toolbox_bridge.h"
 #include "sim_shell/platform/autosave_store.h"
+#include "sim_shell/probes/probe_set.h"
+#include "sim_shell/probes/probe_store.h"
 #include "sim_shell/runtime/autosave.h"
 #include "sim_shell/runtime/default_board.h"
 
@@ -458,6 +460,26 @@ TEST_F(AppTest, ClosingWritesTheLastEdit) {
   const auto before = std::filesystem::last_write_time(app->autosave_path);
   app->save_before_exit(Clock::now() + kExitSaveTimeout);
   EXPECT_EQ(std::filesystem::last_write_time(app->autosave_path), before);
+}
+
+// A probe set just before the close reaches the probes file, also when an earlier save
+// of that file is still running.
+TEST_F(AppTest, ClosingWritesTheLastProbes) {
+  // The built-in board's input ports.
+  constexpr sim_core::cell::Cell kA{0, 2};
+  constexpr sim_core::cell::Cell kB{1, 2};
+  std::unique_ptr<App> app = started_app();
+  ASSERT_EQ(probes::toggle_probe(app->core.probes, app->core.sim.board, kA), probes::ToggleOutcome::Added);
+  app->flush_probes_save();
+  ASSERT_TRUE(app->probes_save_in_flight);
+  ASSERT_EQ(probes::toggle_probe(app->core.probes, app->core.sim.board, kB), probes::ToggleOutcome::Added);
+  send(*app, we::CloseRequested{});
+
+  app->save_before_exit(Clock::now() + kExitSaveTimeout);
+  EXPECT_FALSE(app->probes_save_in_flight);
+  EXPECT_EQ(app->probes_saved_revision, app->core.probes.revision);
+  EXPECT_EQ(probes::restore_probe_cells(probes::probes_path(app->autosave_path)),
+            (std::vector<sim_core::cell::Cell>{kA, kB}));
 }
 
 TEST_F(AppTest, NothingIsSavedWhileAutosaveIsOff) {

@@ -84,9 +84,16 @@ run_kelvari() {
   XDG_DATA_HOME="$dir/data" SIM_LOG_DIR="$dir/logs" "$kelvari" ${kelvari_args[@]+"${kelvari_args[@]}"} >"$dir/stdout" 2>"$dir/stderr" &
   app_pid=$!
 
-  local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvari$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "$name: no visible window titled Kelvari appeared"
+  # One search at a time, repeated: a single `xdotool search --sync` gives up at once
+  # when a window it is looking at goes away mid-search (the GL driver's short-lived
+  # probe windows at start-up).
+  local window=""
+  window_found() {
+    window=$(xdotool search --onlyvisible --name '^Kelvari$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] || ! kill -0 "$app_pid" 2>/dev/null
+  }
+  wait_for 20 window_found
+  [ -n "$window" ] || fail "$name: no visible window titled Kelvari appeared; stderr: $(tail -n 5 "$dir/stderr")"
 
   local logs=("$dir"/logs/*.log)
   [ "${#logs[@]}" -eq 1 ] && [ -f "${logs[0]}" ] || fail "$name: expected exactly one log file, found: ${logs[*]}"

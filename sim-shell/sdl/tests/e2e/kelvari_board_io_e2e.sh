@@ -67,8 +67,12 @@ settings_item() {
 
 # wait_dialog: sets `dialog` to the visible zenity window and gives it the keyboard.
 wait_dialog() {
-  dialog=$(timeout 30 xdotool search --sync --onlyvisible --class zenity 2>/dev/null | head -n 1)
-  [ -n "$dialog" ] || fail "no zenity dialog appeared"
+  dialog=""
+  dialog_found() {
+    dialog=$(xdotool search --onlyvisible --class zenity 2>/dev/null | head -n 1)
+    [ -n "$dialog" ]
+  }
+  wait_for 30 dialog_found || fail "no zenity dialog appeared"
   # No window manager runs: the focus is set directly.
   sleep 1
   xdotool windowfocus --sync "$dialog" || fail "could not focus the dialog"

@@ -68,7 +68,8 @@ struct App final : EventHandler {
   // released on this thread, where edits decide whether a page is shared.
   std::shared_ptr<const sim_core::board::Board> autosave_snapshot;
   // Where the autosave thread also reports, for the wait at exit.
-  std::shared_ptr<SaveTracker> save_tracker = std::make_shared<SaveTracker>();
+  std::shared_ptr<SaveTracker<user_events::AutosaveFinished>> save_tracker =
+      std::make_shared<SaveTracker<user_events::AutosaveFinished>>();
   // After a failed save: no new attempt before `autosave_retry_at`; the wait doubles
   // with every failure.
   std::optional<Instant> autosave_retry_at;
@@ -77,6 +78,8 @@ struct App final : EventHandler {
   // save of it runs.
   uint64_t probes_saved_revision = 0;
   bool probes_save_in_flight = false;
+  std::shared_ptr<SaveTracker<user_events::ProbesSaved>> probes_tracker =
+      std::make_shared<SaveTracker<user_events::ProbesSaved>>();
   // When the loop is to wake without an event; absent to sleep until one comes.
   std::optional<Instant> sleep_deadline;
   AppDependencies dependencies;
@@ -110,8 +113,8 @@ struct App final : EventHandler {
   // failure's wait is under way, and of the probes file likewise.
   void flush_board_autosave();
   // After the loop has ended: waits for a save still running, then writes the newest
-  // revision if it is not saved yet, all by `deadline`; past it, logs a warning and
-  // returns. The one save at exit ignores a failure's wait.
+  // revision of the board and of the probes if it is not saved yet, all by `deadline`;
+  // past it, logs a warning and returns. The one save at exit ignores a failure's wait.
   void save_before_exit(Instant deadline);
   // The probes file is written, like the board, only while the board is the user's own.
   void flush_probes_save();
@@ -155,6 +158,9 @@ struct App final : EventHandler {
   void record_autosave_outcome(const user_events::AutosaveFinished& finished);
   void start_autosave();
   void probes_saved(const user_events::ProbesSaved& saved);
+  void record_probes_outcome(const user_events::ProbesSaved& saved);
+  void save_board_before_exit(Instant deadline);
+  void save_probes_before_exit(Instant deadline);
   // Import, Reset Board and RestoreBoard: `board` becomes the user's own board, and a
   // running lesson ends.
   void load_user_board(sim_core::board::Board board, bool start_running);
@@ -170,6 +176,6 @@ struct App final : EventHandler {
 // Writes `job` to `primary` on a background thread, turning the board into text as it
 // writes, and posts AutosaveFinished; reports the start and the end to `tracker` too.
 void spawn_native_board_autosave(std::shared_ptr<EventProxy> proxy, std::filesystem::path primary, PendingAutosave job,
-                                 std::shared_ptr<SaveTracker> tracker);
+                                 std::shared_ptr<SaveTracker<user_events::AutosaveFinished>> tracker);
 
 }  // namespace sim_shell::runtime
