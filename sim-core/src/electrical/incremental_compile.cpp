@@ -16,7 +16,6 @@ namespace {
 using board::BoardCell;
 using cell::Cell;
 
-bool entry_before(const CompiledCell& a, Cell b) { return cell::row_major_less(a.cell, b); }
 bool port_before(const CompiledPort& a, Cell b) { return cell::row_major_less(a.cell, b); }
 
 // What the full compile's comparison sees of one cell: which nets it has and its device.
@@ -400,30 +399,39 @@ class TileUpdate {
     relabel.pairs.emplace_back(from, to);
   }
 
-  // The range of compiled cells in one row of a tile.
-  std::pair<size_t, size_t> row_range(Cell tile, int32_t row) const {
+  // The range of `items` (compiled cells or ports, in (y, x) order) in one row of a tile.
+  template <typename Items>
+  static std::pair<size_t, size_t> row_range_in(const Items& items, Cell tile, int32_t row) {
     const Cell origin = tile_origin(tile);
     const Cell first = cell::offset(origin, 0, row);
     const Cell last = cell::offset(origin, kTileSize - 1, row);
-    auto& cells = compiled_.cells;
-    auto lo = std::lower_bound(cells.begin(), cells.end(), first, entry_before);
-    auto hi = std::upper_bound(lo, cells.end(), last,
-                               [](Cell c, const CompiledCell& e) { return cell::row_major_less(c, e.cell); });
-    return {static_cast<size_t>(lo - cells.begin()), static_cast<size_t>(hi - cells.begin())};
+    auto lo = std::lower_bound(items.begin(), items.end(), first,
+                               [](const auto& e, Cell c) { return cell::row_major_less(e.cell, c); });
+    auto hi =
+        std::upper_bound(lo, items.end(), last, [](Cell c, const auto& e) { return cell::row_major_less(c, e.cell); });
+    return {static_cast<size_t>(lo - items.begin()), static_cast<size_t>(hi - items.begin())};
   }
+  std::pair<size_t, size_t> row_range(Cell tile, int32_t row) const { return row_range_in(compiled_.cells, tile, row); }
+
+  // One row of a region tile: its old range [lo, hi) of the compiled cells or ports and
+  // its new entries [begin, end).
+  struct SegmentRange {
+    size_t lo = 0;
+    size_t hi = 0;
+    size_t begin = 0;
+    size_t end = 0;
+  };
+  struct Segment {
+    Cell start;
+    SegmentRange cells;
+    SegmentRange ports;
+  };
 
   void rewrite_compiled(bool preserved) {
     auto& devices = compiled_.devices;
     std::vector<uint8_t>& conduction = state_.conduction;
     if (!preserved) conduction.assign(devices.size(), 0);
 
-    struct Segment {
-      Cell start;
-      size_t lo = 0;
-      size_t hi = 0;
-      size_t begin = 0;  // its new entries in `entries`
-      size_t end = 0;
-    };
     std::vector<Segment> segments;
     std::vector<CompiledCell> entries;
     std::vector<CompiledPort> new_ports;
@@ -436,8 +444,9 @@ class TileUpdate {
       for (int32_t row = 0; row < kTileSize; ++row) {
         Segment s;
         s.start = cell::offset(tile_origin(tile.key), 0, row);
-        std::tie(s.lo, s.hi) = row_range(tile.key, row);
-        for (size_t e = s.lo; e < s.hi; ++e) {
+        std::tie(s.cells.lo, s.cells.hi) = row_range(tile.key, row);
+        std::tie(s.ports.lo, s.ports.hi) = row_range_in(compiled_.ports, tile.key, row);
+        for (size_t e = s.cells.lo; e < s.cells.hi; ++e) {
           const uint32_t device = compiled_.cells[e].device;
           if (device == kNoNet) continue;
           removed_devices.push_back(device);
@@ -466,7 +475,8 @@ class TileUpdate {
 
     for (Segment& s : segments) {
       const RegionTile& tile = region_tile_of(s.start);
-      s.begin = entries.size();
+      s.cells.begin = entries.size();
+      s.ports.begin = new_ports.size();
       if (tile.index != kNoTile) {
         const std::vector<uint32_t>& nets = cache_.tiles[tile.index].component_net;
         const TileCompile& local = tile.after;
@@ -501,12 +511,13 @@ class TileUpdate {
           entries.push_back(entry);
         }
       }
-      s.end = entries.size();
+      s.cells.end = entries.size();
+      s.ports.end = new_ports.size();
     }
 
-    splice(segments, entries);
+    splice(compiled_.cells, segments, &Segment::cells, entries);
     for (const auto& [c, index] : device_moves) compiled_.find(c)->device = index;
-    merge_ports(new_ports);
+    splice_ports(segments, new_ports);
     apply_relabels();
     compiled_.net_count = new_count_;
     if (!preserved) {
@@ -515,66 +526,54 @@ class TileUpdate {
     }
   }
 
-  // Replaces each segment [lo, hi) of the compiled cells by its new entries: the span
-  // between the first and the last segment is rebuilt, the cells after it move once.
-  template <typename Segments>
-  void splice(const Segments& segments, const std::vector<CompiledCell>& entries) {
-    auto& cells = compiled_.cells;
-    const size_t lo = segments.front().lo;
-    const size_t hi = segments.back().hi;
-    std::vector<CompiledCell> middle;
+  // Replaces each segment's range [lo, hi) of `items` by its new entries: the span
+  // between the first and the last segment is rebuilt, the items after it move once, and
+  // only when the count changed. Reports whether the items after the first segment moved.
+  template <typename Items, typename Entries>
+  static bool splice(Items& items, const std::vector<Segment>& segments, SegmentRange Segment::*range,
+                     const Entries& entries) {
+    const size_t lo = (segments.front().*range).lo;
+    const size_t hi = (segments.back().*range).hi;
+    bool moved = false;
+    std::vector<typename Items::value_type> middle;
     size_t pos = lo;
-    for (const auto& s : segments) {
-      middle.insert(middle.end(), cells.begin() + static_cast<std::ptrdiff_t>(pos),
-                    cells.begin() + static_cast<std::ptrdiff_t>(s.lo));
+    for (const Segment& segment : segments) {
+      const SegmentRange& s = segment.*range;
+      moved = moved || s.hi - s.lo != s.end - s.begin;
+      middle.insert(middle.end(), items.begin() + static_cast<std::ptrdiff_t>(pos),
+                    items.begin() + static_cast<std::ptrdiff_t>(s.lo));
       middle.insert(middle.end(), entries.begin() + static_cast<std::ptrdiff_t>(s.begin),
                     entries.begin() + static_cast<std::ptrdiff_t>(s.end));
       pos = s.hi;
     }
-    const size_t old_size = cells.size();
+    const size_t old_size = items.size();
     const size_t new_size = old_size - (hi - lo) + middle.size();
     if (new_size > old_size) {
-      cells.resize(new_size);
-      std::move_backward(cells.begin() + static_cast<std::ptrdiff_t>(hi),
-                         cells.begin() + static_cast<std::ptrdiff_t>(old_size), cells.end());
+      items.resize(new_size);
+      std::move_backward(items.begin() + static_cast<std::ptrdiff_t>(hi),
+                         items.begin() + static_cast<std::ptrdiff_t>(old_size), items.end());
     } else if (new_size < old_size) {
-      std::move(cells.begin() + static_cast<std::ptrdiff_t>(hi), cells.end(),
-                cells.begin() + static_cast<std::ptrdiff_t>(lo + middle.size()));
-      cells.resize(new_size);
+      std::move(items.begin() + static_cast<std::ptrdiff_t>(hi), items.end(),
+                items.begin() + static_cast<std::ptrdiff_t>(lo + middle.size()));
+      items.resize(new_size);
     }
-    std::copy(middle.begin(), middle.end(), cells.begin() + static_cast<std::ptrdiff_t>(lo));
+    std::move(middle.begin(), middle.end(), items.begin() + static_cast<std::ptrdiff_t>(lo));
+    return moved;
   }
 
-  bool in_region_key(Cell c) const {
-    const Cell key = tile_of(c);
-    auto it = std::lower_bound(region_.begin(), region_.end(), key,
-                               [](const RegionTile& t, Cell k) { return cell::row_major_less(t.key, k); });
-    return it != region_.end() && it->key == key;
-  }
-
-  // The ports of the region are replaced by its new ones; the index of every port from
-  // the first that moved is written back into its cell.
-  void merge_ports(const std::vector<CompiledPort>& new_ports) {
-    std::vector<CompiledPort>& ports = compiled_.ports;
-    std::vector<CompiledPort> merged;
-    merged.reserve(ports.size() + new_ports.size());
-    size_t first_moved = ports.size();
-    size_t n = 0;
-    for (size_t p = 0; p <= ports.size(); ++p) {
-      const bool more = p < ports.size();
-      while (n < new_ports.size() && (!more || cell::row_major_less(new_ports[n].cell, ports[p].cell))) {
-        first_moved = std::min(first_moved, merged.size());
-        merged.push_back(new_ports[n++]);
-      }
-      if (!more) break;
-      if (in_region_key(ports[p].cell)) {
-        first_moved = std::min(first_moved, merged.size());
-        continue;
-      }
-      merged.push_back(std::move(ports[p]));
+  // The ports of the region are replaced by its new ones where they stand, as the cells
+  // are. Each new port's index is written into its cell; when the region's port count
+  // changed, so is that of every port after the region's first.
+  void splice_ports(const std::vector<Segment>& segments, const std::vector<CompiledPort>& new_ports) {
+    if (splice(compiled_.ports, segments, &Segment::ports, new_ports)) {
+      reindex_ports(compiled_, segments.front().ports.lo);
+      return;
     }
-    ports = std::move(merged);
-    reindex_ports(compiled_, first_moved);
+    for (const Segment& segment : segments) {
+      for (size_t p = segment.ports.lo; p < segment.ports.hi; ++p) {
+        compiled_.find(compiled_.ports[p].cell)->port = static_cast<uint32_t>(p);
+      }
+    }
   }
 
   // Cells outside the region whose nets were renumbered: substituted, or recompiled
