@@ -37,13 +37,21 @@ bool cells_in_row_major_order(const std::vector<TrackedPort>& ports) {
 
 void EventDrivenStep::index_circuit(const CompiledBoard& board) {
   nets_.build(board);
-  first_port_on_net_.assign(board.net_count, kNoPort);
-  index_port_records(board);
+  // The live state starts over, so no port's drive is marked as changed.
+  full_step_pending_ = true;
+  // A change of circuit seldom moves a port or renumbers its net: the port records and
+  // the per-net port lists then stay, only sized to the new net count (no port is on a
+  // net beyond it, or its number would have changed).
+  if (update_ports_in_place(board)) {
+    first_port_on_net_.resize(board.net_count, kNoPort);
+  } else {
+    first_port_on_net_.assign(board.net_count, kNoPort);
+    index_port_records(board);
+  }
   flood_.reset(board.net_count);
   switched_devices_.clear();
   next_switched_devices_.clear();
   redriven_nets_.clear();
-  full_step_pending_ = true;
 }
 
 bool EventDrivenStep::indexes(const CompiledBoard& board) const {
