@@ -177,7 +177,7 @@ CompileOutcome ElectricalState::ensure_compiled(const Board& board) {
   // devices even when the circuit is the same.
   EventDrivenStep& events = caches.get().events;
   if (!patch.ports_only) {
-    index_circuit();
+    events.index_circuit(*compiled, patch.devices_kept);
   } else if (patch.ports_moved || !events.indexes(*compiled)) {
     index_ports();
   } else {

@@ -35,8 +35,8 @@ bool cells_in_row_major_order(const std::vector<TrackedPort>& ports) {
 
 }  // namespace
 
-void EventDrivenStep::index_circuit(const CompiledBoard& board) {
-  nets_.build(board);
+void EventDrivenStep::index_circuit(const CompiledBoard& board, bool devices_kept) {
+  if (!devices_kept || !nets_.resize_nets(board)) nets_.build(board);
   // The live state starts over, so no port's drive is marked as changed.
   full_step_pending_ = true;
   // A change of circuit seldom moves a port or renumbers its net: the port records and

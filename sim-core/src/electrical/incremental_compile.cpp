@@ -173,6 +173,9 @@ class TileUpdate {
     return preserved ? CompileOutcome::Preserved : CompileOutcome::Reset;
   }
 
+  // Whether the update changed any device: its index, nets or kind.
+  bool devices_changed() const { return devices_changed_; }
+
  private:
   struct RegionTile {
     Cell key;
@@ -435,8 +438,9 @@ class TileUpdate {
     std::vector<Segment> segments;
     std::vector<CompiledCell> entries;
     std::vector<CompiledPort> new_ports;
-    std::vector<uint32_t> removed_devices;
-    std::unordered_map<uint64_t, uint8_t> conduction_of_cell;
+    // The region's devices before, by cell: a cell that keeps a device keeps its index
+    // (and, for an unchanged circuit, its conduction).
+    std::unordered_map<uint64_t, uint32_t> old_device_of_cell;
     auto cell_key = [](Cell c) {
       return (static_cast<uint64_t>(static_cast<uint32_t>(c.y)) << 32) | static_cast<uint32_t>(c.x);
     };
@@ -448,30 +452,13 @@ class TileUpdate {
         std::tie(s.ports.lo, s.ports.hi) = row_range_in(compiled_.ports, tile.key, row);
         for (size_t e = s.cells.lo; e < s.cells.hi; ++e) {
           const uint32_t device = compiled_.cells[e].device;
-          if (device == kNoNet) continue;
-          removed_devices.push_back(device);
-          if (preserved) conduction_of_cell[cell_key(compiled_.cells[e].cell)] = conduction[device];
+          if (device != kNoNet) old_device_of_cell.emplace(cell_key(compiled_.cells[e].cell), device);
         }
         segments.push_back(s);
       }
     }
     std::sort(segments.begin(), segments.end(),
               [](const Segment& a, const Segment& b) { return cell::row_major_less(a.start, b.start); });
-
-    // Devices of the region leave by swapping in the last one; the cells of the moved
-    // devices (outside the region) learn their new index after the splice.
-    std::sort(removed_devices.begin(), removed_devices.end(), std::greater<>());
-    std::vector<std::pair<Cell, uint32_t>> device_moves;
-    for (uint32_t index : removed_devices) {
-      const uint32_t last = static_cast<uint32_t>(devices.size() - 1);
-      if (index != last) {
-        devices[index] = devices[last];
-        conduction[index] = conduction[last];
-        device_moves.emplace_back(Cell{devices[index].x, devices[index].y}, index);
-      }
-      devices.pop_back();
-      conduction.pop_back();
-    }
 
     for (Segment& s : segments) {
       const RegionTile& tile = region_tile_of(s.start);
@@ -494,16 +481,19 @@ class TileUpdate {
           entry.silicon_net = net(layout.silicon);
           entry.gate_net = net(layout.gate);
           if (layout.has_device()) {
-            entry.device = static_cast<uint32_t>(devices.size());
-            devices.push_back(Device{net(layout.side_a), net(layout.side_b), entry.gate_net, it->cell.x, it->cell.y,
-                                     active_level(*it)});
-            uint8_t conducting = 0;
-            if (preserved) {
-              if (auto found = conduction_of_cell.find(cell_key(it->cell)); found != conduction_of_cell.end()) {
-                conducting = found->second;
-              }
+            const Device device{net(layout.side_a), net(layout.side_b), entry.gate_net,
+                                it->cell.x,         it->cell.y,         active_level(*it)};
+            if (auto old = old_device_of_cell.find(cell_key(it->cell)); old != old_device_of_cell.end()) {
+              entry.device = old->second;
+              old_device_of_cell.erase(old);
+              devices_changed_ = devices_changed_ || !(devices[entry.device] == device);
+              devices[entry.device] = device;
+            } else {
+              entry.device = static_cast<uint32_t>(devices.size());
+              devices.push_back(device);
+              conduction.push_back(0);
+              devices_changed_ = true;
             }
-            conduction.push_back(conducting);
           }
           if (it->port != nullptr && entry.metal_net != kNoNet) {
             new_ports.push_back(compiled_port(it->cell, *it->port, entry.metal_net));
@@ -516,13 +506,35 @@ class TileUpdate {
     }
 
     splice(compiled_.cells, segments, &Segment::cells, entries);
-    for (const auto& [c, index] : device_moves) compiled_.find(c)->device = index;
+    remove_devices(old_device_of_cell);
     splice_ports(segments, new_ports);
     apply_relabels();
     compiled_.net_count = new_count_;
     if (!preserved) {
       state_.levels.assign(new_count_, 0);
       conduction.assign(devices.size(), 0);
+    }
+  }
+
+  // The region's devices whose cells have none now leave by swapping in the last one,
+  // whose cell learns its new index.
+  void remove_devices(const std::unordered_map<uint64_t, uint32_t>& leaving) {
+    if (leaving.empty()) return;
+    devices_changed_ = true;
+    auto& devices = compiled_.devices;
+    std::vector<uint8_t>& conduction = state_.conduction;
+    std::vector<uint32_t> indices;
+    for (const auto& item : leaving) indices.push_back(item.second);
+    std::sort(indices.begin(), indices.end(), std::greater<>());
+    for (uint32_t index : indices) {
+      const uint32_t last = static_cast<uint32_t>(devices.size() - 1);
+      if (index != last) {
+        devices[index] = devices[last];
+        conduction[index] = conduction[last];
+        compiled_.find(Cell{devices[index].x, devices[index].y})->device = index;
+      }
+      devices.pop_back();
+      conduction.pop_back();
     }
   }
 
@@ -611,9 +623,11 @@ class TileUpdate {
             entry.gate_net = net(layout.gate);
             if (entry.device != kNoNet) {
               Device& device = compiled_.devices[entry.device];
+              const Device before = device;
               device.a = net(layout.side_a);
               device.b = net(layout.side_b);
               device.gate = entry.gate_net;
+              devices_changed_ = devices_changed_ || !(before == device);
             }
           } else {
             for (uint32_t* net : {&entry.metal_net, &entry.bridge_net, &entry.silicon_net, &entry.gate_net}) {
@@ -621,9 +635,11 @@ class TileUpdate {
             }
             if (entry.device != kNoNet) {
               Device& device = compiled_.devices[entry.device];
+              const Device before = device;
               device.a = substitute(device.a);
               device.b = substitute(device.b);
               device.gate = substitute(device.gate);
+              devices_changed_ = devices_changed_ || !(before == device);
             }
           }
           if (entry.port != kNoNet) compiled_.ports[entry.port].net = entry.metal_net;
@@ -647,6 +663,7 @@ class TileUpdate {
   std::vector<std::pair<uint32_t, uint32_t>> moved_nets_;
   std::unordered_map<uint32_t, Relabel> relabels_;
   uint32_t new_count_ = 0;
+  bool devices_changed_ = false;
 };
 
 }  // namespace
@@ -666,7 +683,11 @@ CompileOutcome recompile(ElectricalState& state, const Board& board, PortPatch& 
   }
   // The tiles are built at the first structural change, from the board compiled last.
   if (!cache->tiled) build_tiles(*cache, *state.compiled);
-  if (std::optional<CompileOutcome> outcome = TileUpdate(state, *cache, board, changed).run()) return *outcome;
+  TileUpdate update(state, *cache, board, changed);
+  if (std::optional<CompileOutcome> outcome = update.run()) {
+    patch.devices_kept = !update.devices_changed();
+    return *outcome;
+  }
   return compile_whole(state, board, true);
 }
 
