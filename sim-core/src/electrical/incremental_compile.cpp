@@ -183,6 +183,7 @@ class TileUpdate {
     TileCompile before;
     TileCompile after;
     std::vector<uint32_t> nets_before;
+    bool before_known = false;  // `before` has the components nets_before numbers
   };
   enum class Judgement : uint8_t { Same = 0, Different = 1, Unclear = 2 };
 
@@ -205,10 +206,9 @@ class TileUpdate {
         tile.nets_before = cache_.tiles[index].component_net;
         pool_.insert(pool_.end(), tile.nets_before.begin(), tile.nets_before.end());
       }
-      if (!reset) {
-        tile.before = compile_tile(tile.key, tile_cells(cache_.board, tile.key));
-        if (tile.before.component_count != tile.nets_before.size()) return false;
-      }
+      tile.before = compile_tile(tile.key, tile_cells(cache_.board, tile.key));
+      tile.before_known = tile.before.component_count == tile.nets_before.size();
+      if (!reset && !tile.before_known) return false;
       tile.after = compile_tile(tile.key, tile_cells(board_, tile.key));
       if (tile.after.component_count == 0) {
         if (index != kNoTile) cache_.remove_tile(index);
@@ -296,22 +296,28 @@ class TileUpdate {
     return shown_same ? Judgement::Unclear : Judgement::Different;
   }
 
-  // The net a group had before, when it can tell: that of a component outside the
-  // region, or (when the circuit is unchanged) that of its first node before.
-  uint32_t previous_net(size_t g, bool preserved) const {
+  // The net of a group's first component outside the region, if it has one.
+  uint32_t outside_net(size_t g) const {
     for (size_t m = group_begin_[g]; m < group_begin_[g + 1]; ++m) {
       const ComponentRef& ref = members_[m];
       if (!in_region(ref.tile)) return cache_.tiles[ref.tile].component_net[ref.component];
     }
-    if (!preserved) return kNoNet;
+    return kNoNet;
+  }
+
+  // The net the first node of a group was on before, when its cell had that node.
+  uint32_t first_node_net(size_t g) const {
     const ComponentRef& ref = members_[group_begin_[g]];
+    if (!in_region(ref.tile)) return kNoNet;
     const RegionTile& tile = region_[region_of_tile_[ref.tile]];
+    if (!tile.before_known) return kNoNet;
     const uint32_t node = tile.after.component_first_node[ref.component];
     const uint32_t j = tile.after.node_cell[node];
     const uint32_t i = tile.before.cell_index(tile.after.cells[j].cell);
     if (i == TileCompile::kNoCell) return kNoNet;
-    return tile
-        .nets_before[tile.before.component_of_node[tile.before.first_node[i] + (node - tile.after.first_node[j])]];
+    const uint32_t offset = node - tile.after.first_node[j];
+    if (offset >= tile.before.layouts[i].count) return kNoNet;
+    return tile.nets_before[tile.before.component_of_node[tile.before.first_node[i] + offset]];
   }
 
   // Gives every group a net number: the groups keep numbers of the nets they replace
@@ -321,12 +327,18 @@ class TileUpdate {
     const uint32_t old_count = compiled_.net_count;
     group_net_.assign(group_count(), kNoNet);
     std::vector<uint8_t> claimed(pool_.size(), 0);
-    for (size_t g = 0; g < group_count(); ++g) {
-      const uint32_t net = previous_net(g, preserved);
+    auto claim = [&](size_t g, uint32_t net) {
       auto at = std::lower_bound(pool_.begin(), pool_.end(), net);
-      if (at == pool_.end() || *at != net || claimed[static_cast<size_t>(at - pool_.begin())]) continue;
+      if (at == pool_.end() || *at != net || claimed[static_cast<size_t>(at - pool_.begin())]) return;
       claimed[static_cast<size_t>(at - pool_.begin())] = 1;
       group_net_[g] = net;
+    };
+    // Groups that reach outside keep the number there first; then a group keeps that of
+    // its first node where it can, even after a change of circuit, so that the devices
+    // and ports of unchanged nets keep theirs and their indexes need no rebuilding.
+    for (size_t g = 0; g < group_count(); ++g) claim(g, outside_net(g));
+    for (size_t g = 0; g < group_count(); ++g) {
+      if (group_net_[g] == kNoNet) claim(g, first_node_net(g));
     }
     std::vector<uint32_t> holes;
     for (size_t p = 0; p < pool_.size(); ++p) {
