@@ -35,14 +35,18 @@ bool cells_in_row_major_order(const std::vector<TrackedPort>& ports) {
 
 }  // namespace
 
-void EventDrivenStep::index_circuit(const CompiledBoard& board, bool devices_kept) {
+void EventDrivenStep::index_circuit(const CompiledBoard& board, bool devices_kept,
+                                    const std::vector<uint32_t>* patched_ports) {
   if (!devices_kept || !nets_.resize_nets(board)) nets_.build(board);
   // The live state starts over, so no port's drive is marked as changed.
   full_step_pending_ = true;
   // A change of circuit seldom moves a port or renumbers its net: the port records and
   // the per-net port lists then stay, only sized to the new net count (no port is on a
   // net beyond it, or its number would have changed).
-  if (update_ports_in_place(board)) {
+  if (patched_ports != nullptr && ports_.size() == board.ports.size()) {
+    update_ports(board, *patched_ports);
+    first_port_on_net_.resize(board.net_count, kNoPort);
+  } else if (update_ports_in_place(board)) {
     first_port_on_net_.resize(board.net_count, kNoPort);
   } else {
     first_port_on_net_.assign(board.net_count, kNoPort);
@@ -213,7 +217,9 @@ void EventDrivenStep::record_step_result(const CompiledBoard& board, uint64_t ti
 void EventDrivenStep::take_over_at(const CompiledBoard& board, uint64_t tick) {
   redriven_nets_.clear();
   drive_tick_ = tick;
-  for (uint32_t i = 0; i < ports_.size(); ++i) ports_[i].drive = drive_at(board.ports[i], tick);
+  // Only a clock's drive depends on the tick; every other record took its drive when
+  // it was indexed or refreshed.
+  for (uint32_t port : clocks_by_period_) ports_[port].drive = drive_at(board.ports[port], tick);
   full_step_pending_ = false;
 }
 

@@ -39,7 +39,10 @@ class EventDrivenStep {
   // After a compile that changed the circuit: indexes nets, devices and ports; the live
   // state starts over, so the next step is a full pass. `devices_kept`: the compile left
   // every device as it was, so only the net count can have changed for the net index.
-  void index_circuit(const CompiledBoard& board, bool devices_kept = false);
+  // `patched_ports`, when given: every port kept its cell and net, and only the records
+  // of these changed.
+  void index_circuit(const CompiledBoard& board, bool devices_kept = false,
+                     const std::vector<uint32_t>* patched_ports = nullptr);
   // After a compile that changed only port records: re-indexes the ports and marks the
   // nets of every port whose drive changed, appeared or went away.
   void index_ports(const CompiledBoard& board);

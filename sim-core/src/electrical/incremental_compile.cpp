@@ -175,6 +175,10 @@ class TileUpdate {
 
   // Whether the update changed any device: its index, nets or kind.
   bool devices_changed() const { return devices_changed_; }
+  // Whether a port was added, removed or moved to another net; otherwise the ports whose
+  // records were rewritten where they stand.
+  bool ports_moved() const { return ports_moved_; }
+  std::vector<uint32_t>& patched_ports() { return patched_ports_; }
 
  private:
   struct RegionTile {
@@ -588,14 +592,38 @@ class TileUpdate {
   // The ports of the region are replaced by its new ones where they stand, as the cells
   // are. Each new port's index is written into its cell; when the region's port count
   // changed, so is that of every port after the region's first.
+  // Ports that keep their cells and nets are rewritten in place, and those whose records
+  // changed are listed; otherwise the event index must take every port again.
   void splice_ports(const std::vector<Segment>& segments, const std::vector<CompiledPort>& new_ports) {
-    if (splice(compiled_.ports, segments, &Segment::ports, new_ports)) {
+    auto& ports = compiled_.ports;
+    bool in_place = true;
+    for (const Segment& segment : segments) {
+      const SegmentRange& s = segment.ports;
+      in_place = in_place && s.hi - s.lo == s.end - s.begin;
+      for (size_t k = 0; in_place && k < s.hi - s.lo; ++k) {
+        const CompiledPort& before = ports[s.lo + k];
+        const CompiledPort& after = new_ports[s.begin + k];
+        in_place = before.cell == after.cell && before.net == after.net;
+      }
+    }
+    if (!in_place) {
+      ports_moved_ = true;
+      splice(ports, segments, &Segment::ports, new_ports);
       reindex_ports(compiled_, segments.front().ports.lo);
       return;
     }
     for (const Segment& segment : segments) {
-      for (size_t p = segment.ports.lo; p < segment.ports.hi; ++p) {
-        compiled_.find(compiled_.ports[p].cell)->port = static_cast<uint32_t>(p);
+      const SegmentRange& s = segment.ports;
+      for (size_t k = 0; k < s.hi - s.lo; ++k) {
+        const auto p = static_cast<uint32_t>(s.lo + k);
+        const CompiledPort& after = new_ports[s.begin + k];
+        const CompiledPort& before = ports[p];
+        if (before.label != after.label || before.kind != after.kind || before.initial_state != after.initial_state ||
+            before.clock_period_ticks != after.clock_period_ticks) {
+          ports[p] = after;
+          patched_ports_.push_back(p);
+        }
+        compiled_.find(after.cell)->port = p;
       }
     }
   }
@@ -654,7 +682,10 @@ class TileUpdate {
               devices_changed_ = devices_changed_ || !(before == device);
             }
           }
-          if (entry.port != kNoNet) compiled_.ports[entry.port].net = entry.metal_net;
+          if (entry.port != kNoNet && compiled_.ports[entry.port].net != entry.metal_net) {
+            compiled_.ports[entry.port].net = entry.metal_net;
+            ports_moved_ = true;
+          }
         }
       }
     }
@@ -676,6 +707,8 @@ class TileUpdate {
   std::unordered_map<uint32_t, Relabel> relabels_;
   uint32_t new_count_ = 0;
   bool devices_changed_ = false;
+  bool ports_moved_ = false;             // a port was added, removed or moved to another net
+  std::vector<uint32_t> patched_ports_;  // otherwise, the ports whose records changed
 };
 
 }  // namespace
@@ -698,6 +731,8 @@ CompileOutcome recompile(ElectricalState& state, const Board& board, PortPatch& 
   TileUpdate update(state, *cache, board, changed);
   if (std::optional<CompileOutcome> outcome = update.run()) {
     patch.devices_kept = !update.devices_changed();
+    patch.ports_moved = update.ports_moved();
+    patch.patched_ports = std::move(update.patched_ports());
     return *outcome;
   }
   return compile_whole(state, board, true);
