@@ -6,12 +6,14 @@
 //   frame, which must be 0.
 // - BM_WarmFrameLabelsCameraMove: the camera moving inside one cell, also 0 rasterisations.
 // - BM_PortLabelsOnScreen/N: a board of N labelled ports (250 and 1,000), all on screen at the
-//   smallest zoom that labels them: the labels are found and laid out, and the frame's
-//   label work (atlas packing, vertices) done, with the caches warm.
+//   smallest zoom that labels them, the camera still: the layout is kept and the labels'
+//   rasters stay in the atlas, so only their vertices are made.
+// - BM_PortLabelsPan/N: the same while the camera pans: every frame places the labels again.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,37 +85,52 @@ BENCHMARK(BM_WarmFrameLabels)->Unit(benchmark::kMicrosecond);
 void BM_WarmFrameLabelsCameraMove(benchmark::State& state) { warm_frames(state, true); }
 BENCHMARK(BM_WarmFrameLabelsCameraMove)->Unit(benchmark::kMicrosecond);
 
-void BM_PortLabelsOnScreen(benchmark::State& state) {
-  const auto ports = static_cast<int32_t>(state.range(0));
-  constexpr int32_t kColumns = 50;
+// A board of `ports` labelled ports, one in every third column so that each label has
+// room west of its port, `rows` to a column, centred on the origin.
+sim_core::board::Board labelled_ports(int32_t ports, int32_t rows) {
   sim_core::board::Board board;
   for (int32_t i = 0; i < ports; ++i) {
-    const sim_core::cell::Cell cell{i % kColumns - kColumns / 2, i / kColumns - 10};
+    const sim_core::cell::Cell cell{3 * (i / rows) - 3 * (ports / rows) / 2, i % rows - rows / 2};
     board.paint_metal_trace(sim_core::board::TraceStep{cell, 0});
     board.set_port(cell,
                    sim_core::board::Port{.kind = sim_core::board::PortKind::Input, .label = "P" + std::to_string(i)});
   }
+  return board;
+}
+
+// Frames of the port labels: found and placed by the shell's layout, then the frame's
+// label work (atlas, vertices) with the caches warm. `pan` moves the camera every frame.
+void port_label_frames(benchmark::State& state, bool pan) {
   sim_core::sim::SimState sim;
-  sim.board = board;
+  sim.board = labelled_ports(static_cast<int32_t>(state.range(0)), 44);
   sim_core::camera::Camera camera = sim.camera;
   camera.zoom = sim_shell::runtime::kMinLabelCellPixels / 2.0f;
   camera.centre = {0.0f, 0.0f};
   sim_render::frame::LabelCaches caches;
-  std::vector<sim_render::frame::OverlayText> texts;
+  sim_shell::runtime::PortLabelLayout layout;
+  const sim_shell::runtime::PortLabelView view{kWidth, kHeight, 1.0f, std::nullopt};
   uint64_t rasterized = 0;
+  size_t shown = 0;
+  int64_t frame = 0;
   for (auto _ : state) {
-    texts.clear();
-    sim_shell::runtime::append_port_labels(sim.board, camera, kWidth, kHeight, 1.0f, texts);
+    if (pan) camera.centre = {0.01f * static_cast<float>(frame % 200), 0.0f};
     FrameInput input = hud_input(sim, camera, false);
-    input.overlay.texts = texts;
+    input.board_labels = layout.update(sim.board, camera, view);
+    shown = input.board_labels.size();
     const labels::FrameLabels built = labels::assemble_frame_labels(caches, input, kWidth, kHeight);
     rasterized += built.rasterized;
     benchmark::DoNotOptimize(built.vertex_count);
+    ++frame;
   }
-  state.counters["labels"] = static_cast<double>(texts.size());
+  state.counters["labels"] = static_cast<double>(shown);
   state.counters["rasterized_per_frame"] =
       benchmark::Counter(static_cast<double>(rasterized), benchmark::Counter::kAvgIterations);
 }
+
+void BM_PortLabelsOnScreen(benchmark::State& state) { port_label_frames(state, false); }
 BENCHMARK(BM_PortLabelsOnScreen)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_PortLabelsPan(benchmark::State& state) { port_label_frames(state, true); }
+BENCHMARK(BM_PortLabelsPan)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -41,8 +41,8 @@ size_t rasterize_all_hud_labels() {
   add(icons::rasterize_toolbox_glyph(hud::metal_picker_glyph(MetalPickerItem::Metal), s));
   add(icons::rasterize_toolbox_glyph(hud::metal_picker_glyph(MetalPickerItem::MetalBridge), s));
   const float tooltip = hud::tooltip_label_size(kHeight, kDensity);
-  for (const SettingsItem item : {SettingsItem::ImportJson, SettingsItem::ExportJson, SettingsItem::ResetBoard}) {
-    add(text::rasterize_label_crisp(hud::settings_label_text(item), tooltip));
+  for (size_t item = 0; item < sim_vocabulary::toolbox::kSettingsItemCount; ++item) {
+    add(text::rasterize_label_crisp(hud::settings_label_text(static_cast<SettingsItem>(item), "1\u00d7"), tooltip));
   }
   add(text::rasterize_label_crisp("Metal", tooltip));
   add(text::rasterize_label_crisp(text::coordinate_label_text(-5.0f, 0.9f),

@@ -3,7 +3,9 @@
 // list with the background checkerboard, and the content mesh of the whole visible area.
 // The content benchmark also counts heap allocations per rebuild into a kept mesh, which
 // should be zero once the mesh has its capacity. Also: the floating preview of a pasted
-// 10,000-cell block, rebuilt on every pointer move.
+// 10,000-cell block, rebuilt on every pointer move. And the overview picture of the
+// whole board fitted to the viewport, at 1,000,000 and 10,000,000 cells, rebuilt as a
+// live-level change rebuilds it: its cost follows the window's squares, not the board.
 
 #include <benchmark/benchmark.h>
 
@@ -14,13 +16,16 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "allocation_counter.h"
 #include "running_board.h"
 #include "sim_core/board/generate.h"
+#include "sim_core/camera/camera.h"
 #include "sim_core/sim/sim_state.h"
 #include "sim_render/grid/mesh.h"
+#include "sim_render/grid/overview.h"
 #include "sim_render/grid/selection.h"
 #include "sim_render/grid/visible_cells.h"
 
@@ -83,6 +88,33 @@ void BM_ContentRebuild(benchmark::State& state) {
       static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_ContentRebuild)->Unit(benchmark::kMillisecond);
+
+// A live-level change with the whole board fitted: the overview picture rebuilt.
+void BM_OverviewFitted(benchmark::State& state) {
+  static const SimState small = bench::running_generated_board(1'000'000);
+  const SimState* sim = &small;
+  std::optional<SimState> large;
+  if (state.range(0) > 1'000'000) {
+    large = bench::running_generated_board(static_cast<size_t>(state.range(0)));
+    sim = &*large;
+  }
+  const auto extent = sim->board.cells().occupied_extent();
+  const sim_core::camera::FitView fit =
+      sim_core::camera::fit_view({extent->min.x, extent->min.y, extent->max.x, extent->max.y}, kWidth, kHeight);
+  sim_core::camera::Camera camera;
+  camera.centre = fit.centre;
+  camera.zoom = fit.zoom;
+  GridMesh picture;
+  for (auto _ : state) {
+    picture.clear();
+    sim_render::grid::overview::build_overview_fill(*sim, extent, camera, kWidth, kHeight, picture);
+    benchmark::DoNotOptimize(picture.data());
+  }
+  state.counters["zoom"] = fit.zoom;
+  state.counters["square_cells"] = sim_render::grid::overview::unit_cells(fit.zoom);
+  state.counters["vertices"] = static_cast<double>(picture.size());
+}
+BENCHMARK(BM_OverviewFitted)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The floating preview of a 10,000-cell block (a generated board never run) as each
 // pointer move redraws it over the running board: the block's content lifted to the

@@ -48,6 +48,9 @@ constexpr Shortcut kShortcuts[] = {
     entry(Action::Blocks, "Ctrl+Shift+B", character('b', Mods::CtrlShift)),
     entry(Action::SpeedDown, "[", character('[')),
     entry(Action::SpeedUp, "]", character(']')),
+    entry(Action::FitBoard, "Home", named(Kind::Home)),
+    entry(Action::ZoomIn, "+", character('='), character('+')),
+    entry(Action::ZoomOut, "-", character('-')),
 };
 
 constexpr bool in_action_order() {

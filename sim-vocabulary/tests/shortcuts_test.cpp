@@ -94,6 +94,7 @@ std::string spelled(const ShortcutKey& key) {
     case Kind::Delete: return "Del";
     case Kind::Backspace: return "Backspace";
     case Kind::Escape: return "Esc";
+    case Kind::Home: return "Home";
   }
   return "?";
 }
@@ -101,7 +102,7 @@ std::string spelled(const ShortcutKey& key) {
 // A caption must name one of its own entry's keys, and every key must lead back to its
 // own entry, so no key is claimed by two actions.
 TEST(ShortcutsTest, EachCaptionNamesAKeyOfItsOwnEntry) {
-  ASSERT_EQ(shortcuts().size(), static_cast<size_t>(ShortcutAction::SpeedUp) + 1);
+  ASSERT_EQ(shortcuts().size(), static_cast<size_t>(ShortcutAction::ZoomOut) + 1);
   for (size_t i = 0; i < shortcuts().size(); ++i) {
     const Shortcut& entry = shortcuts()[i];
     const auto action = static_cast<ShortcutAction>(i);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -59,15 +60,16 @@ TEST(CameraTest, ResetRestoresEveryField) {
   EXPECT_EQ(camera, Camera{});
 }
 
-TEST(CameraTest, ClampZoomTakesMaxWithMinimumThenMinWithMaximum) {
+TEST(CameraTest, ClampZoomTakesMaxWithOverviewMinimumThenMinWithMaximum) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
     float requested;
     float expected;
   };
   const Case cases[] = {
-      {100.0f, 55.0f}, {1.0f, 6.0f},  {6.0f, 6.0f},  {55.0f, 55.0f},
-      {30.5f, 30.5f},  {kInf, 55.0f}, {-kInf, 6.0f}, {std::nanf(""), 6.0f},
+      // Below the detailed view's 6 lies the overview, down to kMinOverviewZoom.
+      {100.0f, 55.0f}, {1.0f, 1.0f},  {6.0f, 6.0f},   {55.0f, 55.0f},         {30.5f, 30.5f},
+      {0.001f, 0.01f}, {kInf, 55.0f}, {-kInf, 0.01f}, {std::nanf(""), 0.01f}, {0.01f, 0.01f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.requested);
@@ -254,11 +256,15 @@ TEST_P(SetZoomKeepFocusTest, ClampsTheZoomAndKeepsTheFocusPointInPlace) {
 const FocusCase kFocusCases[] = {
     // what, {centre, zoom, viewport}, requested zoom, expected zoom, focus screen, focus world
     {"clamped to the maximum",               {{0.0f, 0.0f},      22.6f, {800.0f, 600.0f}},   100.0f,        55.0f, {400.0f, 300.0f},   std::nullopt},
-    {"clamped to the minimum",               {{0.0f, 0.0f},      22.6f, {800.0f, 600.0f}},   1.0f,          6.0f,  {400.0f, 300.0f},   std::nullopt},
-    {"not a number",                         {{5.0f, 2.0f},      30.0f, {800.0f, 600.0f}},   std::nanf(""), 6.0f,  {123.0f, 456.0f},   std::nullopt},
+    {"clamped to the minimum",               {{0.0f, 0.0f},      22.6f, {800.0f, 600.0f}},   0.001f,        0.01f, {400.0f, 300.0f},   std::nullopt},
+    {"not a number",                         {{5.0f, 2.0f},      30.0f, {800.0f, 600.0f}},   std::nanf(""), 0.01f, {123.0f, 456.0f},   std::nullopt},
+    // Out in the overview a world unit is a fraction of a pixel.
+    {"into the overview",                    {{500.0f, 900.0f},  6.0f,  {1280.0f, 720.0f}},  0.4f,          0.4f,  {1000.0f, 150.0f},  std::nullopt},
+    {"farthest out, off-centre",             {{-3000.0f, 8000.0f}, 0.5f, {1920.0f, 1080.0f}}, 0.01f,        0.01f, {1800.0f, 1000.0f}, std::nullopt},
+    {"back from the overview",               {{2000.0f, -700.0f}, 0.05f, {1280.0f, 720.0f}}, 30.0f,         30.0f, {200.0f, 600.0f},   std::nullopt},
     {"in range, off-centre focus",           {{5.0f, 2.0f},      20.0f, {1280.0f, 720.0f}},  33.3f,         33.3f, {1000.0f, 150.0f},  std::nullopt},
     {"top left corner, zooming in",          {{-40.0f, 12.0f},   6.0f,  {1920.0f, 1080.0f}}, 100.0f,        55.0f, {0.0f, 0.0f},       std::nullopt},
-    {"top right corner, zooming out",        {{7.0f, -3.0f},     55.0f, {1920.0f, 1080.0f}}, 1.0f,          6.0f,  {1920.0f, 0.0f},    std::nullopt},
+    {"top right corner, zooming out",        {{7.0f, -3.0f},     55.0f, {1920.0f, 1080.0f}}, 6.0f,          6.0f,  {1920.0f, 0.0f},    std::nullopt},
     {"bottom left corner",                   {{0.0f, 0.0f},      12.0f, {2560.0f, 1440.0f}}, 48.0f,         48.0f, {0.0f, 1440.0f},    std::nullopt},
     {"focus beyond the viewport",            {{0.0f, 0.0f},      22.6f, {800.0f, 600.0f}},   40.0f,         40.0f, {-200.0f, -150.0f}, std::nullopt},
     {"far from the origin",                  {{-5000.0f, 3000.0f}, 22.6f, {1280.0f, 720.0f}}, 50.0f,        50.0f, {100.0f, 650.0f},   std::nullopt},
@@ -266,7 +272,7 @@ const FocusCase kFocusCases[] = {
     // has since moved away from it.
     {"given focus world point",              {{9.0f, -4.0f},     22.6f, {800.0f, 600.0f}},   45.0f,         45.0f, {700.0f, 80.0f},    Vec2{25.0f, 10.0f}},
     {"given focus world point, clamped",     {{0.0f, 0.0f},      40.0f, {1920.0f, 1080.0f}}, 100.0f,        55.0f, {0.0f, 1080.0f},    Vec2{-30.0f, -20.0f}},
-    {"given focus world point, zooming out", {{2.0f, 2.0f},      55.0f, {800.0f, 600.0f}},   1.0f,          6.0f,  {50.0f, 40.0f},     Vec2{-1.0f, 3.0f}},
+    {"given focus world point, zooming out", {{2.0f, 2.0f},      55.0f, {800.0f, 600.0f}},   1.0f,          1.0f,  {50.0f, 40.0f},     Vec2{-1.0f, 3.0f}},
 };
 // clang-format on
 
@@ -286,6 +292,74 @@ TEST(SetZoomKeepFocusTest, KeepingTheZoomAtTheViewportCentreBarelyMovesTheCentre
   camera.set_zoom_keep_focus(22.6f, 640.0f, 360.0f, 1280.0f, 720.0f);
   EXPECT_EQ(camera.zoom, 22.6f);
   EXPECT_LT(screen_distance(camera.centre, {5.0f, 2.0f}) * camera.zoom, 0.5f);
+}
+
+struct FitCase {
+  const char* what;
+  CellBounds cells;
+  Viewport viewport;
+  float bottom_inset;
+};
+
+// The fitted view shows every corner of the board inside the viewport above the inset,
+// with the board's middle under that part's middle, and does not waste the room: a
+// slightly larger zoom would still fit only within the margin's share.
+TEST(FitViewTest, ShowsTheWholeBoardAboveTheInset) {
+  // clang-format off
+  const FitCase cases[] = {
+      {"a tall netlist board",       {0, -1, 888, 1536},          {1280.0f, 720.0f},  80.0f},
+      {"a wide board",               {-5000, 0, 5000, 700},       {1280.0f, 720.0f},  80.0f},
+      {"ten million cells",          {0, 0, 3161, 3161},          {1920.0f, 1080.0f}, 0.0f},
+      {"far from the origin",        {900000, -400000, 901000, -399000}, {800.0f, 600.0f}, 50.0f},
+      {"a few cells",                {-2, 0, 7, 2},               {1280.0f, 720.0f},  80.0f},
+  };
+  // clang-format on
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float w = c.viewport.width, h = c.viewport.height;
+    const FitView fit = fit_view(c.cells, w, h, c.bottom_inset);
+    EXPECT_EQ(fit.focus_screen, (Vec2{w * 0.5f, (h - c.bottom_inset) * 0.5f}));
+    Camera camera = camera_at(fit.centre, fit.zoom);
+    const Vec2 middle = project_world_to_screen(camera, w, h, fit.focus_world.x, fit.focus_world.y);
+    EXPECT_LT(screen_distance(middle, fit.focus_screen), 0.5f);
+    const float x0 = 2.0f * static_cast<float>(c.cells.min_x) - 1.0f,
+                x1 = 2.0f * static_cast<float>(c.cells.max_x) + 1.0f;
+    const float y0 = 2.0f * static_cast<float>(c.cells.min_y) - 1.0f,
+                y1 = 2.0f * static_cast<float>(c.cells.max_y) + 1.0f;
+    for (const Vec2 corner : {Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x1, y1}, Vec2{x0, y1}}) {
+      const Vec2 p = project_world_to_screen(camera, w, h, corner.x, corner.y);
+      EXPECT_GE(p.x, 0.0f);
+      EXPECT_LE(p.x, w);
+      EXPECT_GE(p.y, 0.0f);
+      EXPECT_LE(p.y, h - c.bottom_inset);
+    }
+    if (fit.zoom < kMaxZoom) {
+      // The board spans at least 80 % of the room on one axis.
+      const float width_share = (x1 - x0) * fit.zoom / w;
+      const float height_share = (y1 - y0) * fit.zoom / (h - c.bottom_inset);
+      EXPECT_GT(std::max(width_share, height_share), 0.8f);
+    }
+  }
+}
+
+TEST(FitViewTest, KeepsToTheZoomRange) {
+  // A handful of cells would fill the window far beyond the closest zoom.
+  EXPECT_EQ(fit_view({3, 3, 3, 3}, 1280.0f, 720.0f).zoom, kMaxZoom);
+  // Wider than the farthest zoom can show: the farthest zoom, centred all the same.
+  const FitView huge = fit_view({-2000000, 0, 2000000, 10}, 1280.0f, 720.0f);
+  EXPECT_EQ(huge.zoom, kMinOverviewZoom);
+  EXPECT_NEAR(huge.focus_world.x, 0.0f, 1.0f);
+  // A degenerate viewport, and an inset taking more than half of it (ignored).
+  EXPECT_EQ(fit_view({0, 0, 99, 99}, 0.0f, 720.0f).zoom, kResetZoom);
+  EXPECT_EQ(fit_view({0, 0, 99, 99}, 1280.0f, 720.0f, 500.0f).zoom, fit_view({0, 0, 99, 99}, 1280.0f, 720.0f).zoom);
+}
+
+TEST(FitViewTest, FarthestZoomIsTheDetailedLimitUnlessTheBoardNeedsMore) {
+  EXPECT_EQ(farthest_zoom(std::nullopt, 1280.0f, 720.0f), kMinZoom);
+  EXPECT_EQ(farthest_zoom(CellBounds{0, 0, 20, 10}, 1280.0f, 720.0f), kMinZoom);
+  const CellBounds big{0, -1, 888, 1536};
+  EXPECT_EQ(farthest_zoom(big, 1280.0f, 720.0f, 80.0f), fit_view(big, 1280.0f, 720.0f, 80.0f).zoom);
+  EXPECT_LT(farthest_zoom(big, 1280.0f, 720.0f, 80.0f), kMinZoom);
 }
 
 }  // namespace

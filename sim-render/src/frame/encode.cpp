@@ -146,7 +146,8 @@ void record_screen_effect_pass(WGPUCommandEncoder encoder, const RenderContext::
 }
 
 // Heads-up shapes and text on top of the post-processed scene: the labels before the
-// split (the camera coordinate label) under the toolbox, every other label above it.
+// split (the board's labels and the camera coordinate label) under the toolbox, every
+// other label above it.
 void record_hud_pass(WGPUCommandEncoder encoder, const RenderContext::State& s, WGPUTextureView target,
                      const FrameDraws& draws) {
   Handle<WGPURenderPassEncoder> pass = begin_pass(encoder, "hud_pass", target, nullptr, WGPULoadOp_Load);

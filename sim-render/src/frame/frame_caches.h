@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "frame/board_labels.h"
 #include "frame/hud_label_caches.h"
 #include "frame/overlay_pack.h"
 #include "gpu/instance.h"
@@ -30,6 +31,7 @@ struct LabelCaches {
   label_atlas::LabelAtlasCache atlas;
   HudLabelCaches hud;
   overlay_pack::OverlayRasterCache overlay_rasters;
+  board_labels::BoardLabelCache board_labels;
   // Reused from frame to frame, so that steady frames do not allocate.
   std::vector<sim_render::label_atlas::mesh::LabelVertex> vertex_list;
   std::vector<uint8_t> upload_staging;

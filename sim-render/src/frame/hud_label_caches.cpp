@@ -95,10 +95,12 @@ uint32_t refresh_hud_labels(HudLabelCaches& caches, const HudLabelState& state) 
     });
   }
   if (view.settings_open) {
-    made += refresh(caches.settings_labels, bucket, [&](auto& labels) {
+    const SettingsLabelsKey key{bucket, std::string(view.run_speed_label)};
+    made += refresh(caches.settings_labels, key, [&](auto& labels) {
       const float size = hud::tooltip_label_size(h, d);
       for (size_t i = 0; i < labels.size(); ++i) {
-        labels[i] = text::rasterize_label_crisp(hud::settings_label_text(static_cast<toolbox::SettingsItem>(i)), size);
+        labels[i] = text::rasterize_label_crisp(
+            hud::settings_label_text(static_cast<toolbox::SettingsItem>(i), view.run_speed_label), size);
       }
     });
   }

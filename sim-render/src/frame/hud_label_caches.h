@@ -60,6 +60,13 @@ struct SlotIconsKey {
   friend bool operator==(const SlotIconsKey&, const SlotIconsKey&) = default;
 };
 
+// The menu's labels: their size, and the run speed one of them names.
+struct SettingsLabelsKey {
+  BucketKey size;
+  std::string run_speed;
+  friend bool operator==(const SettingsLabelsKey&, const SettingsLabelsKey&) = default;
+};
+
 struct HudLabelCaches {
   RasterCache<CoordinateLabelKey, 1> coordinate;
   RasterCache<TooltipKey, 1> tooltip;
@@ -68,7 +75,7 @@ struct HudLabelCaches {
   RasterCache<BucketKey, 2> selection_action_icons;
   RasterCache<BucketKey, 4> mode_picker_icons;
   RasterCache<BucketKey, 2> metal_picker_icons;
-  RasterCache<BucketKey, 3> settings_labels;
+  RasterCache<SettingsLabelsKey, toolbox::kSettingsItemCount> settings_labels;
   // Rasters made by refresh_hud_labels over the caches' life.
   uint64_t rasterizations = 0;
 

@@ -56,7 +56,7 @@ struct AtlasFill {
   std::array<UvRect, 2> selection_action_icons{};
   std::array<UvRect, 4> mode_picker_icons{};
   std::array<UvRect, 2> metal_picker_icons{};
-  std::array<UvRect, 3> settings_labels{};
+  std::array<UvRect, toolbox::kSettingsItemCount> settings_labels{};
   overlay_pack::OverlayPacking overlay;
   // A toolbox label or overlay text did not fit.
   bool retry = false;
@@ -269,6 +269,13 @@ FrameLabels assemble_frame_labels(LabelCaches& caches, const FrameInput& input, 
   std::vector<LabelVertex>& out = caches.vertex_list;
   out.clear();
   out.reserve(kInitialVertexRoom);
+  const board_labels::BoardLabelPacking board =
+      caches.board_labels.append_vertices(caches.atlas, input.board_labels, out);
+  result.rasterized += board.rasterized;
+  if (board.clipped) {
+    result.clipped = true;
+    warn_clipped_once(caches.atlas);
+  }
   const RasterizedLabel& coordinate = caches.hud.coordinate_label();
   if (drawable(coordinate, fill.coordinate)) {
     const float m = sim_render::labels::hud::coordinate_label_margin(height, view.density);

@@ -1,5 +1,8 @@
 #include "gpu/adapter.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace sim_render::gpu::adapter {
 
 std::vector<AdapterRequest> adapter_request_sequence(bool has_surface) {
@@ -87,6 +90,16 @@ const char* backend_name(WGPUBackendType backend) {
   }
 }
 
+bool is_software_rasterizer(WGPUAdapterType type, std::string_view name) {
+  if (type == WGPUAdapterType_CPU) return true;
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const std::string_view known : {"llvmpipe", "softpipe", "swiftshader"}) {
+    if (lower.find(known) != std::string::npos) return true;
+  }
+  return false;
+}
+
 AdapterDescription describe_adapter(WGPUAdapter adapter) {
   WGPUAdapterInfo info{};
   AdapterDescription description;
@@ -95,6 +108,7 @@ AdapterDescription describe_adapter(WGPUAdapter adapter) {
   description.backend_name = backend_name(info.backendType);
   description.name = to_string(info.device);
   if (description.name.empty()) description.name = to_string(info.description);
+  description.software = is_software_rasterizer(info.adapterType, description.name);
   wgpuAdapterInfoFreeMembers(info);
   return description;
 }

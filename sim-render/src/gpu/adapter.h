@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gpu/handle.h"
@@ -57,9 +58,14 @@ struct AdapterDescription {
   WGPUBackendType backend = WGPUBackendType_Undefined;
   std::string backend_name;
   std::string name;
+  // The adapter rasterises on the CPU (Mesa's llvmpipe or softpipe, SwiftShader).
+  bool software = false;
 };
 
 const char* backend_name(WGPUBackendType backend);
+// Whether an adapter of this type and name rasterises on the CPU: its type says so, or
+// (the OpenGL backend reports no type) its name is a known software rasteriser's.
+bool is_software_rasterizer(WGPUAdapterType type, std::string_view name);
 AdapterDescription describe_adapter(WGPUAdapter adapter);
 
 struct Device {

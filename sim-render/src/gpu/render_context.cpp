@@ -47,7 +47,8 @@ std::optional<RenderError> build_targets_and_pipelines(RenderContext::State& sta
   const WGPUDevice device = state.device.get();
   const uint32_t width = state.config.width;
   const uint32_t height = state.config.height;
-  state.sample_count = choose_scene_sample_count(rgba8unorm_sample_counts(state.adapter.get()));
+  state.sample_count =
+      choose_scene_sample_count(rgba8unorm_sample_counts(state.adapter.get()), state.adapter_description.software);
   state.msaa.resize(device, width, height, state.sample_count);
   state.screen_space = ScreenSpaceUniforms::create(device, !resize::is_srgb_format(state.config.format));
   auto pipelines =

@@ -4,7 +4,8 @@
 
 namespace sim_render::gpu {
 
-uint32_t choose_scene_sample_count(SampleCountSupport support) {
+uint32_t choose_scene_sample_count(SampleCountSupport support, bool software_rasterizer) {
+  if (software_rasterizer) return 1;
   if (support.x4) return 4;
   if (support.x2) return 2;
   return 1;

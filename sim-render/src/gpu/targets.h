@@ -13,8 +13,10 @@ struct SampleCountSupport {
   bool x4 = false;
 };
 
-// 4 when 4x multisampling is supported, else 2 when 2x is, else 1.
-uint32_t choose_scene_sample_count(SampleCountSupport support);
+// 4 when 4x multisampling is supported, else 2 when 2x is, else 1. A software rasteriser
+// always gets 1: on the CPU every extra sample is shaded, blended and resolved, and it
+// cost a big board's overview a third of its frame rate.
+uint32_t choose_scene_sample_count(SampleCountSupport support, bool software_rasterizer = false);
 
 // What the adapter supports for Rgba8Unorm render attachments. webgpu.h has no per-format
 // sample-count query: WebGPU guarantees 1x and 4x for Rgba8Unorm on every adapter, at the

@@ -32,7 +32,8 @@ LabelAtlasCache::LabelAtlasCache(uint32_t atlas_width, uint32_t atlas_height)
     : pixels(size_t{atlas_width} * atlas_height * 4, 0),
       dirty(AtlasRect{0, 0, atlas_width, atlas_height}),
       width(atlas_width),
-      height(atlas_height) {}
+      height(atlas_height),
+      kept_top(atlas_height) {}
 
 void LabelAtlasCache::begin_frame() {
   cursor_x = 0;
@@ -50,7 +51,7 @@ std::optional<SlotEntry> LabelAtlasCache::allocate_slot(uint32_t outer_width, ui
     cursor_x = 0;
     row_height = 0;
   }
-  if (uint64_t{cursor_y} + outer_height > height) return std::nullopt;
+  if (uint64_t{cursor_y} + outer_height > kept_top) return std::nullopt;
   SlotEntry slot;
   slot.outer = {cursor_x, cursor_y, outer_width, outer_height};
   slot.inner_x = cursor_x + gutter;
@@ -100,6 +101,63 @@ void LabelAtlasCache::mark_dirty(const AtlasRect& rect) {
 void LabelAtlasCache::clear_all() {
   std::fill(pixels.begin(), pixels.end(), uint8_t{0});
   dirty = AtlasRect{0, 0, width, height};
+  kept_top = height;
+  kept_shelf_x = 0;
+  kept_shelf_height = 0;
+  ++kept_generation;
+}
+
+std::optional<AtlasRect> LabelAtlasCache::allocate_kept(uint32_t outer_width, uint32_t outer_height) {
+  if (outer_width > width || outer_height > height) return std::nullopt;
+  if (kept_shelf_height > 0 && outer_height <= kept_shelf_height && uint64_t{kept_shelf_x} + outer_width <= width) {
+    const AtlasRect slot{kept_shelf_x, kept_top, outer_width, outer_height};
+    kept_shelf_x += outer_width;
+    return slot;
+  }
+  // A new shelf above the topmost one, below every row this frame's shelves have taken.
+  const uint64_t frame_bottom = uint64_t{cursor_y} + row_height;
+  if (outer_height > kept_top || kept_top - outer_height < frame_bottom) return std::nullopt;
+  kept_top -= outer_height;
+  kept_shelf_height = outer_height;
+  kept_shelf_x = outer_width;
+  return AtlasRect{0, kept_top, outer_width, outer_height};
+}
+
+void LabelAtlasCache::clear_kept() {
+  if (kept_top < height) clear_rect(AtlasRect{0, kept_top, width, height - kept_top});
+  kept_top = height;
+  kept_shelf_x = 0;
+  kept_shelf_height = 0;
+  ++kept_generation;
+}
+
+void LabelAtlasCache::write_texels(uint32_t x, uint32_t y, const RasterizedLabel& label) {
+  const size_t expected = size_t{label.width} * label.height * 4;
+  if (label.pixels.size() >= expected) {
+    for (uint32_t row = 0; row < label.height; ++row) {
+      const uint64_t ay = uint64_t{y} + row;
+      if (ay >= height) break;
+      for (uint32_t col = 0; col < label.width; ++col) {
+        const uint64_t ax = uint64_t{x} + col;
+        if (ax >= width) break;
+        const uint8_t* src = label.pixels.data() + (size_t{row} * label.width + col) * 4;
+        uint8_t* dst = pixels.data() + (size_t(ay) * width + size_t(ax)) * 4;
+        if (src[3] != 0) {
+          std::memcpy(dst, src, 4);
+        } else {
+          std::memset(dst, 0, 4);
+        }
+      }
+    }
+  }
+  mark_dirty(AtlasRect{x, y, label.width, label.height});
+}
+
+UvRect LabelAtlasCache::uv_of(uint32_t x, uint32_t y, uint32_t label_width, uint32_t label_height) const {
+  const float size_x = static_cast<float>(width);
+  const float size_y = static_cast<float>(height);
+  return {static_cast<float>(x) / size_x, static_cast<float>(y) / size_y, static_cast<float>(x + label_width) / size_x,
+          static_cast<float>(y + label_height) / size_y};
 }
 
 std::optional<AtlasLabel> LabelAtlasCache::ensure_label(uint64_t key, const RasterizedLabel& label) {
@@ -129,34 +187,13 @@ std::optional<AtlasLabel> LabelAtlasCache::ensure_label(uint64_t key, const Rast
 
   if (write) {
     clear_rect(slot->outer);
-    const size_t expected = size_t{label.width} * label.height * 4;
-    if (label.pixels.size() >= expected) {
-      for (uint32_t row = 0; row < label.height; ++row) {
-        const uint64_t ay = uint64_t{slot->inner_y} + row;
-        if (ay >= height) break;
-        for (uint32_t col = 0; col < label.width; ++col) {
-          const uint64_t ax = uint64_t{slot->inner_x} + col;
-          if (ax >= width) break;
-          const uint8_t* src = label.pixels.data() + (size_t{row} * label.width + col) * 4;
-          uint8_t* dst = pixels.data() + (size_t(ay) * width + size_t(ax)) * 4;
-          if (src[3] != 0) {
-            std::memcpy(dst, src, 4);
-          } else {
-            std::memset(dst, 0, 4);
-          }
-        }
-      }
-    }
+    write_texels(slot->inner_x, slot->inner_y, label);
     mark_dirty(slot->outer);
   }
 
   AtlasLabel result;
   result.inner = {slot->inner_x, slot->inner_y, label.width, label.height};
-  const float size_x = static_cast<float>(width);
-  const float size_y = static_cast<float>(height);
-  result.uv = {static_cast<float>(slot->inner_x) / size_x, static_cast<float>(slot->inner_y) / size_y,
-               static_cast<float>(slot->inner_x + label.width) / size_x,
-               static_cast<float>(slot->inner_y + label.height) / size_y};
+  result.uv = uv_of(slot->inner_x, slot->inner_y, label.width, label.height);
   result.slot_id = slot->slot_id;
   return result;
 }

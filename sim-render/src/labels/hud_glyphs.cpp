@@ -64,11 +64,13 @@ GlyphSpec metal_picker_glyph(toolbox::MetalPickerItem item) {
   return GlyphSpec::none();
 }
 
-std::string_view settings_label_text(toolbox::SettingsItem item) {
+std::string settings_label_text(toolbox::SettingsItem item, std::string_view run_speed_label) {
   switch (item) {
     case toolbox::SettingsItem::ImportJson: return "Import JSON";
     case toolbox::SettingsItem::ExportJson: return "Export JSON";
     case toolbox::SettingsItem::ResetBoard: return "Reset Board";
+    case toolbox::SettingsItem::FitBoard: return "Fit board";
+    case toolbox::SettingsItem::RunSpeed: return "Speed: " + std::string(run_speed_label);
     case toolbox::SettingsItem::None: break;
   }
   return {};

@@ -176,13 +176,14 @@ SettingsMenuLayout settings_menu_layout_with_density(float width, float height, 
   const float left = rnd(bar.bar.x0);
   const float right = rnd(bar.bar.x0 + clamp_to(0.3f * bar.bar.width(), 200.0f, 280.0f));
   const float bottom = rnd(bar.bar.y0 - 12.0f);
-  const float top = rnd(bottom - (3.0f * item_height + 24.0f + 16.0f));
+  constexpr auto kItems = static_cast<float>(kSettingsItemCount);
+  const float top = rnd(bottom - (kItems * item_height + 24.0f + 8.0f * (kItems - 1.0f)));
 
   SettingsMenuLayout out;
   out.panel = {left, top, right, bottom};
   const float item_x0 = rnd(left + 12.0f);
   const float item_x1 = rnd(right - 12.0f);
-  for (size_t i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < kSettingsItemCount; ++i) {
     const float item_y = rnd(top + 12.0f + static_cast<float>(i) * (item_height + 8.0f));
     out.items[i] = {item_x0, item_y, item_x1, item_y + item_height};
   }

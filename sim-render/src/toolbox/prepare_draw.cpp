@@ -164,7 +164,8 @@ void push_settings_menu(Frame& f, const ToolboxView& view) {
   if (!view.settings_open) return;
   const SettingsMenuLayout menu = layout::settings_menu_layout_with_density(f.width, f.height, f.density);
   append_modal_shell(f.out, f.width, f.height, menu.panel, f.radius, f.alpha);
-  const Rgba item_colors[3] = {colors::kBlue, colors::kRun, colors::kStop};
+  const Rgba item_colors[kSettingsItemCount] = {colors::kBlue, colors::kRun, colors::kStop, colors::kInactive,
+                                                colors::kRedo};
   for (size_t i = 0; i < menu.items.size(); ++i) {
     push_picker_item(f, menu.items[i], item_colors[i], false, view.settings_hover == static_cast<SettingsItem>(i));
   }

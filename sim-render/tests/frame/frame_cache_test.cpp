@@ -14,6 +14,7 @@
 #include "sim_render/frame/grid_mesh_cache.h"
 #include "sim_render/frame/grid_view.h"
 #include "sim_render/grid/mesh.h"
+#include "sim_render/grid/overview.h"
 #include "sim_render/grid/visible_cells.h"
 
 namespace sim_render::frame {
@@ -95,6 +96,40 @@ TEST(GridMeshCache, RebuildsOnlyWhatItsKeysSayChanged) {
     ASSERT_EQ(content.size(), cache.content.size()) << step.change;
     EXPECT_EQ(cache.key_live_revision, sim.electrical.live_revision) << step.change;
   }
+}
+
+// Zoomed out past the cells the cache holds the overview: no visible-cell list, the
+// board's extent as background, and a picture that follows the live levels and edits
+// (also an edit made while the cells were shown).
+TEST(GridMeshCache, FarOutItHoldsTheOverviewPicture) {
+  SimState sim = small_board();
+  sim_core::camera::Camera camera = sim.camera;
+  GridMeshCache cache;
+  refresh_grid_mesh_cache(cache, sim, camera, kWidth, kHeight);
+  ASSERT_FALSE(cache.visible_cells.empty());
+
+  camera.zoom = camera.zoom_target = 1.0f;
+  EXPECT_EQ(refresh_grid_mesh_cache(cache, sim, camera, kWidth, kHeight), (GridMeshRefresh{true, true}));
+  EXPECT_TRUE(cache.visible_cells.empty());
+  EXPECT_EQ(cache.background.size(), 6u);  // one quad: the board's extent
+  grid::GridMesh picture;
+  grid::overview::build_overview_fill(sim, sim.board.cells().occupied_extent(), camera, kWidth, kHeight, picture);
+  EXPECT_EQ(cache.content.size(), picture.size());
+  ASSERT_FALSE(cache.content.empty());
+
+  sim.electrical.advance_live_revision();
+  EXPECT_EQ(refresh_grid_mesh_cache(cache, sim, camera, kWidth, kHeight), (GridMeshRefresh{false, true}));
+
+  // An edit while the cells are shown, then back out: the extent is the new board's.
+  sim_core::camera::Camera near = sim.camera;
+  refresh_grid_mesh_cache(cache, sim, near, kWidth, kHeight);
+  paint_metal(sim, {{{30, 20}, 0}});
+  refresh_grid_mesh_cache(cache, sim, near, kWidth, kHeight);
+  refresh_grid_mesh_cache(cache, sim, camera, kWidth, kHeight);
+  ASSERT_TRUE(cache.board_extent.has_value());
+  EXPECT_EQ(cache.board_extent->max, (Cell{30, 20}));
+  const std::vector<grid::GridVertex> quad(cache.background.begin(), cache.background.end());
+  EXPECT_GT(quad[1].pos[0], 60.0f);  // the extent quad reaches past cell 30
 }
 
 TEST(GridMeshCache, RebuildsRefillTheKeptListsWithoutReallocating) {

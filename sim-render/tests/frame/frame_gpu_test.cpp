@@ -178,7 +178,15 @@ TEST(HeadlessFrame, DrawsTheBoardThroughTheScreenEffectWithTheToolboxOnTop) {
   LogCapture log;
   std::optional<RenderContext> context = make_context();
   ASSERT_TRUE(context.has_value());
-  ASSERT_EQ(context->sample_count(), 4u);
+  // The multisampled scene a GPU draws, also where the context chose one sample (a
+  // software rasteriser).
+  RenderContext::State& s = context->state();
+  s.sample_count = 4;
+  s.msaa.resize(s.device.get(), kW, kH, 4);
+  auto pipelines = gpu::surface::create_pipelines(s.context(), s.config.format, 4, s.screen_space);
+  ASSERT_TRUE(pipelines.has_value()) << pipelines.error().display_text();
+  s.replace_pipelines(std::move(*pipelines));
+  ASSERT_TRUE(s.msaa.view);
   const SimState sim = small_board();
   sim_core::camera::Camera camera = sim.camera;
   FrameInput input{.scene = {sim, camera}};

@@ -88,11 +88,19 @@ TEST(FrameLabels, TooltipSettingsAndAHiddenToolbox) {
   FrameInput input = f.input();
   input.toolbox.tooltip = toolbox::ToolboxHit::tool_item(toolbox::ToolKind::Metal);
   input.toolbox.settings_open = true;
+  input.toolbox.run_speed_label = "10\u00d7";
   const FrameLabels shown = assemble_frame_labels(f.caches, input, kWidth, kHeight);
-  // After the 26 icon quads: the tooltip, then three outlined settings labels.
-  const std::vector<uint32_t> tail = styles(f.caches.vertex_list, shown.split + 26 * 6, 16 * 6);
-  EXPECT_EQ(tail, (std::vector<uint32_t>{1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1}));
-  EXPECT_EQ(shown.vertex_count, shown.split + (26 + 16) * 6);
+  // After the 26 icon quads: the tooltip, then five outlined settings labels.
+  const std::vector<uint32_t> tail = styles(f.caches.vertex_list, shown.split + 26 * 6, 26 * 6);
+  EXPECT_EQ(tail,
+            (std::vector<uint32_t>{1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1}));
+  EXPECT_EQ(shown.vertex_count, shown.split + (26 + 26) * 6);
+
+  // The speed's label follows the speed: only the menu's labels are made again.
+  const uint64_t made = f.caches.hud.rasterizations;
+  input.toolbox.run_speed_label = "Fastest";
+  assemble_frame_labels(f.caches, input, kWidth, kHeight);
+  EXPECT_EQ(f.caches.hud.rasterizations, made + toolbox::kSettingsItemCount);
 
   // Without the toolbox only the coordinate label is drawn.
   input.toolbox.opacity = 0.0f;
@@ -128,6 +136,78 @@ TEST(FrameLabels, OverflowRefillsOnceAndWarnsOncePerProcess) {
               std::vector<std::string>{"label atlas clipped: requested content exceeded cache capacity 2048x2048 px"});
   }
   EXPECT_TRUE(atlas_clip_warned());
+}
+
+TEST(FrameLabels, BoardLabelsStayInTheAtlasAndDrawBeneathTheToolbox) {
+  Fixture f;
+  std::vector<OverlayText> ports = {{"A", 100, 200, 12, 1}, {"OUT", 300, 200, 12, 1}, {"A", 500, 240, 12, 1}};
+  FrameInput input = f.input();
+  input.board_labels = ports;
+  const FrameLabels first = assemble_frame_labels(f.caches, input, kWidth, kHeight);
+  // The heads-up labels and each text once.
+  EXPECT_EQ(first.rasterized, 12u + 2u);
+  // Beneath the toolbox with the coordinate label, in list order, text style.
+  ASSERT_EQ(first.split, 6u * 4);
+  const std::vector<LabelVertex> board(f.caches.vertex_list.begin(), f.caches.vertex_list.begin() + 18);
+  EXPECT_EQ(board[0].pos[0], 100.0f);
+  EXPECT_EQ(board[6].pos[0], 300.0f);
+  EXPECT_EQ(board[12].pos[1], 240.0f);
+  EXPECT_EQ(board[12].uv[0], board[0].uv[0]);
+  EXPECT_EQ(styles(board, 0, 18), (std::vector<uint32_t>{1, 1, 1}));
+  const uint32_t kept_top = f.caches.atlas.kept_top;
+  EXPECT_LT(kept_top, f.caches.atlas.height);
+
+  // A steady frame rasterises nothing and writes no kept texel: what is uploaded lies
+  // above the kept shelves.
+  f.caches.atlas.dirty.reset();
+  const FrameLabels steady = assemble_frame_labels(f.caches, input, kWidth, kHeight);
+  EXPECT_EQ(steady.rasterized, 0u);
+  ASSERT_TRUE(f.caches.atlas.dirty);
+  EXPECT_LE(f.caches.atlas.dirty->y + f.caches.atlas.dirty->h, kept_top);
+  EXPECT_EQ(f.caches.vertex_list[0].uv[0], board[0].uv[0]);
+
+  // Moved labels keep their texels; a new text is written onto the kept shelves.
+  ports[0].x = 130;
+  ports.push_back({"B", 700, 200, 12, 1});
+  input.board_labels = ports;
+  f.caches.atlas.dirty.reset();
+  const FrameLabels moved = assemble_frame_labels(f.caches, input, kWidth, kHeight);
+  EXPECT_EQ(moved.rasterized, 1u);
+  EXPECT_EQ(moved.split, 6u * 5);
+  EXPECT_EQ(f.caches.vertex_list[0].pos[0], 130.0f);
+  EXPECT_EQ(f.caches.vertex_list[0].uv[0], board[0].uv[0]);
+  ASSERT_TRUE(f.caches.atlas.dirty);
+  EXPECT_GT(f.caches.atlas.dirty->y + f.caches.atlas.dirty->h, kept_top);
+}
+
+TEST(FrameLabels, FullKeptShelvesAreEmptiedOnceThenWhatDoesNotFitIsLeftOut) {
+  Fixture f;
+  // Labels about 1,800 x 70 texels, one to a shelf: two dozen fill the atlas.
+  const auto wide_labels = [](const std::string& prefix, size_t count) {
+    std::vector<OverlayText> out;
+    for (size_t i = 0; i < count; ++i) out.push_back({prefix + std::to_string(i) + std::string(36, 'M'), 0, 0, 40, 1});
+    return out;
+  };
+  const std::vector<OverlayText> first_set = wide_labels("A", 18);
+  const std::vector<OverlayText> second_set = wide_labels("B", 18);
+  FrameInput input = f.input();
+  input.board_labels = first_set;
+  EXPECT_FALSE(assemble_frame_labels(f.caches, input, kWidth, kHeight).clipped);
+  // Another screen of labels does not fit beside the first: the shelves are emptied and
+  // refilled with this frame's labels only.
+  const uint64_t generation = f.caches.atlas.kept_generation;
+  input.board_labels = second_set;
+  const FrameLabels second = assemble_frame_labels(f.caches, input, kWidth, kHeight);
+  EXPECT_FALSE(second.clipped);
+  EXPECT_EQ(f.caches.atlas.kept_generation, generation + 1);
+  EXPECT_EQ(second.split, 6u * 19);
+  // More than the atlas holds at once: what fits is drawn, the rest left out.
+  const std::vector<OverlayText> too_many = wide_labels("C", 60);
+  input.board_labels = too_many;
+  const FrameLabels third = assemble_frame_labels(f.caches, input, kWidth, kHeight);
+  EXPECT_TRUE(third.clipped);
+  EXPECT_GT(third.split, 6u * 2);
+  EXPECT_LT(third.split, 6u * 61);
 }
 
 TEST(FrameLabels, OverlayOnlyFrameHoldsJustTheOverlayText) {

@@ -57,12 +57,18 @@ TEST_F(RenderContextTest, CreatesEveryObjectOnADrawingAdapter) {
   EXPECT_EQ(context_->surface_size(), (SurfaceSize{kWidth, kHeight}));
   EXPECT_EQ(s.config.format, WGPUTextureFormat_BGRA8Unorm);
   EXPECT_TRUE(context_->encode_output_srgb());
-  EXPECT_EQ(context_->sample_count(), 4u);
-
-  ASSERT_TRUE(s.msaa.texture && s.msaa.view);
-  EXPECT_EQ(wgpuTextureGetSampleCount(s.msaa.texture.get()), 4u);
-  EXPECT_EQ(wgpuTextureGetFormat(s.msaa.texture.get()), WGPUTextureFormat_RGBA8Unorm);
-  EXPECT_EQ(wgpuTextureGetWidth(s.msaa.texture.get()), kWidth);
+  // Four samples on a GPU; one on a software rasteriser, which then has no multisampled
+  // target at all.
+  const uint32_t samples = s.adapter_description.software ? 1u : 4u;
+  EXPECT_EQ(context_->sample_count(), samples);
+  if (samples > 1) {
+    ASSERT_TRUE(s.msaa.texture && s.msaa.view);
+    EXPECT_EQ(wgpuTextureGetSampleCount(s.msaa.texture.get()), samples);
+    EXPECT_EQ(wgpuTextureGetFormat(s.msaa.texture.get()), WGPUTextureFormat_RGBA8Unorm);
+    EXPECT_EQ(wgpuTextureGetWidth(s.msaa.texture.get()), kWidth);
+  } else {
+    EXPECT_FALSE(s.msaa.texture);
+  }
   ASSERT_TRUE(s.scene.texture && s.scene.view);
   EXPECT_EQ(wgpuTextureGetSampleCount(s.scene.texture.get()), 1u);
   EXPECT_EQ(wgpuTextureGetHeight(s.scene.texture.get()), kHeight);
@@ -105,7 +111,8 @@ TEST_F(RenderContextTest, ResizeRebuildsTargetsAndTheEffectBindGroupButKeepsPipe
   const WGPURenderPipeline effect = s.screen_effect.pipeline.get();
   context_->resize(0, 0);
   EXPECT_EQ(context_->surface_size(), (SurfaceSize{1, 1}));
-  EXPECT_EQ(wgpuTextureGetWidth(s.msaa.texture.get()), 1u);
+  if (s.msaa.texture) EXPECT_EQ(wgpuTextureGetWidth(s.msaa.texture.get()), 1u);
+  EXPECT_EQ(s.msaa.width, 1u);
   EXPECT_EQ(wgpuTextureGetHeight(s.scene.texture.get()), 1u);
   EXPECT_EQ(wgpuTextureGetWidth(s.offscreen.texture.get()), 1u);
   EXPECT_NE(s.screen_effect.bind_group.get(), effect_group);
@@ -118,7 +125,8 @@ TEST_F(RenderContextTest, ResizeRebuildsTargetsAndTheEffectBindGroupButKeepsPipe
   EXPECT_EQ(context_->surface_size(), (SurfaceSize{1, 1}));
   context_->resize(300, 200);
   EXPECT_EQ(wgpuTextureGetWidth(s.scene.texture.get()), 300u);
-  EXPECT_EQ(wgpuTextureGetHeight(s.msaa.texture.get()), 200u);
+  if (s.msaa.texture) EXPECT_EQ(wgpuTextureGetHeight(s.msaa.texture.get()), 200u);
+  EXPECT_EQ(s.msaa.height, 200u);
 }
 
 TEST_F(RenderContextTest, MsaaTargetWithOneSampleHasNoTexture) {

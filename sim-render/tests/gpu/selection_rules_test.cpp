@@ -64,6 +64,18 @@ TEST(SceneSampleCount, PrefersFourThenTwoThenOne) {
   EXPECT_EQ(choose_scene_sample_count({.x2 = false, .x4 = false}), 1u);
   // Every WebGPU adapter multisamples Rgba8Unorm four times.
   EXPECT_EQ(choose_scene_sample_count(rgba8unorm_sample_counts(nullptr)), 4u);
+  // A software rasteriser draws one sample whatever it supports.
+  EXPECT_EQ(choose_scene_sample_count({.x2 = true, .x4 = true}, true), 1u);
+}
+
+TEST(SceneSampleCount, KnowsSoftwareRasterisersByTypeOrName) {
+  EXPECT_TRUE(adapter::is_software_rasterizer(WGPUAdapterType_CPU, "anything"));
+  EXPECT_TRUE(adapter::is_software_rasterizer(WGPUAdapterType_Unknown, "llvmpipe (LLVM 15.0.6, 256 bits)"));
+  EXPECT_TRUE(adapter::is_software_rasterizer(WGPUAdapterType_Unknown, "Mesa softpipe"));
+  EXPECT_TRUE(adapter::is_software_rasterizer(WGPUAdapterType_Unknown, "SwiftShader Device (Subzero)"));
+  EXPECT_FALSE(adapter::is_software_rasterizer(WGPUAdapterType_DiscreteGPU, "AMD Radeon RX 6600 (RADV NAVI23)"));
+  EXPECT_FALSE(adapter::is_software_rasterizer(WGPUAdapterType_IntegratedGPU, "Mesa Intel(R) UHD Graphics 620"));
+  EXPECT_FALSE(adapter::is_software_rasterizer(WGPUAdapterType_Unknown, ""));
 }
 
 TEST(ResizeRules, ClampsToOnePixelAndComparesWithTheConfiguredSize) {

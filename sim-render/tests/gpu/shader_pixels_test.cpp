@@ -145,9 +145,11 @@ TEST(GridShader, TintsAndHazesByHeightIntoTheMultisampledScene) {
   std::optional<RenderContext> context = make_context(64, 48, ColorFormat::Bgra8Unorm);
   ASSERT_TRUE(context.has_value());
   RenderContext::State& s = context->state();
-  ASSERT_EQ(s.sample_count, 4u);
+  // Four samples, as on a GPU (a software rasteriser's context draws one).
+  auto pipelines = surface::create_pipelines(s.context(), s.config.format, 4, s.screen_space);
+  ASSERT_TRUE(pipelines.has_value()) << pipelines.error().display_text();
   const Rgb color{0.6, 0.3, 0.8};
-  const auto texels = draw_grid_square(s, s.pipelines.grid, 4, 64, 48, color);
+  const auto texels = draw_grid_square(s, pipelines->grid, 4, 64, 48, color);
   expect_grid_rows(texels, 64, 48, color);
   // Far rows (top) drift toward the fog; the haze is strongest at the top.
   EXPECT_NE(texel(texels, 64, 32, 0, false), texel(texels, 64, 32, 47, false));

@@ -131,6 +131,37 @@ TEST(LabelAtlasCache, EmptyAndOversizedLabels) {
   EXPECT_TRUE(atlas.ensure_label(5, solid_label(2044, 1)));
 }
 
+TEST(LabelAtlasCache, KeptShelvesGrowUpFromTheBottomClearOfTheFramesShelves) {
+  LabelAtlasCache atlas(64, 64);
+  atlas.begin_frame();
+  ASSERT_TRUE(atlas.allocate_slot(64, 20, 60, 16, 0));  // the frame's rows 0..20
+  EXPECT_EQ(atlas.allocate_kept(40, 10), (AtlasRect{0, 54, 40, 10}));
+  EXPECT_EQ(atlas.allocate_kept(20, 8), (AtlasRect{40, 54, 20, 8}));   // the same shelf
+  EXPECT_EQ(atlas.allocate_kept(30, 10), (AtlasRect{0, 44, 30, 10}));  // full: a shelf above
+  EXPECT_EQ(atlas.allocate_kept(10, 12), (AtlasRect{0, 32, 10, 12}));  // taller: a shelf above
+  // A kept shelf never reaches into the frame's rows, nor a frame's shelf into the kept ones.
+  EXPECT_FALSE(atlas.allocate_kept(64, 13));
+  EXPECT_FALSE(atlas.allocate_kept(65, 1));
+  EXPECT_TRUE(atlas.allocate_slot(64, 12, 60, 8, 0));  // rows 20..32
+  EXPECT_FALSE(atlas.allocate_slot(1, 1, 0, 0, 0));
+
+  // Kept slots outlive the frame; emptying them zeroes their texels and starts a new
+  // generation, and so does clearing the whole atlas.
+  atlas.write_texels(2, 56, solid_label(4, 4));
+  EXPECT_EQ(texel(atlas, 3, 57)[3], 200);
+  atlas.begin_frame();
+  EXPECT_EQ(texel(atlas, 3, 57)[3], 200);
+  const uint64_t generation = atlas.kept_generation;
+  atlas.clear_kept();
+  EXPECT_EQ(texel(atlas, 3, 57)[3], 0);
+  EXPECT_EQ(atlas.kept_generation, generation + 1);
+  EXPECT_EQ(atlas.allocate_kept(40, 10), (AtlasRect{0, 54, 40, 10}));
+  atlas.clear_all();
+  EXPECT_EQ(atlas.kept_generation, generation + 2);
+  EXPECT_EQ(atlas.allocate_kept(40, 10), (AtlasRect{0, 54, 40, 10}));
+  EXPECT_EQ(atlas.uv_of(16, 32, 16, 8), (UvRect{0.25f, 0.5f, 0.5f, 0.625f}));
+}
+
 TEST(FrameAtlasSlots, IndexedKeysSeparateGroupsAndOverlayLinesUseTheLowIndexBits) {
   LabelAtlasCache atlas;
   const RasterizedLabel label = solid_label(6, 6);

@@ -56,10 +56,13 @@ TEST(HudGlyphsTest, TheGlyphOfEveryItem) {
   EXPECT_EQ(metal_picker_glyph(MetalPickerItem::Metal).text, "M");
   EXPECT_EQ(metal_picker_glyph(MetalPickerItem::MetalBridge).text, "B");
   EXPECT_EQ(metal_picker_glyph(MetalPickerItem::None), GlyphSpec::none());
-  EXPECT_EQ(settings_label_text(SettingsItem::ImportJson), "Import JSON");
-  EXPECT_EQ(settings_label_text(SettingsItem::ExportJson), "Export JSON");
-  EXPECT_EQ(settings_label_text(SettingsItem::ResetBoard), "Reset Board");
-  EXPECT_EQ(settings_label_text(SettingsItem::None), "");
+  EXPECT_EQ(settings_label_text(SettingsItem::ImportJson, "1\u00d7"), "Import JSON");
+  EXPECT_EQ(settings_label_text(SettingsItem::ExportJson, "1\u00d7"), "Export JSON");
+  EXPECT_EQ(settings_label_text(SettingsItem::ResetBoard, "1\u00d7"), "Reset Board");
+  EXPECT_EQ(settings_label_text(SettingsItem::FitBoard, "1\u00d7"), "Fit board");
+  EXPECT_EQ(settings_label_text(SettingsItem::RunSpeed, "1,000\u00d7"), "Speed: 1,000\u00d7");
+  EXPECT_EQ(settings_label_text(SettingsItem::RunSpeed, "Fastest"), "Speed: Fastest");
+  EXPECT_EQ(settings_label_text(SettingsItem::None, "1\u00d7"), "");
 }
 
 // Guards against a codepoint that is missing from its font: a missing glyph would still
@@ -98,8 +101,9 @@ TEST(HudGlyphsTest, EveryGlyphExistsInItsFontAndHasInk) {
     for (size_t i = 3; i < label.pixels.size(); i += 4) ink += label.pixels[i] != 0;
     EXPECT_GT(ink, 50u);
   }
-  for (const SettingsItem item : {SettingsItem::ImportJson, SettingsItem::ExportJson, SettingsItem::ResetBoard}) {
-    const auto text = settings_label_text(item);
+  for (const SettingsItem item : {SettingsItem::ImportJson, SettingsItem::ExportJson, SettingsItem::ResetBoard,
+                                  SettingsItem::FitBoard, SettingsItem::RunSpeed}) {
+    const auto text = settings_label_text(item, "1,000\u00d7");
     for (const auto& glyph : sim_render::labels::font_face::layout_text(Font::Text, text, 28.0f, Coverage::Skip)) {
       EXPECT_NE(glyph.glyph_index, 0u) << text;
     }

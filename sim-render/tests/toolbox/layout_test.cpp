@@ -144,11 +144,12 @@ TEST(ToolboxLayoutTest, PickerPanelStaysInsideTheWindow) {
 }
 
 TEST(ToolboxLayoutTest, SettingsMenuAboveTheBarsLeftEnd) {
-  // Item height max(88, rnd(88)); width clamp(0.3 x 1037.04, 200, 280) = 280.
+  // Item height max(88, rnd(88)); width clamp(0.3 x 1037.04, 200, 280) = 280; five
+  // items 8 apart inside a margin of 12: 824 - (5 x 88 + 24 + 4 x 8) = 328.
   const SettingsMenuLayout menu = settings_menu_layout_with_density(2000, 1000, 2);
-  expect_rect_near(menu.panel, {481, 520, 761, 824}, "menu panel");
-  for (size_t i = 0; i < 3; ++i) {
-    const float y = 532 + 96.0f * static_cast<float>(i);
+  expect_rect_near(menu.panel, {481, 328, 761, 824}, "menu panel");
+  for (size_t i = 0; i < menu.items.size(); ++i) {
+    const float y = 340 + 96.0f * static_cast<float>(i);
     expect_rect_near(menu.items[i], {493, y, 749, y + 88}, "menu item");
   }
 }

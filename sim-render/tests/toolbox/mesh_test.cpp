@@ -415,10 +415,12 @@ TEST(ToolboxDrawTest, ResetBoardProgressOnlyWhileHeldOnResetBoard) {
   view.settings_hover = SettingsItem::ImportJson;
   const size_t menu_shapes = draw(view).size();
   auto shapes = draw(view);
-  const size_t items = menu_shapes - 3;
+  const size_t items = menu_shapes - kSettingsItemCount;
   expect_color(shapes[items].color, lighten(grid::rgb8(10, 132, 255, 0.82f), 0.14f), "hovered import");
   expect_color(shapes[items + 1].color, grid::rgb8(37, 174, 96, 0.82f), "export");
   expect_color(shapes[items + 2].color, grid::rgb8(255, 59, 48, 0.82f), "reset");
+  expect_color(shapes[items + 3].color, grid::rgb8(85, 97, 109, 0.82f), "fit board");
+  expect_color(shapes[items + 4].color, grid::rgb8(108, 92, 231, 0.82f), "speed");
 
   const struct {
     float progress;

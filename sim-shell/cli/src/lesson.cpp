@@ -198,6 +198,7 @@ const char* action_name(ActionKind kind) {
     case ActionKind::NextLesson: return "NextLesson";
     case ActionKind::RestoreBoard: return "RestoreBoard";
     case ActionKind::SetSimPaused: return "SetSimPaused";
+    case ActionKind::FitBoard: return "FitBoard";
   }
   return "Unknown";
 }
@@ -274,7 +275,8 @@ class HeadlessEditor final : public sim_tutorial::runtime::LessonQuery {
         if (sim_running_) sim_paused_ = action.parameter != 0;
         break;
       case ActionKind::NextLesson:
-      case ActionKind::RestoreBoard: break;  // the window's to carry out; printed here
+      case ActionKind::RestoreBoard:
+      case ActionKind::FitBoard: break;  // the window's to carry out; printed here
     }
   }
 

@@ -132,4 +132,8 @@ std::string debug_list(std::span<const std::string> args) {
   return out;
 }
 
+std::string invalid_arguments_message(std::string_view command, std::span<const std::string> args) {
+  return "invalid " + std::string(command) + " command arguments: " + debug_list(args);
+}
+
 }  // namespace sim_tutorial::runtime::command_args

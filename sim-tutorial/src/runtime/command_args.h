@@ -30,4 +30,8 @@ std::string debug_string(std::string_view text);
 std::string debug_first(std::span<const std::string> args);
 std::string debug_list(std::span<const std::string> args);
 
+// The one warning for a command whose arguments do not fit it:
+// "invalid COMMAND command arguments: [...]".
+std::string invalid_arguments_message(std::string_view command, std::span<const std::string> args);
+
 }  // namespace sim_tutorial::runtime::command_args

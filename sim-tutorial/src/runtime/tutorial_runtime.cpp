@@ -27,7 +27,7 @@ constexpr std::string_view kWaitPromptTag = "wait_prompt";
 void warn(const std::string& message) { sim_core::log::warn(kLogTarget, message); }
 
 void warn_invalid(std::string_view command, std::span<const std::string> args) {
-  warn("invalid " + std::string(command) + " command arguments: " + args_::debug_list(args));
+  warn(args_::invalid_arguments_message(command, args));
 }
 
 bool has_tag(const std::vector<std::string>& tags, std::string_view tag) {
@@ -223,6 +223,8 @@ std::optional<WaitCondition> TutorialRuntime::run_command(const std::string& nam
     actions.push_back({ActionKind::NextLesson, 0});
   } else if (name == "restore_board") {
     actions.push_back({ActionKind::RestoreBoard, 0});
+  } else if (name == "fit_board") {
+    actions.push_back({ActionKind::FitBoard, 0});
   } else if (name == "set_port_kind") {
     queue_parsed(ActionKind::SetPortKind, port_kind_named);
   } else if (name == "set_editor_mode") {

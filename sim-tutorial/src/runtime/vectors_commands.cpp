@@ -25,7 +25,7 @@ std::string plural(uint64_t count, std::string_view one, std::string_view many) 
 bool TutorialRuntime::run_check_command(const std::string& name, std::span<const std::string> args) {
   if (name == "check_vectors") {
     if (args.size() != 1 || !types::is_table_name(args.front())) {
-      warn("invalid check_vectors command arguments: " + args_::debug_list(args));
+      warn(args_::invalid_arguments_message(name, args));
       // A script that reads the verdict sees a failed check, not the last one.
       last_check_ = VectorsCheck{.passed = false, .message = "no table named", .table_broken = true};
       has_check_ = false;

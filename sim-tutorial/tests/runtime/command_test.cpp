@@ -161,6 +161,7 @@ TEST(TutorialCommands, EditorCommandsQueueTheirAction) {
       {"set_sim_paused off", {ActionKind::SetSimPaused, 0}},
       {"next_lesson", {ActionKind::NextLesson, 0}},
       {"restore_board", {ActionKind::RestoreBoard, 0}},
+      {"fit_board", {ActionKind::FitBoard, 0}},
       {"set_sim_running true", {ActionKind::SetSimRunning, 1}},
       {"set_sim_running running", {ActionKind::SetSimRunning, 1}},
       {"set_sim_running off", {ActionKind::SetSimRunning, 0}},

@@ -42,10 +42,13 @@ enum class ShortcutAction : uint8_t {
   Blocks = 23,     // the picker of saved blocks
   SpeedDown = 24,  // the next slower run speed
   SpeedUp = 25,    // the next faster run speed
+  FitBoard = 26,   // zoom and move so that the whole board fits the window
+  ZoomIn = 27,     // one zoom level in, around the window's middle
+  ZoomOut = 28,    // one zoom level out, on into the overview
 };
 
 // A key a shortcut names: a character, or one of a few keys without text.
-enum class ShortcutKeyKind : uint8_t { Character = 0, Enter = 1, Delete = 2, Backspace = 3, Escape = 4 };
+enum class ShortcutKeyKind : uint8_t { Character = 0, Enter = 1, Delete = 2, Backspace = 3, Escape = 4, Home = 5 };
 
 // What a key needs from Ctrl and Shift. Super counts as Ctrl; Alt is never consulted.
 enum class ShortcutModifiers : uint8_t {

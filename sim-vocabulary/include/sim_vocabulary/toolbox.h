@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sim_core/board/board.h"
@@ -60,7 +61,15 @@ enum class MetalPickerItem : uint8_t { Metal = 0, MetalBridge = 1, None = 2 };
 enum class ModePickerItem : uint8_t { Paint = 0, Erase = 1, Select = 2, Interact = 3, None = 4 };
 // The port picker's items are the port kinds (PowerHigh is drawn at the top).
 enum class PortPickerItem : uint8_t { Input = 0, Output = 1, Clock = 2, PowerHigh = 3, None = 4 };
-enum class SettingsItem : uint8_t { ImportJson = 0, ExportJson = 1, ResetBoard = 2, None = 3 };
+enum class SettingsItem : uint8_t {
+  ImportJson = 0,
+  ExportJson = 1,
+  ResetBoard = 2,
+  FitBoard = 3,
+  RunSpeed = 4,
+  None = 5
+};
+inline constexpr size_t kSettingsItemCount = 5;
 
 constexpr ModePickerItem mode_picker_item(EditorMode mode) { return static_cast<ModePickerItem>(mode); }
 // Only for an item other than None.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct TileRect {
   int32_t y0 = 0;
   int32_t x1 = 0;
   int32_t y1 = 0;
+};
+
+// The smallest and the largest corner of a set of cells.
+struct CellExtent {
+  cell::Cell min;
+  cell::Cell max;
+  friend bool operator==(const CellExtent&, const CellExtent&) = default;
 };
 
 // The 256 optional slots of a 16 x 16 square (slot = row * 16 + column). Only present
@@ -257,6 +265,46 @@ class TileMap {
   void for_each_in_tiles(const TileRect& rect, Visit&& visit) const {
     if (rect.x0 > rect.x1 || rect.y0 > rect.y1) return;
     visit_tile_rows(tiles_in_order(&rect), visit);
+  }
+
+  // Visits the occupied tiles of `rect` in (y, x) order of tile coordinates:
+  // visit(Cell tile, const Tile&). Views that summarise a tile without reading its
+  // cells (an overview, the extent) cost about the tiles, not the cells.
+  template <typename Visit>
+  void for_each_tile_in(const TileRect& rect, Visit&& visit) const {
+    if (rect.x0 > rect.x1 || rect.y0 > rect.y1) return;
+    for (const TileRef& ref : tiles_in_order(&rect)) visit(ref.key, *ref.tile);
+  }
+
+  // The extent of the occupied cells, from the tiles' occupancy bits; absent when empty.
+  std::optional<CellExtent> occupied_extent() const {
+    if (!root_) return std::nullopt;
+    std::optional<CellExtent> extent;
+    for (const auto& entry : *root_) {
+      const SuperTile& super = *entry.value;
+      for (int slot = super.next_slot(0); slot < SuperTile::kSlots; slot = super.next_slot(slot + 1)) {
+        const cell::Cell key = child_coordinate(entry.cell, slot);
+        const Tile& tile = **super.find(slot);
+        uint32_t columns = 0;
+        int first_row = kTileSide, last_row = -1;
+        for (int row = 0; row < kTileSide; ++row) {
+          const uint32_t bits = tile.row_bits(row);
+          if (bits == 0) continue;
+          columns |= bits;
+          first_row = std::min(first_row, row);
+          last_row = row;
+        }
+        const cell::Cell low{key.x * kTileSide + std::countr_zero(columns), key.y * kTileSide + first_row};
+        const cell::Cell high{key.x * kTileSide + 31 - std::countl_zero(columns), key.y * kTileSide + last_row};
+        if (!extent) {
+          extent = CellExtent{low, high};
+          continue;
+        }
+        extent->min = {std::min(extent->min.x, low.x), std::min(extent->min.y, low.y)};
+        extent->max = {std::max(extent->max.x, high.x), std::max(extent->max.y, high.y)};
+      }
+    }
+    return extent;
   }
 
   // Visits every cell whose contents differ between a and b (present in only one, or

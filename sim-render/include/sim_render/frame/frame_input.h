@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "sim_core/camera/camera.h"
 #include "sim_core/sim/sim_state.h"
@@ -30,6 +31,9 @@ struct FrameInput {
   grid::TutorialHighlightsView tutorial_highlights{};
   // Drawn over everything, the toolbox included.
   Overlay overlay{};
+  // Texts on the board (the ports' names), drawn beneath the toolbox and the overlay's
+  // panels; each text and size is rasterised once and kept in the atlas between frames.
+  std::span<const OverlayText> board_labels{};
   toolbox::ToolboxView toolbox{};
   // The cell under the pointer, when there is one.
   std::optional<grid::HoverView> hover{};

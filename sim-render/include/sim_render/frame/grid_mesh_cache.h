@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sim_core/camera/camera.h"
@@ -25,6 +26,11 @@ struct GridMeshCache {
   bool content_valid = false;
   uint64_t key_live_revision = 0;
   grid::GridMesh content;
+  // The board's extent for the overview, taken once per board revision (a pass over the
+  // tiles) rather than with every live-level change.
+  bool extent_valid = false;
+  uint64_t extent_revision = 0;
+  std::optional<sim_core::board::CellExtent> board_extent;
 };
 
 // Which cached meshes a refresh rebuilt, and so must be uploaded again.

@@ -24,7 +24,8 @@ namespace sim_render::frame::labels {
 struct FrameLabels {
   // Vertices in the caches' vertex list (and "label_vertices").
   uint32_t vertex_count = 0;
-  // Vertices before the split (the camera coordinate label) are drawn under the toolbox.
+  // Vertices before the split (the board's labels and the camera coordinate label) are
+  // drawn under the toolbox.
   uint32_t split = 0;
   // Something did not fit even after clearing and refilling the atlas.
   bool clipped = false;

@@ -9,7 +9,9 @@
 
 // The processor-side copy of the "label_atlas" texture: every frame the heads-up labels
 // are packed into it again from the top-left corner, shelf by shelf, and only the
-// rectangle that changed is uploaded.
+// rectangle that changed is uploaded. Labels kept from frame to frame (the board's port
+// labels, up to a thousand of them) have their own shelves from the bottom up, so that a
+// steady frame writes none of their texels.
 namespace sim_render::label_atlas {
 
 using labels::text::RasterizedLabel;
@@ -92,6 +94,14 @@ struct LabelAtlasCache {
   uint32_t cursor_y = 0;
   uint32_t row_height = 0;
   uint64_t slot_counter = 0;
+  // The kept shelves: rows kept_top..height; the topmost shelf starts at kept_top, is
+  // kept_shelf_height tall and filled up to kept_shelf_x. The frame's shelves stop above
+  // kept_top.
+  uint32_t kept_top = 0;
+  uint32_t kept_shelf_x = 0;
+  uint32_t kept_shelf_height = 0;
+  // Grows whenever the kept shelves are emptied; a kept slot of an older generation is gone.
+  uint64_t kept_generation = 0;
 
   // A zeroed atlas (2048 x 2048 unless told), wholly dirty.
   explicit LabelAtlasCache(uint32_t atlas_width = kAtlasSize, uint32_t atlas_height = kAtlasSize);
@@ -107,8 +117,21 @@ struct LabelAtlasCache {
   void clear_rect(const AtlasRect& rect);
   // Grows the dirty rectangle to cover `rect` (clipped to the atlas).
   void mark_dirty(const AtlasRect& rect);
-  // Zeroes every texel and marks the whole atlas dirty (the refill after an overflow).
+  // Zeroes every texel and marks the whole atlas dirty (the refill after an overflow); the
+  // kept shelves go with it.
   void clear_all();
+
+  // A kept slot of outer size w x h, on the topmost kept shelf or a new one above it, clear
+  // of this frame's shelves; nullopt when it does not fit. Lasts until the kept shelves
+  // are emptied (kept_generation grows).
+  std::optional<AtlasRect> allocate_kept(uint32_t outer_width, uint32_t outer_height);
+  // Zeroes the kept shelves and forgets them.
+  void clear_kept();
+  // Copies the label's texels with their top-left corner at (x, y) (texels of zero alpha
+  // written as zeros, texels outside the atlas skipped) and marks them dirty.
+  void write_texels(uint32_t x, uint32_t y, const RasterizedLabel& label);
+  // The uv rectangle of a label of this size with its top-left texel at (x, y).
+  UvRect uv_of(uint32_t x, uint32_t y, uint32_t label_width, uint32_t label_height) const;
 
   // Puts the label under `key` for this frame: reuses the slot when size and content
   // match (nothing written), rewrites in place when only the content changed, else

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "sim_render/labels/icons.h"
@@ -20,8 +21,9 @@ GlyphSpec slot_glyph(size_t slot, toolbox::EditorMode mode, bool running);
 GlyphSpec history_glyph(toolbox::HistoryButton button);
 GlyphSpec selection_action_glyph(toolbox::SelectionButton button);
 GlyphSpec metal_picker_glyph(toolbox::MetalPickerItem item);
-// "Import JSON", "Export JSON", "Reset Board".
-std::string_view settings_label_text(toolbox::SettingsItem item);
+// "Import JSON", "Export JSON", "Reset Board", "Fit board", and "Speed: " with the run
+// speed's own label.
+std::string settings_label_text(toolbox::SettingsItem item, std::string_view run_speed_label);
 
 // Sizes, in window pixels, for a window `height` pixels high at display `density`.
 // Icon size of bar slot `slot` whose rectangle is `slot_width` wide.

@@ -41,8 +41,8 @@ struct PanelLayout {
 using ButtonPairLayout = PanelLayout<2>;
 // Mode picker (editor mode order) and port picker (item i shows port kind 3 - i).
 using PickerLayout = PanelLayout<4>;
-// Import JSON, Export JSON, Reset Board.
-using SettingsMenuLayout = PanelLayout<3>;
+// Import JSON, Export JSON, Reset Board, Fit board, the run speed.
+using SettingsMenuLayout = PanelLayout<kSettingsItemCount>;
 
 // Which side of the bar a side panel sits on.
 enum class PanelSide : uint8_t { Left = 0, Right = 1 };

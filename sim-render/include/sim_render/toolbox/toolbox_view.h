@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "sim_render/toolbox/vocabulary.h"
 
 namespace sim_render::toolbox {
@@ -27,6 +29,9 @@ struct ToolboxView {
   // ResetBoard.
   SettingsItem reset_hold_item = SettingsItem::None;
   MetalPickerItem metal_picker_hover = MetalPickerItem::None;
+  // The run speed as the settings menu names it ("1×" ... "Fastest"), borrowed from the
+  // shell's table of speeds.
+  std::string_view run_speed_label;
   HistoryButton history_hover = HistoryButton::None;
   SelectionButton selection_hover = SelectionButton::None;
 

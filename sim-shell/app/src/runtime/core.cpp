@@ -13,7 +13,6 @@
 #include "sim_shell/probes/strip_layout.h"
 #include "sim_shell/probes/strip_overlay.h"
 #include "sim_shell/runtime/lesson_badge.h"
-#include "sim_shell/runtime/port_labels.h"
 #include "sim_shell/runtime/tutorial/host.h"
 #include "sim_shell/toolbox/toolbox_view_fill.h"
 
@@ -199,7 +198,6 @@ FrameInput AppCore::frame_input() {
   frame_overlay_quads.clear();
   frame_overlay_text_blocks.clear();
   frame_overlay_elements.clear();
-  frame_overlay_texts.clear();
   std::optional<sim_core::Rect> lesson_panel;
   if (tutorial) {
     core::tutorial::build_overlay(*tutorial, view.width, view.height, density, frame_overlay_quads,
@@ -209,14 +207,8 @@ FrameInput AppCore::frame_input() {
     panel_captures = pointer && tutorial->captures_pointer(pointer->x, pointer->y, view.width, view.height);
     lesson_panel = this->lesson_panel(view);
   }
-  append_port_labels(sim.board, sim.camera, view.width, view.height, density, frame_overlay_texts);
-  if (lesson_panel) {
-    // Texts draw over the overlay's quads: no label shows through the lesson panel.
-    std::erase_if(frame_overlay_texts, [&](const sim_render::frame::OverlayText& label) {
-      return label.x + label.font_size > lesson_panel->x0 && label.x < lesson_panel->x1 &&
-             label.y + label.font_size > lesson_panel->y0 && label.y < lesson_panel->y1;
-    });
-  }
+  // No label is placed under the lesson panel, where it would show through.
+  frame.board_labels = port_labels.update(sim.board, sim.camera, {view.width, view.height, density, lesson_panel});
   if (!autosave_enabled) {
     append_lesson_badge(view.width, view.height, density, lesson_panel, frame_overlay_quads, frame_overlay_text_blocks);
   }
@@ -225,7 +217,7 @@ FrameInput AppCore::frame_input() {
   append_speed_badge(view);
   if (busy_note) append_busy_note(view);
   frame.overlay = sim_render::frame::Overlay{.quads = frame_overlay_quads,
-                                             .texts = frame_overlay_texts,
+                                             .texts = {},
                                              .text_blocks = frame_overlay_text_blocks,
                                              .elements = frame_overlay_elements};
   // No cell glows under the lesson panel.
@@ -247,6 +239,7 @@ FrameInput AppCore::frame_input() {
                                                .duplicating = input.selection.duplicating,
                                                .touch_input = input.input_source == input::InputSource::Touch,
                                            });
+  frame.toolbox.run_speed_label = run_speed_info(run_speed).label;
   return frame;
 }
 

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "sim_render/toolbox/layout.h"
 #include "sim_shell/input/port.h"
 #include "sim_shell/input/toolbox_bridge.h"
 #include "sim_shell/input/ui_cursor.h"
@@ -18,6 +19,20 @@
 namespace sim_shell::runtime {
 
 namespace lesson_host = core::tutorial;
+
+CameraActionFrame AppCore::camera_action_frame(float frame_dt, bool with_board) const {
+  const Viewport view = viewport();
+  CameraActionFrame frame{.frame_dt = frame_dt,
+                          .viewport_width = view.width,
+                          .viewport_height = view.height,
+                          .gesture_active = gesture_active()};
+  if (!with_board) return frame;
+  frame.board = board_bounds(sim.board);
+  const sim_render::toolbox::ToolboxLayout bar =
+      sim_render::toolbox::layout::toolbox_layout_with_density(view.width, view.height, density);
+  frame.fit_bottom_inset = std::max(0.0f, view.height - bar.bar.y0);
+  return frame;
+}
 
 void AppCore::update_frame(const FrameTimes& times, Instant now) {
   // What the lesson is told about at the end of the frame is what changed from here.
@@ -49,11 +64,7 @@ void AppCore::update_frame(const FrameTimes& times, Instant now) {
   // Camera: the actions input queued, then the animations they started.
   const bool gesture = gesture_active();
   const std::vector<input::CameraAction> actions = std::exchange(input.camera_actions, {});
-  apply_camera_actions(sim.camera, actions,
-                       CameraActionFrame{.frame_dt = times.frame_dt,
-                                         .viewport_width = view.width,
-                                         .viewport_height = view.height,
-                                         .gesture_active = gesture});
+  apply_camera_actions(sim.camera, actions, camera_action_frame(times.frame_dt, !actions.empty()));
   ease_zoom(sim.camera, times.frame_dt, view.width, view.height);
   if (!gesture) apply_pan_inertia(sim.camera, times.frame_dt);
 
@@ -100,7 +111,8 @@ bool AppCore::step_simulation(float raw_dt) {
   if (!sim.running) probes::clear_histories(probes);
 
   ticks_this_frame = 0;
-  run_speed = stepped_run_speed(run_speed, std::exchange(input.speed_steps, 0));
+  run_speed = cycled_run_speed(stepped_run_speed(run_speed, std::exchange(input.speed_steps, 0)),
+                               std::exchange(input.speed_cycles, 0));
   const uint32_t step_ticks = std::exchange(input.step_ticks, 0);
   if (sim.paused) {
     tick_accumulator = 0.0f;

@@ -41,6 +41,12 @@ RunSpeed stepped_run_speed(RunSpeed speed, int32_t steps) {
   return kRunSpeeds[index].speed;
 }
 
+RunSpeed cycled_run_speed(RunSpeed speed, int32_t presses) {
+  const auto count = static_cast<int32_t>(std::size(kRunSpeeds));
+  const int32_t index = ((static_cast<int32_t>(speed) + presses % count) % count + count) % count;
+  return kRunSpeeds[index].speed;
+}
+
 std::optional<double> asked_ticks_per_second(RunSpeed speed) {
   const uint32_t multiplier = run_speed_info(speed).multiplier;
   if (multiplier == 0) return std::nullopt;

@@ -17,14 +17,8 @@ using Json = nlohmann::ordered_json;
 Json corners(sim_core::cell::Cell min, sim_core::cell::Cell max) { return Json::array({min.x, min.y, max.x, max.y}); }
 
 Json board_extent(const sim_core::board::Board& board) {
-  if (board.size() == 0) return nullptr;
-  sim_core::cell::Cell min{INT32_MAX, INT32_MAX};
-  sim_core::cell::Cell max{INT32_MIN, INT32_MIN};
-  for (const auto& entry : board.cells()) {
-    min = {std::min(min.x, entry.cell.x), std::min(min.y, entry.cell.y)};
-    max = {std::max(max.x, entry.cell.x), std::max(max.y, entry.cell.y)};
-  }
-  return corners(min, max);
+  const std::optional<sim_core::board::CellExtent> extent = board.cells().occupied_extent();
+  return extent ? corners(extent->min, extent->max) : Json(nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 //   port_kind input|output|clock|power        click that row of the open port picker
 //   paint X,Y X,Y [X,Y]...                    drag from cell to cell along the waypoints
 //                                             (straight runs between them) and release
+//   erase X,Y X,Y [X,Y]...                    the same drag in Erase mode: the tool's layer
+//                                             must be gone from those cells
 //   click X,Y                                 press and release on a cell
 //   key C                                     press and release the character key C
 //   continue [TEXT]                           wait for a line (starting with TEXT) and
@@ -257,7 +259,7 @@ class Student {
     if (step.verb == "port_kind" && args.size() == 1 && parse_port_kind(args[0])) {
       return choose_port_kind(*parse_port_kind(args[0]));
     }
-    if (step.verb == "paint" && args.size() >= 2) {
+    if ((step.verb == "paint" || step.verb == "erase") && args.size() >= 2) {
       std::vector<Cell> waypoints;
       for (const std::string& word : args) {
         std::optional<Cell> cell = parse_cell(word);
@@ -266,7 +268,7 @@ class Student {
       }
       std::optional<std::vector<Cell>> path = path_through(waypoints);
       if (!path) return ::testing::AssertionFailure() << "waypoints must share a row or a column";
-      return paint(*path);
+      return step.verb == "paint" ? paint(*path) : erase(*path);
     }
     if (step.verb == "click" && args.size() == 1 && parse_cell(args[0])) return click_cell(*parse_cell(args[0]));
     if (step.verb == "continue") return click_continue(step.rest);
@@ -351,10 +353,12 @@ class Student {
   }
 
   ::testing::AssertionResult click_tool(ToolKind tool) {
+    // Erase mode keeps erasing with the new tool; every other mode turns to Paint.
+    const EditorMode expected = core().input.toolbox.mode == EditorMode::Erase ? EditorMode::Erase : EditorMode::Paint;
     click_rect(bar().slots[sim_render::toolbox::tool_slot(tool)]);
     if (core().input.toolbox.tool != tool) return ::testing::AssertionFailure() << "the tool click did not select it";
-    if (core().input.toolbox.mode != EditorMode::Paint) {
-      return ::testing::AssertionFailure() << "a tool click leaves the editor in Paint mode";
+    if (core().input.toolbox.mode != expected) {
+      return ::testing::AssertionFailure() << "a tool click leaves the editor in Paint mode, or in Erase mode";
     }
     frame();
     return ::testing::AssertionSuccess();
@@ -389,23 +393,8 @@ class Student {
   // A press on the first cell, the pointer through every cell of the path, a release on
   // the last; then the board must hold the stroke on the tool's layer.
   ::testing::AssertionResult paint(const std::vector<Cell>& path) {
-    for (const Cell cell : path) {
-      if (::testing::AssertionResult ok = reachable(cell); !ok) return ok;
-    }
     const std::optional<ToolKind> tool = core().input.toolbox.tool;
-    if (core().input.toolbox.mode != EditorMode::Paint || !tool ||
-        (*tool != ToolKind::Metal && *tool != ToolKind::SiliconN && *tool != ToolKind::SiliconP)) {
-      return ::testing::AssertionFailure() << "painting needs Paint mode with Metal or a silicon tool";
-    }
-    sim_core::camera::Vec2 point = cell_point(path.front());
-    move(point.x, point.y);
-    button(true);
-    for (size_t i = 1; i < path.size(); ++i) {
-      point = cell_point(path[i]);
-      move(point.x, point.y);
-    }
-    button(false);
-    frame();
+    if (::testing::AssertionResult ok = drag_with_trace_tool(path, EditorMode::Paint); !ok) return ok;
 
     for (size_t i = 0; i < path.size(); ++i) {
       Connections wanted = 0;
@@ -426,6 +415,45 @@ class Student {
                << "the stroke did not reach the board at " << path[i].x << "," << path[i].y;
       }
     }
+    return ::testing::AssertionSuccess();
+  }
+
+  // The drag of `paint` in Erase mode; then no cell of the path holds the tool's layer.
+  ::testing::AssertionResult erase(const std::vector<Cell>& path) {
+    const std::optional<ToolKind> tool = core().input.toolbox.tool;
+    if (::testing::AssertionResult ok = drag_with_trace_tool(path, EditorMode::Erase); !ok) return ok;
+    for (const Cell at : path) {
+      const BoardCell* cell = core().sim.board.get(at);
+      if (cell == nullptr) continue;
+      const SiliconKind kind = *tool == ToolKind::SiliconN ? SiliconKind::N : SiliconKind::P;
+      const auto of_kind = [kind](const auto& layer) { return layer && layer->kind == kind; };
+      const bool left = *tool == ToolKind::Metal ? cell->metal || cell->metal_overlay
+                                                 : of_kind(cell->silicon_primary) || of_kind(cell->silicon_overlay);
+      if (left) return ::testing::AssertionFailure() << "the erase left the layer at " << at.x << "," << at.y;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // A press on the first cell, the pointer through every cell of the path and a release on
+  // the last, in `mode` with Metal or a silicon tool.
+  ::testing::AssertionResult drag_with_trace_tool(const std::vector<Cell>& path, EditorMode mode) {
+    for (const Cell cell : path) {
+      if (::testing::AssertionResult ok = reachable(cell); !ok) return ok;
+    }
+    const std::optional<ToolKind> tool = core().input.toolbox.tool;
+    if (core().input.toolbox.mode != mode || !tool ||
+        (*tool != ToolKind::Metal && *tool != ToolKind::SiliconN && *tool != ToolKind::SiliconP)) {
+      return ::testing::AssertionFailure() << "painting and erasing need their mode with Metal or a silicon tool";
+    }
+    sim_core::camera::Vec2 point = cell_point(path.front());
+    move(point.x, point.y);
+    button(true);
+    for (size_t i = 1; i < path.size(); ++i) {
+      point = cell_point(path[i]);
+      move(point.x, point.y);
+    }
+    button(false);
+    frame();
     return ::testing::AssertionSuccess();
   }
 
@@ -633,6 +661,17 @@ TEST(StudentTest, ToolboxClicksAndStrokesDoWhatTheStepsSay) {
   EXPECT_EQ(silicon({3, 3}), kEast | kWest);
   EXPECT_EQ(silicon({4, 3}), kWest);
   EXPECT_EQ(student.core().sim.board.get({5, 3}), nullptr);
+
+  // Erasing the end of that stroke in Erase mode, where a tool click keeps erasing.
+  EXPECT_TRUE(step("mode", {"erase"}));
+  EXPECT_TRUE(step("tool", {"silicon_p"}));
+  EXPECT_TRUE(step("erase", {"3,3", "4,3"}));
+  EXPECT_EQ(student.core().sim.board.get({4, 3}), nullptr);
+  EXPECT_EQ(silicon({3, 3}), 0xFF);
+  EXPECT_EQ(silicon({1, 3}), kSouth | kEast);
+  EXPECT_FALSE(step("paint", {"3,3", "4,3"}));  // painting needs Paint mode
+  EXPECT_TRUE(step("mode", {"paint"}));
+  EXPECT_FALSE(step("erase", {"1,1", "1,2"}));  // and erasing Erase mode
 
   // A port placed with the Port tool, then switched on in Interact mode.
   EXPECT_TRUE(step("tool", {"port"}));

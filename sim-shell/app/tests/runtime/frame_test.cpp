@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -220,6 +221,101 @@ TEST(EaseZoom, NearTheTargetOnlyAFocusedZoomSnaps) {
   ease_zoom(focused, 1.0f / 60.0f, 1280.0f, 720.0f);
   EXPECT_EQ(focused.zoom, 22.6f);
   EXPECT_FALSE(focused.focus_screen.has_value());
+}
+
+// A board of a laid-out netlist: far larger than the detailed view's farthest zoom shows.
+constexpr sim_core::camera::CellBounds kBigBoard{0, -1, 888, 1536};
+constexpr float kToolboxInset = 80.0f;
+
+CameraActionFrame frame_with_big_board() {
+  CameraActionFrame frame = kFrame;
+  frame.board = kBigBoard;
+  frame.fit_bottom_inset = kToolboxInset;
+  return frame;
+}
+
+// Runs the easing until it settles (at most 10 s of frames).
+void ease_to_rest(Camera& camera) {
+  for (int frame = 0; frame < 600 && (camera.focus_screen || camera.zoom != camera.zoom_target); ++frame) {
+    ease_zoom(camera, 1.0f / 60.0f, 1280.0f, 720.0f);
+  }
+}
+
+TEST(ZoomLevels, OverviewLevelsShrinkByAFifthAndInvert) {
+  EXPECT_FLOAT_EQ(zoom_for_level(-1), 4.8f);
+  EXPECT_FLOAT_EQ(zoom_for_level(-2), 3.84f);
+  for (int32_t level = -20; level <= kMaxZoomLevel; ++level) {
+    EXPECT_NEAR(level_position(zoom_for_level(level)), static_cast<float>(level), 1e-4f) << level;
+  }
+}
+
+TEST(ZoomSteps, ZoomOutContinuesIntoTheOverviewUntilTheBoardFits) {
+  const CameraActionFrame frame = frame_with_big_board();
+  const float fit = sim_core::camera::fit_view(kBigBoard, 1280.0f, 720.0f, kToolboxInset).zoom;
+  ASSERT_LT(fit, zoom_for_level(-1));
+  Camera camera = camera_at_zoom(6.0f);
+  // Notch by notch: every level down to the fit, and the fit is the last stop.
+  std::vector<float> targets;
+  for (int notch = 0; notch < 40; ++notch) {
+    apply_camera_actions(camera, {actions::ZoomSteps{-5, std::nullopt}}, frame);
+    targets.push_back(camera.zoom_target);
+  }
+  EXPECT_EQ(targets.front(), zoom_for_level(-1));
+  EXPECT_EQ(targets.back(), fit);
+  EXPECT_TRUE(std::is_sorted(targets.rbegin(), targets.rend()));
+  // One notch back in leaves the fit for an overview level.
+  apply_camera_actions(camera, {actions::ZoomSteps{5, std::nullopt}}, frame);
+  EXPECT_GT(camera.zoom_target, fit);
+  EXPECT_LT(camera.zoom_target, 6.0f);
+
+  // A pinch stops at the fit too; without a board the detailed limit holds.
+  Camera pinched = camera_at_zoom(6.0f);
+  apply_camera_actions(pinched, {actions::ZoomFactor{0.001f, Vec2{}}}, frame);
+  EXPECT_EQ(pinched.pinch_zoom, fit);
+  EXPECT_EQ(pinched.zoom_target, fit);
+  Camera no_board = camera_at_zoom(6.0f);
+  apply_camera_actions(no_board, {actions::ZoomFactor{0.001f, Vec2{}}}, kFrame);
+  EXPECT_EQ(no_board.zoom_target, 6.0f);
+}
+
+TEST(FitBoard, EasesToTheViewThatShowsTheWholeBoard) {
+  Camera camera;  // the start-up view, zoomed in near the origin
+  apply_camera_actions(camera, {actions::FitBoard{}}, frame_with_big_board());
+  const sim_core::camera::FitView fit = sim_core::camera::fit_view(kBigBoard, 1280.0f, 720.0f, kToolboxInset);
+  EXPECT_EQ(camera.zoom_target, fit.zoom);
+  EXPECT_EQ(camera.pinch_zoom, fit.zoom);
+  ease_to_rest(camera);
+  EXPECT_EQ(camera.zoom, fit.zoom);
+  EXPECT_LT(std::hypot(camera.centre.x - fit.centre.x, camera.centre.y - fit.centre.y) * camera.zoom, 0.5f);
+  // Every corner of the board is on screen, above the toolbox.
+  for (const Vec2 corner : {Vec2{-1.0f, -3.0f}, Vec2{1777.0f, -3.0f}, Vec2{1777.0f, 3073.0f}, Vec2{-1.0f, 3073.0f}}) {
+    const Vec2 p = project_world_to_screen(camera, 1280.0f, 720.0f, corner.x, corner.y);
+    EXPECT_GE(p.x, 0.0f);
+    EXPECT_LE(p.x, 1280.0f);
+    EXPECT_GE(p.y, 0.0f);
+    EXPECT_LE(p.y, 720.0f - kToolboxInset);
+  }
+
+  // An empty board has nothing to fit.
+  Camera untouched;
+  apply_camera_actions(untouched, {actions::FitBoard{}}, kFrame);
+  EXPECT_EQ(untouched, Camera{});
+}
+
+TEST(EaseZoom, ZoomingBackInFromTheOverviewIsSmooth) {
+  Camera camera = camera_at_zoom(0.5f);
+  apply_camera_actions(camera, {actions::ZoomSteps{5 * 14, Vec2{640.0f, 360.0f}}}, frame_with_big_board());
+  const float target = camera.zoom_target;
+  ASSERT_GT(target, 6.0f);
+  // The zoom climbs steadily, no frame jumping more than a fifth of the way.
+  float previous = camera.zoom;
+  for (int frame = 0; frame < 600 && camera.focus_screen; ++frame) {
+    ease_zoom(camera, 1.0f / 60.0f, 1280.0f, 720.0f);
+    EXPECT_GE(camera.zoom, previous);
+    EXPECT_LE(camera.zoom - previous, (target - 0.5f) * 0.2f + 0.05f) << frame;
+    previous = camera.zoom;
+  }
+  EXPECT_EQ(camera.zoom, target);
 }
 
 TEST(PanInertia, CoastsAndComesToRest) {

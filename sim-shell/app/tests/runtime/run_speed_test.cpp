@@ -38,6 +38,27 @@ TEST(RunSpeed, StepsThroughTheSpeedsAndHoldsAtTheEnds) {
   EXPECT_FALSE(asked_ticks_per_second(RunSpeed::Fastest).has_value());
 }
 
+TEST(RunSpeed, TheMenuEntryCyclesBackToNormalAfterFastest) {
+  struct Case {
+    RunSpeed from;
+    int32_t presses;
+    RunSpeed to;
+  };
+  const Case cases[] = {
+      {RunSpeed::Normal, 1, RunSpeed::Ten},
+      {RunSpeed::Thousand, 1, RunSpeed::Fastest},
+      {RunSpeed::Fastest, 1, RunSpeed::Normal},
+      {RunSpeed::Hundred, 5, RunSpeed::Hundred},
+      {RunSpeed::Ten, 0, RunSpeed::Ten},
+      {RunSpeed::Normal, -1, RunSpeed::Fastest},
+      {RunSpeed::Normal, INT32_MAX, RunSpeed::Hundred},
+      {RunSpeed::Normal, INT32_MIN, RunSpeed::Hundred},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cycled_run_speed(c.from, c.presses), c.to) << static_cast<int>(c.from) << " + " << c.presses;
+  }
+}
+
 TEST(TickRateMeter, CountsTheTicksOfTheLastSecond) {
   TickRateMeter meter;
   const Instant t0{};

@@ -17,6 +17,7 @@
 #include "fake_window_shell.h"
 #include "scratch_dir.h"
 #include "sim_core/board/json.h"
+#include "sim_render/grid/visible_cells.h"
 #include "sim_render/labels/text.h"
 #include "sim_shell/lessons/progress.h"
 #include "sim_shell/runtime/app.h"
@@ -484,6 +485,21 @@ TEST_F(TutorialHostTest, ALessonPausesTheRunAndWaitsForItToCarryOn) {
   app->core.sim.paused = false;
   frame(*app);
   EXPECT_EQ(prompt(*app), PromptState::Line);
+}
+
+TEST_F(TutorialHostTest, ALessonFitsItsBoardToTheWindow) {
+  std::unique_ptr<App> app = started_app();
+  // Two cells far wider apart than the start-up view shows.
+  auto board = sim_core::board::from_json(R"({"version": 1, "cells": [
+      {"x": 0, "y": 0, "metal": {"connections": []}}, {"x": 999, "y": 0, "metal": {"connections": []}}]})");
+  ASSERT_TRUE(board.has_value());
+  start_lesson(*app, start_node("<<fit_board>>\nThere it is."), std::move(*board), false);
+  for (int i = 0; i < 120; ++i) frame(*app);
+  const auto view = sim_render::grid::visible_cell_range(app->core.sim.camera, 1280.0f, 720.0f);
+  ASSERT_TRUE(view.has_value());
+  EXPECT_LE(view->min.x, 0);
+  EXPECT_GE(view->max.x, 999);
+  EXPECT_LT(app->core.sim.camera.zoom, sim_core::camera::kMinZoom);  // out in the overview
 }
 
 TEST_F(TutorialHostTest, AStoppedRunDuringAWaitForLevelsHighlightsRun) {

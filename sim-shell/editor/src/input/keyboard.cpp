@@ -93,6 +93,13 @@ void perform(InputState& input, ShortcutAction action, const InputContext& conte
       return;
     case ShortcutAction::SpeedDown: --input.speed_steps; return;
     case ShortcutAction::SpeedUp: ++input.speed_steps; return;
+    case ShortcutAction::FitBoard: input.camera_actions.emplace_back(camera_actions::FitBoard{}); return;
+    case ShortcutAction::ZoomIn:
+      input.camera_actions.emplace_back(camera_actions::ZoomSteps{kZoomStepsPerNotch, std::nullopt});
+      return;
+    case ShortcutAction::ZoomOut:
+      input.camera_actions.emplace_back(camera_actions::ZoomSteps{-kZoomStepsPerNotch, std::nullopt});
+      return;
     case ShortcutAction::Cancel:
       if (state.settings_open) {
         state.close_settings_menu();
@@ -112,6 +119,7 @@ std::optional<std::pair<ShortcutKeyKind, char>> shortcut_key(const input::Logica
     case NamedKey::Delete: return std::make_pair(ShortcutKeyKind::Delete, '\0');
     case NamedKey::Backspace: return std::make_pair(ShortcutKeyKind::Backspace, '\0');
     case NamedKey::Escape: return std::make_pair(ShortcutKeyKind::Escape, '\0');
+    case NamedKey::Home: return std::make_pair(ShortcutKeyKind::Home, '\0');
     case NamedKey::Character:
       if (const std::optional<char> c = single_character(key)) return std::make_pair(ShortcutKeyKind::Character, *c);
       return std::nullopt;

@@ -207,6 +207,8 @@ void try_toolbox_select(InputState& input, float x, float y, const InputContext&
   switch (click.kind) {
     case ToolboxClickKind::ImportJson: input.board_io_actions.push_back(BoardIoAction::Import); break;
     case ToolboxClickKind::ExportJson: input.board_io_actions.push_back(BoardIoAction::Export); break;
+    case ToolboxClickKind::FitBoard: input.camera_actions.emplace_back(camera_actions::FitBoard{}); break;
+    case ToolboxClickKind::CycleRunSpeed: ++input.speed_cycles; break;
     case ToolboxClickKind::Pause: queue_pause_toggle_if_running(input, context.sim_running, context.sim_paused); break;
     case ToolboxClickKind::RunStop: queue_run_stop_command(input, context.sim_running); break;
     case ToolboxClickKind::Duplicate: handle_selection_action(input, SelectionButton::Duplicate, context.board); break;

@@ -44,6 +44,8 @@ ToolboxClick settings_menu_click(const ToolboxState& state, const ToolboxGeometr
   switch (hit_test::settings_menu_hit_test(x, y, geometry.settings_menu)) {
     case SettingsItem::ImportJson: return of_kind(ToolboxClickKind::ImportJson);
     case SettingsItem::ExportJson: return of_kind(ToolboxClickKind::ExportJson);
+    case SettingsItem::FitBoard: return of_kind(ToolboxClickKind::FitBoard);
+    case SettingsItem::RunSpeed: return of_kind(ToolboxClickKind::CycleRunSpeed);
     case SettingsItem::ResetBoard:
       // A completed hold has already fired from the frame update.
       if (!state.reset_hold || reset_hold_completed(*state.reset_hold, now)) return of_kind(ToolboxClickKind::None);
@@ -168,9 +170,11 @@ void apply_toolbox_click(ToolboxState& state, const ToolboxClick& click) {
     case ToolboxClickKind::Duplicate:
     case ToolboxClickKind::Delete:
     case ToolboxClickKind::Undo:
-    case ToolboxClickKind::Redo: return;
+    case ToolboxClickKind::Redo:
+    case ToolboxClickKind::CycleRunSpeed: return;
     case ToolboxClickKind::ImportJson:
     case ToolboxClickKind::ExportJson:
+    case ToolboxClickKind::FitBoard:
     case ToolboxClickKind::CloseSettingsMenu: state.close_settings_menu(); return;
     case ToolboxClickKind::CancelResetHold: state.cancel_reset_hold(); return;
     case ToolboxClickKind::CycleMode: choose_mode(state, click.mode, ChoiceSource::Tap); return;

@@ -297,6 +297,7 @@ TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
         case ShortcutKeyKind::Delete: pressed = named(NamedKey::Delete); break;
         case ShortcutKeyKind::Backspace: pressed = named(NamedKey::Backspace); break;
         case ShortcutKeyKind::Escape: pressed = named(NamedKey::Escape); break;
+        case ShortcutKeyKind::Home: pressed = named(NamedKey::Home); break;
       }
       handle_kbm_window_event(input_, we::KeyboardInput{pressed, true, false, modifiers}, ctx, kT0);
 
@@ -375,6 +376,18 @@ TEST_F(KbmHandlerTest, EveryShortcutKeyPerformsItsEntrysAction) {
           EXPECT_EQ(input_.speed_steps, entry.action == ShortcutAction::SpeedUp ? 1 : -1) << what;
           EXPECT_TRUE(input_.commands.empty()) << what;
           break;
+        case ShortcutAction::FitBoard:
+          EXPECT_EQ(input_.camera_actions, (std::vector<CameraAction>{camera_actions::FitBoard{}})) << what;
+          EXPECT_TRUE(input_.commands.empty()) << what;
+          break;
+        case ShortcutAction::ZoomIn:
+        case ShortcutAction::ZoomOut: {
+          // One wheel notch around the window's middle.
+          const int32_t steps = entry.action == ShortcutAction::ZoomIn ? kZoomStepsPerNotch : -kZoomStepsPerNotch;
+          EXPECT_EQ(input_.camera_actions, (std::vector<CameraAction>{camera_actions::ZoomSteps{steps, std::nullopt}}))
+              << what;
+          break;
+        }
       }
       // Every action but the tool and mode keys leaves tool and mode as they were.
       if (!sim_vocabulary::toolbox::shortcut_tool(entry.action) &&

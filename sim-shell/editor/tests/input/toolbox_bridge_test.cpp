@@ -78,6 +78,22 @@ TEST_F(ToolboxBridgeTest, ImportAndExportAreRequestedAndCloseTheMenu) {
   }
 }
 
+TEST_F(ToolboxBridgeTest, FitBoardAndTheSpeedEntryReachTheFrame) {
+  input_.toolbox.settings_open = true;
+  const auto item = [this](tb::SettingsItem which) {
+    return centre_of(geometry().settings_menu.items[static_cast<size_t>(which)]);
+  };
+  click_at(item(tb::SettingsItem::RunSpeed));
+  click_at(item(tb::SettingsItem::RunSpeed));
+  EXPECT_EQ(input_.speed_cycles, 2);
+  EXPECT_TRUE(input_.toolbox.settings_open);
+  click_at(item(tb::SettingsItem::FitBoard));
+  EXPECT_EQ(input_.camera_actions, (std::vector<CameraAction>{camera_actions::FitBoard{}}));
+  EXPECT_FALSE(input_.toolbox.settings_open);
+  EXPECT_TRUE(input_.board_io_actions.empty());
+  EXPECT_TRUE(input_.commands.empty());
+}
+
 TEST_F(ToolboxBridgeTest, BarClicksQueueSimulationAndHistoryCommands) {
   sim_.running = true;
   sim_.paused = false;

@@ -84,6 +84,16 @@ TEST_F(ToolboxClickTest, SettingsItems) {
   EXPECT_EQ(click_on(geometry_.settings_menu.items[1]).kind, ToolboxClickKind::ExportJson);
   // Reset Board acts only through the hold.
   EXPECT_EQ(click_on(geometry_.settings_menu.items[2]).kind, ToolboxClickKind::None);
+  EXPECT_EQ(click_on(geometry_.settings_menu.items[3]).kind, ToolboxClickKind::FitBoard);
+  EXPECT_EQ(click_on(geometry_.settings_menu.items[4]).kind, ToolboxClickKind::CycleRunSpeed);
+
+  // The speed entry keeps the menu open so that it shows the speed it chose; Fit board
+  // closes it to show the board.
+  press(geometry_.settings_menu.items[4]);
+  EXPECT_TRUE(state_.settings_open);
+  press(geometry_.settings_menu.items[3]);
+  EXPECT_FALSE(state_.settings_open);
+  state_.settings_open = true;
 
   state_.settings_hover = SettingsItem::ExportJson;
   press(geometry_.settings_menu.items[1]);

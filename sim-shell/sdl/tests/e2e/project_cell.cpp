@@ -47,7 +47,8 @@ int print_toolbox(float width, float height) {
   for (size_t i = 0; i < modes.items.size(); ++i) print_rect(kModeNames[i], modes.items[i]);
   const toolbox::SettingsMenuLayout menu = layout::settings_menu_layout_with_density(width, height, kDensity);
   print_rect("settings-menu", menu.panel);
-  static constexpr const char* kMenuNames[3] = {"settings-import", "settings-export", "settings-reset"};
+  static constexpr const char* kMenuNames[toolbox::kSettingsItemCount] = {
+      "settings-import", "settings-export", "settings-reset", "settings-fit", "settings-speed"};
   for (size_t i = 0; i < menu.items.size(); ++i) print_rect(kMenuNames[i], menu.items[i]);
   return 0;
 }

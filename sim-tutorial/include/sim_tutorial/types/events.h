@@ -21,6 +21,7 @@ enum class ActionKind : uint8_t {
   NextLesson = 6,     // the host starts the course's next lesson
   RestoreBoard = 7,   // the host ends the lesson and brings the user's own board back
   SetSimPaused = 8,   // parameter: 1 pause the running simulation, 0 carry on
+  FitBoard = 9,       // the host zooms and moves the view so that the whole board fits
 };
 
 // Two bytes; actions without a parameter carry 0.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "sim_core/board/board.h"
 #include "sim_core/camera/camera.h"
 #include "sim_shell/input/input_state.h"
 
@@ -11,6 +13,9 @@
 namespace sim_shell::runtime {
 
 inline constexpr int32_t kMaxZoomLevel = 22;
+// Levels below 0 are the overview's: each zooms out to this share of the one above,
+// down to the zoom at which the board fits.
+inline constexpr float kOverviewLevelRatio = 0.8f;
 // Below this a time step or a pinch ratio counts as zero (the f32 machine epsilon).
 inline constexpr float kMotionEpsilon = 1.1920929e-7f;
 // |zoom - zoom_target| below this snaps the zoom onto its target.
@@ -22,8 +27,11 @@ inline constexpr float kMaxPanSpeed = 40.0f;
 inline constexpr float kZoomSpringOmega = 16.666668f;
 inline constexpr float kPanSpringOmega = 13.333333f;
 
-// Zoom of level 0..22: 6 at level 0, 55 at level 22, evenly spaced.
+// Zoom of level 0..22: 6 at level 0, 55 at level 22, evenly spaced; below 0 the
+// overview's levels, kOverviewLevelRatio apart.
 float zoom_for_level(int32_t level);
+// The (fractional) level of a zoom: the inverse of zoom_for_level.
+float level_position(float zoom);
 
 // Rounds to the nearest integer, halves away from zero; NaN gives 0 and values outside
 // the i32 range saturate.
@@ -33,16 +41,25 @@ int32_t round_to_i32_saturating(float value);
 // state and is updated.
 float spring_toward(float current, float target, float& velocity, float omega, float dt);
 
+// The occupied cells of a board, as the camera's fit takes them; absent when empty.
+std::optional<sim_core::camera::CellBounds> board_bounds(const sim_core::board::Board& board);
+
 struct CameraActionFrame {
   float frame_dt = 0.0f;
   float viewport_width = 800.0f;
   float viewport_height = 600.0f;
   // A pinch or a pan drag is in progress: zooming then keeps the pan velocity.
   bool gesture_active = false;
+  // The occupied cells of the board, absent for an empty board: zooming out stops where
+  // they fit (sim_core::camera::farthest_zoom) and FitBoard fits them.
+  std::optional<sim_core::camera::CellBounds> board;
+  // Pixels at the bottom of the viewport the toolbox covers: a fitted board stays above.
+  float fit_bottom_inset = 0.0f;
 };
 
 // Applies the actions in order: pans move the centre and set the pan velocity; zoom
-// actions move `zoom_target` (and `pinch_zoom`) to a zoom level and set the focus points.
+// actions move `zoom_target` (and `pinch_zoom`) to a zoom level and set the focus points;
+// FitBoard aims the zoom and the focus at the board's fit (nothing for an empty board).
 void apply_camera_actions(sim_core::camera::Camera& camera, const std::vector<input::CameraAction>& actions,
                           const CameraActionFrame& frame);
 

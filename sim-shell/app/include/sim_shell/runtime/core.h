@@ -18,7 +18,9 @@
 #include "sim_shell/probes/probe_history.h"
 #include "sim_shell/probes/probe_set.h"
 #include "sim_shell/probes/strip_layout.h"
+#include "sim_shell/runtime/camera_motion.h"
 #include "sim_shell/runtime/frame_schedule.h"
+#include "sim_shell/runtime/port_labels.h"
 #include "sim_shell/runtime/render_seam.h"
 #include "sim_shell/runtime/run_speed.h"
 #include "sim_shell/runtime/user_events.h"
@@ -163,7 +165,8 @@ struct AppCore {
   // reused rather than allocated every frame.
   std::vector<sim_render::frame::OverlayQuad> frame_overlay_quads;
   std::vector<sim_render::frame::OverlayTextBlock> frame_overlay_text_blocks;
-  std::vector<sim_render::frame::OverlayText> frame_overlay_texts;
+  // The ports' labels, kept from frame to frame while the board and the camera stay.
+  PortLabelLayout port_labels;
   std::vector<sim_render::frame::OverlayElement> frame_overlay_elements;
   std::vector<sim_render::grid::PreviewEntry> frame_preview_entries;
 
@@ -175,6 +178,10 @@ struct AppCore {
   input::InputContext input_context() const;
   // A pinch (two fingers) or a mouse pan drag is in progress.
   bool gesture_active() const;
+  // What the camera motion needs to know of this frame: the viewport, the gesture, and
+  // (only when `with_board`, as it costs a pass over the tiles) the board's extent with
+  // the toolbox's share of the window that a fitted board stays clear of.
+  CameraActionFrame camera_action_frame(float frame_dt, bool with_board) const;
   // No input came for kPulseRestAfter up to the last frame.
   bool pulses_resting() const;
   // Where the pointer of the current input source is: the mouse cursor or the last touch.

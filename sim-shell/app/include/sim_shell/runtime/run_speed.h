@@ -46,6 +46,8 @@ class TickRateMeter {
 const RunSpeedInfo& run_speed_info(RunSpeed speed);
 // `steps` speeds faster (negative: slower), held at the ends of the list.
 RunSpeed stepped_run_speed(RunSpeed speed, int32_t steps);
+// `presses` speeds faster, from Fastest round to 1x again.
+RunSpeed cycled_run_speed(RunSpeed speed, int32_t presses);
 // Ticks a second asked for; absent for Fastest.
 std::optional<double> asked_ticks_per_second(RunSpeed speed);
 

@@ -72,9 +72,9 @@ void apply_action(AppCore& core, TutorialAction action) {
     }
     case ActionKind::ClearTool: input::clear_tool_selection_for_tutorial(core.input); break;
     case ActionKind::SetPortKind:
-      toolbox.tool = ToolKind::Port;
+      // The Port tool chosen as a lesson chooses any tool, then the kind it names.
+      toolbox::choose_tool(toolbox, ToolKind::Port, toolbox::ChoiceSource::Lesson);
       toolbox.port_kind = static_cast<sim_core::board::PortKind>(action.parameter);
-      toolbox.close_pickers();
       break;
     case ActionKind::SetEditorMode:
       // Only the mode: a selection or a stroke in progress stays as it is.
@@ -86,6 +86,8 @@ void apply_action(AppCore& core, TutorialAction action) {
       break;
     case ActionKind::NextLesson: core.lesson_request = AppCore::LessonRequest::NextLesson; break;
     case ActionKind::RestoreBoard: core.lesson_request = AppCore::LessonRequest::RestoreBoard; break;
+    // The next frame fits the board as Home does.
+    case ActionKind::FitBoard: core.input.camera_actions.emplace_back(input::camera_actions::FitBoard{}); break;
     case ActionKind::SetSimRunning:
       if (action.parameter != 0) {
         // Directly, not through a command: the lesson starts the run without touching

@@ -40,9 +40,14 @@ struct Pan {
   float dy = 0.0f;
   friend bool operator==(const Pan&, const Pan&) = default;
 };
+// Home or the settings menu: zoom and move so that the whole board fits the window.
+struct FitBoard {
+  friend bool operator==(const FitBoard&, const FitBoard&) = default;
+};
 }  // namespace camera_actions
 
-using CameraAction = std::variant<camera_actions::ZoomFactor, camera_actions::ZoomSteps, camera_actions::Pan>;
+using CameraAction =
+    std::variant<camera_actions::ZoomFactor, camera_actions::ZoomSteps, camera_actions::Pan, camera_actions::FitBoard>;
 
 enum class BoardIoAction : uint8_t { Import = 0, Export = 1, Reset = 2 };
 

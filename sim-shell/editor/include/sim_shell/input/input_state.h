@@ -186,6 +186,9 @@ struct InputState {
   // Run speed steps asked for with "[" (slower, -1) and "]" (faster, +1) since the last
   // frame.
   int32_t speed_steps = 0;
+  // Presses of the settings menu's speed entry since the last frame: each takes the next
+  // speed, from the fastest back to 1x.
+  int32_t speed_cycles = 0;
 
   // Feedback.
   GridHover hover;

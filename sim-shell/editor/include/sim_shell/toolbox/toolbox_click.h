@@ -73,6 +73,10 @@ enum class ToolboxClickKind : uint8_t {
   Redo = 17,
   // A click outside everything closes the innermost open picker.
   ClosePicker = 18,
+  // Settings menu: fit the board to the window (the menu closes), or take the next run
+  // speed, from Fastest back to 1x (the menu stays open to show it).
+  FitBoard = 19,
+  CycleRunSpeed = 20,
 };
 
 struct ToolboxClick {
