@@ -30,7 +30,7 @@ trap cleanup EXIT
 
 # Xvfb picks a free display number and writes it to the descriptor it is given.
 exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$display_fd" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec {display_fd}>&-
 for _ in $(seq 100); do

@@ -123,10 +123,4 @@ void draw_cell(RouteGrid& grid, Cell origin, const CellShape& shape, const Eleme
   }
 }
 
-void draw_feedthrough(RouteGrid& grid, Cell origin, uint32_t net, int32_t east_x) {
-  grid.line({origin.x, origin.y + 1}, {origin.x + 1, origin.y + 1}, net);
-  grid.link({origin.x + 1, origin.y + 1}, Direction::South, net);
-  grid.line({origin.x + 1, origin.y}, {east_x, origin.y}, net);
-}
-
 }  // namespace sim_netlist

@@ -62,7 +62,7 @@ CheckResult check_layout(const Layout& layout, size_t vectors, uint64_t seed) {
   };
   if (!compare(0)) return result;
 
-  // Each vector is held until a change has crossed every column, and for a whole cycle of
+  // Each vector is held until a change has passed the deepest path of gates, and for a whole cycle of
   // the slowest clock.
   uint64_t hold = 2;
   for (const auto& row : layout.board.cells()) {
@@ -70,7 +70,7 @@ CheckResult check_layout(const Layout& layout, size_t vectors, uint64_t seed) {
       hold = std::max<uint64_t>(hold, 2 * std::max<uint64_t>(1, row.value.port->clock_period_ticks));
     }
   }
-  hold = std::max<uint64_t>(hold, layout.stats.columns + 3);
+  hold = std::max<uint64_t>(hold, layout.stats.depth + 3);
   std::mt19937_64 random(seed);
   uint64_t tick = 0;
   for (size_t v = 0; v < vectors; ++v) {

@@ -2,36 +2,54 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "sim_netlist/cell_template.h"
-#include "sim_netlist/channel_router.h"
+#include "sim_netlist/maze_router.h"
 #include "sim_netlist/placement.h"
 
 namespace sim_netlist {
 
 using sim_core::board::Port;
 using sim_core::board::PortKind;
+using sim_core::cell::neighbor;
 
 namespace {
 
-constexpr int kOrderingSweeps = 6;
+// The power spine runs north along this column, west of every row; input ports sit west
+// of it with their way in between.
+constexpr int32_t kInputPortX = 0;
+constexpr int32_t kSpineX = 2;
+// Free columns east of the last element before the output ports, and free rows around
+// the layout, for wires that go round.
+constexpr int32_t kEastMargin = 6;
+constexpr int32_t kEdgeMargin = 4;
+// Rip-ups the router may take before the layout tries again with more room: one per
+// so many nets, and a few at least.
+constexpr size_t kNetsPerRipUp = 8;
+constexpr size_t kRipUpsAtLeast = 16;
+// The room tried, tightest first.
+constexpr Spacing kSpacings[] = {{3, 6}, {5, 10}, {8, 16}, {12, 24}};
 
-// Rows of the design's ports, in bit order: inputs on even rows of the west edge, outputs
-// on odd rows of the east edge, each as near as the order allows to the row its wire
-// meets the edge's channel, so that a port does not pull its wire across the layout.
-std::vector<int32_t> edge_rows(const std::vector<double>& wanted, int32_t parity) {
+// Rows of the design's ports on an edge, in bit order: odd rows (the power lines take
+// even ones) spread over the rows from `low` to `high`, two apart at least.
+std::vector<int32_t> port_rows(size_t count, int32_t low, int32_t high) {
   std::vector<int32_t> rows;
-  int32_t next = parity;
-  for (double w : wanted) {
-    int32_t row = w < 0 ? next : static_cast<int32_t>(std::floor(w));
-    if ((row & 1) != parity) ++row;
-    row = std::max(row, next);
+  int32_t next = low | 1;
+  for (size_t i = 0; i < count; ++i) {
+    const double want = low + (static_cast<double>(i) + 0.5) * (high - low) / static_cast<double>(count);
+    int32_t row = std::max(next, static_cast<int32_t>(std::floor(want)) | 1);
     rows.push_back(row);
     next = row + 2;
   }
   return rows;
 }
+
+// A pin and the side its way in lies on.
+struct PinAccess {
+  Cell pin;
+  Direction side;
+  NetId net;
+};
 
 }  // namespace
 
@@ -62,196 +80,150 @@ sim_core::Expected<Layout, std::string> lay_out(const Netlist& netlist, const La
     input_ports[*i].initial_state = true;
   }
 
-  Placement pl = place(design);
   std::vector<CellShape> shapes;
   shapes.reserve(design.elements.size());
-  SlotHeights heights;
-  heights.feedthrough_height = kFeedthroughHeight;
   for (const Element& el : design.elements) {
     shapes.push_back(cell_shape(el));
-    heights.element_height.push_back(shapes.back().height);
-    heights.element_output_row.push_back(shapes.back().output_row);
-    heights.element_input_rows.push_back(shapes.back().entry_row);
     out.stats.transistors += shapes.back().transistors;
   }
-  order_columns(design, heights, pl, kOrderingSweeps);
-
-  const size_t columns = pl.column_count();
-  std::vector<int32_t> column_width(columns, kFeedthroughWidth);
-  std::vector<int32_t> column_height(columns, 0);
-  const std::vector<std::vector<int32_t>>& slot_y = pl.slot_y;
-  std::vector<int32_t> column_bottom(columns, 0);
-  for (size_t c = 0; c < columns; ++c) {
-    for (size_t k = 0; k < pl.columns[c].size(); ++k) {
-      const Slot& s = pl.columns[c][k];
-      if (k == 0) column_bottom[c] = slot_y[c][k];
-      const int32_t h = s.feedthrough ? kFeedthroughHeight : shapes[s.index].height;
-      if (!s.feedthrough) column_width[c] = std::max(column_width[c], shapes[s.index].width);
-      column_height[c] = std::max(column_height[c], slot_y[c][k] + h);
-    }
-  }
-  // Where each net meets channel 0 from the east, and the east channel from the west.
-  std::vector<double> first_sink(nets, -1.0);
-  std::vector<double> last_source(nets, -1.0);
-  if (columns > 0) {
-    for (size_t k = 0; k < pl.columns[0].size(); ++k) {
-      const Slot& s = pl.columns[0][k];
-      auto note = [&](NetId net, int32_t row) {
-        if (first_sink[net] < 0 || row < first_sink[net]) first_sink[net] = row;
-      };
-      if (s.feedthrough) {
-        note(s.index, slot_y[0][k] + 1);
-        continue;
-      }
-      const Element& el = design.elements[s.index];
-      for (size_t i = 0; i < el.inputs.size(); ++i) {
-        if (el.inputs[i] != kSelfInput) note(el.inputs[i], slot_y[0][k] + shapes[s.index].entry_row[i]);
-      }
-    }
-    const size_t last = columns - 1;
-    for (size_t k = 0; k < pl.columns[last].size(); ++k) {
-      const Slot& s = pl.columns[last][k];
-      if (s.feedthrough) {
-        last_source[s.index] = slot_y[last][k];
-      } else {
-        last_source[design.elements[s.index].output] = slot_y[last][k] + shapes[s.index].output_row;
-      }
-    }
-  }
-  std::vector<double> wanted_in;
-  for (const PortBit& bit : design.inputs) wanted_in.push_back(first_sink[bit.net] - 1);
-  std::vector<double> wanted_out;
-  for (const PortBit& bit : design.outputs) wanted_out.push_back(last_source[bit.net] + 1);
-  const std::vector<int32_t> in_rows = edge_rows(wanted_in, 0);
-  const std::vector<int32_t> out_rows = edge_rows(wanted_out, 1);
-  auto input_row = [&](size_t i) { return in_rows[i]; };
-  auto output_row = [&](size_t i) { return out_rows[i]; };
-
-  int32_t top = 0;
-  for (int32_t h : column_height) top = std::max(top, h);
-  if (!design.inputs.empty()) top = std::max(top, input_row(design.inputs.size() - 1) + 1);
-  if (!design.outputs.empty()) top = std::max(top, output_row(design.outputs.size() - 1) + 1);
-  // Two power lines, one over and one under everything, so that each column's rail
-  // reaches the nearer; no channel track comes near either. The first rail joins them.
-  const int32_t power_row = top;
-  int32_t lowest = 0;
-  for (size_t c = 0; c < columns; ++c) lowest = std::min(lowest, column_bottom[c]);
-  const int32_t ground_side_row = lowest - 1;  // the lower power line (there is no ground)
-  std::vector<uint8_t> rail_up(columns, 0);
-  bool upper_used = false;
-  for (size_t c = 1; c < columns; ++c) {
-    rail_up[c] = power_row - column_height[c] < column_bottom[c] - ground_side_row ? 1 : 0;
-    upper_used = upper_used || rail_up[c];
-  }
-  if (columns > 0) rail_up[0] = upper_used ? 1 : 0;
-
-  // The nets of every channel.
-  std::vector<std::unordered_map<uint32_t, ChannelNet>> channel(columns + 1);
-  auto pin = [&](size_t ch, uint32_t net) -> ChannelNet& {
-    ChannelNet& cn = channel[ch][net];
-    cn.net = net;
-    return cn;
+  // Room between elements and rows grows until the wiring fits.
+  struct Attempt {
+    std::optional<RouteGrid> grid;
+    std::string error;
+    bool retry = false;
   };
-  for (size_t i = 0; i < design.inputs.size(); ++i) {
-    const NetId net = design.inputs[i].net;
-    if (pl.last_channel[net] >= 0) pin(0, net).west_rows.push_back(input_row(i));
-  }
-  for (size_t i = 0; i < design.outputs.size(); ++i)
-    pin(columns, design.outputs[i].net).east_rows.push_back(output_row(i));
-  for (size_t c = 0; c < columns; ++c) {
-    for (size_t k = 0; k < pl.columns[c].size(); ++k) {
-      const Slot& s = pl.columns[c][k];
-      const int32_t y = slot_y[c][k];
-      if (s.feedthrough) {
-        pin(c, s.index).east_rows.push_back(y + 1);
-        pin(c + 1, s.index).west_rows.push_back(y);
-        continue;
+  auto attempt = [&](const Spacing& spacing) -> Attempt {
+    out.net_cell.clear();
+    out.input_cells.clear();
+    out.output_cells.clear();
+    const Placement pl = place(design, shapes, spacing, kSpineX + 1 + spacing.element_gap);
+    const int32_t bottom = pl.rows.empty() ? 0 : pl.rows.front().power_y;
+    const int32_t top = pl.rows.empty() ? 0 : pl.rows.back().top;
+    const std::vector<int32_t> in_rows = port_rows(design.inputs.size(), bottom, top);
+    const std::vector<int32_t> out_rows = port_rows(design.outputs.size(), bottom, top);
+    const int32_t east_edge = pl.east_x + kEastMargin;
+
+    RouteGrid grid;
+    const uint32_t power_net = static_cast<uint32_t>(nets);
+    uint32_t next_net = power_net + 1;
+
+    // Power: the port at the foot of the spine, a line under every row, a rail up each
+    // element.
+    const Cell power_port{kSpineX, bottom - 2};
+    const int32_t spine_top = pl.rows.empty() ? bottom : pl.rows.back().power_y;
+    grid.line(power_port, {kSpineX, spine_top}, power_net);
+    grid.at(power_port).port = Port{PortKind::PowerHigh, std::string(kPowerLabel)};
+    for (const PlacedRow& row : pl.rows) grid.line({kSpineX, row.power_y}, {row.last_rail_x, row.power_y}, power_net);
+
+    // The elements, each with an escape from every pin to the open rows beside its row.
+    out.net_cell.assign(nets, std::nullopt);
+    std::vector<Cell> roots(nets);
+    std::vector<uint8_t> has_root(nets, 0);
+    std::vector<std::vector<Cell>> pins(nets);
+    std::vector<PinAccess> accesses;
+    for (size_t e = 0; e < design.elements.size(); ++e) {
+      const Element& el = design.elements[e];
+      const CellShape& shape = shapes[e];
+      const Cell origin = pl.origin[e];
+      if (!shape.paths.empty()) {
+        const int32_t rail_top = origin.y + shape.output_row + 2 * static_cast<int32_t>(shape.paths.size() - 1);
+        grid.line({origin.x, pl.rows[pl.row_of[e]].power_y}, {origin.x, rail_top}, power_net);
       }
-      const Element& el = design.elements[s.index];
+      const PlacedRow& row = pl.rows[pl.row_of[e]];
+      const Cell out_pin{origin.x + shape.width, origin.y + shape.output_row};
+      draw_cell(grid, origin, shape, el, out_pin.x, next_net);
+      const Cell out_end{out_pin.x, row.top + 1};
+      grid.line(out_pin, out_end, el.output);
+      accesses.push_back({out_end, Direction::North, el.output});
+      roots[el.output] = out_end;
+      has_root[el.output] = 1;
+      out.net_cell[el.output] = out_pin;
+      const std::vector<Escape> escapes = input_escapes(shape);
       for (size_t i = 0; i < el.inputs.size(); ++i) {
-        if (el.inputs[i] != kSelfInput) pin(c, el.inputs[i]).east_rows.push_back(y + shapes[s.index].entry_row[i]);
-      }
-      if (pl.last_channel[el.output] >= static_cast<int64_t>(c + 1)) {
-        pin(c + 1, el.output).west_rows.push_back(y + shapes[s.index].output_row);
-      }
-    }
-  }
-
-  // Columns and channels, west to east.
-  RouteGrid grid;
-  const uint32_t power_net = static_cast<uint32_t>(nets);
-  uint32_t next_net = power_net + 1;
-  out.net_cell.assign(nets, std::nullopt);
-  int32_t x = 1;
-  std::vector<int32_t> rail_of(columns, 0);
-  for (size_t ch = 0; ch <= columns; ++ch) {
-    std::vector<ChannelNet> list;
-    list.reserve(channel[ch].size());
-    for (auto& [net, cn] : channel[ch]) list.push_back(std::move(cn));
-    std::sort(list.begin(), list.end(), [](const ChannelNet& a, const ChannelNet& b) { return a.net < b.net; });
-    for (const ChannelNet& cn : list) {
-      if (cn.west_rows.size() + cn.east_rows.size() < 2) {
-        return sim_core::Unexpected{"layout fault: net \"" + design.net_names[cn.net] + "\" ends in a channel"};
+        if (el.inputs[i] == kSelfInput) continue;
+        const int32_t y = origin.y + shape.entry_row[i];
+        const Cell turn{origin.x + escapes[i].column, y};
+        const Cell end{turn.x, escapes[i].up ? row.top + 1 : row.power_y - 1};
+        grid.line(turn, {origin.x, y}, el.inputs[i]);
+        grid.line(turn, end, el.inputs[i]);
+        pins[el.inputs[i]].push_back(end);
+        accesses.push_back({end, escapes[i].up ? Direction::North : Direction::South, el.inputs[i]});
       }
     }
-    const ChannelPlan plan = plan_channel(list);
-    draw_channel(grid, x, list, plan);
-    x += plan.tracks;
-    if (ch == columns) break;
-    const int32_t rail_x = x;
-    const int32_t east_x = x + column_width[ch] - 1;
-    const int32_t rail_top = rail_up[ch] ? power_row : std::max(column_height[ch] - 1, column_bottom[ch]);
-    const int32_t rail_bottom = rail_up[ch] && ch > 0 ? column_bottom[ch] : ground_side_row;
-    grid.line({rail_x, rail_bottom}, {rail_x, rail_top}, power_net);
-    rail_of[ch] = rail_x;
-    for (size_t k = 0; k < pl.columns[ch].size(); ++k) {
-      const Slot& s = pl.columns[ch][k];
-      const Cell origin{rail_x, slot_y[ch][k]};
-      if (s.feedthrough) {
-        draw_feedthrough(grid, origin, s.index, east_x);
-      } else {
-        const Element& el = design.elements[s.index];
-        draw_cell(grid, origin, shapes[s.index], el, east_x, next_net);
-        out.net_cell[el.output] = Cell{east_x, origin.y + shapes[s.index].output_row};
-      }
+    for (size_t i = 0; i < design.inputs.size(); ++i) {
+      const Cell c{kInputPortX, in_rows[i]};
+      const NetId net = design.inputs[i].net;
+      grid.metal(c, net);
+      grid.at(c).port = input_ports[i];
+      out.input_cells.push_back(c);
+      out.net_cell[net] = c;
+      roots[net] = c;
+      has_root[net] = 1;
+      accesses.push_back({c, Direction::East, net});
     }
-    x = east_x + 1;
-  }
-  const int32_t east_edge = x;
+    for (size_t i = 0; i < design.outputs.size(); ++i) {
+      const Cell c{east_edge, out_rows[i]};
+      const NetId net = design.outputs[i].net;
+      grid.metal(c, net);
+      grid.at(c).port = Port{PortKind::Output, design.outputs[i].label};
+      out.output_cells.push_back(c);
+      pins[net].push_back(c);
+      accesses.push_back({c, Direction::West, net});
+    }
 
-  // The power line and the ports.
-  int32_t last_up = -1;
-  int32_t last_down = 0;
-  for (size_t c = 0; c < columns; ++c) {
-    if (rail_up[c]) last_up = rail_of[c];
-    if (!rail_up[c] || c == 0) last_down = rail_of[c];
-  }
-  grid.line({0, ground_side_row}, {std::max(last_down, 0), ground_side_row}, power_net);
-  if (last_up >= 0) grid.line({rail_of[0], power_row}, {last_up, power_row}, power_net);
-  grid.at({0, ground_side_row}).port = Port{PortKind::PowerHigh, std::string(kPowerLabel)};
-  for (size_t i = 0; i < design.inputs.size(); ++i) {
-    const Cell c{0, input_row(i)};
-    grid.metal(c, design.inputs[i].net);
-    grid.at(c).port = input_ports[i];
-    out.input_cells.push_back(c);
-    out.net_cell[design.inputs[i].net] = c;
-  }
-  for (size_t i = 0; i < design.outputs.size(); ++i) {
-    const Cell c{east_edge, output_row(i)};
-    grid.metal(c, design.outputs[i].net);
-    grid.at(c).port = Port{PortKind::Output, design.outputs[i].label};
-    out.output_cells.push_back(c);
-  }
+    const int32_t low = std::min({power_port.y, in_rows.empty() ? bottom : in_rows.front(),
+                                  out_rows.empty() ? bottom : out_rows.front()}) -
+                        kEdgeMargin;
+    const int32_t high =
+        std::max({top, in_rows.empty() ? top : in_rows.back(), out_rows.empty() ? top : out_rows.back()}) + kEdgeMargin;
+    // The wires, shortest nets first: they are the most likely to find a straight way.
+    std::vector<std::pair<int64_t, NetId>> by_span;
+    for (NetId net = 0; net < nets; ++net) {
+      if (pins[net].empty()) continue;
+      if (!has_root[net])
+        return Attempt{{}, "layout fault: net \"" + design.net_names[net] + "\" has no driver", false};
+      int32_t x0 = roots[net].x, x1 = x0, y0 = roots[net].y, y1 = y0;
+      for (const Cell c : pins[net]) {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y);
+        y1 = std::max(y1, c.y);
+      }
+      by_span.emplace_back(int64_t{x1} - x0 + y1 - y0, net);
+    }
+    std::sort(by_span.begin(), by_span.end());
 
+    MazeRouter router(grid, GridBounds{kInputPortX, low, east_edge, high});
+    for (NetId net = 0; net < nets; ++net) {
+      if (has_root[net]) router.pin(roots[net]);
+      for (const Cell c : pins[net]) router.pin(c);
+    }
+    // A pin is reached through its way in, which no other wire may take.
+    for (const PinAccess& a : accesses) router.reserve(neighbor(a.pin, a.side), a.net);
+    std::vector<MazeRouter::NetRequest> requests;
+    requests.reserve(by_span.size());
+    for (const auto& [span, net] : by_span) requests.push_back({net, roots[net], pins[net]});
+    if (const auto failed = router.route_all(requests, requests.size() / kNetsPerRipUp + kRipUpsAtLeast)) {
+      return Attempt{{}, "layout fault: no way found for net \"" + design.net_names[*failed] + "\"", true};
+    }
+    out.stats.width = east_edge - kInputPortX + 1;
+    out.stats.height = high - low + 1;
+    out.stats.depth = pl.depth;
+    return Attempt{std::move(grid), {}, false};
+  };
+  Attempt done;
+  for (const Spacing& spacing : kSpacings) {
+    done = attempt(spacing);
+    if (!done.retry) break;
+  }
+  if (!done.grid) return sim_core::Unexpected{done.error};
+  const RouteGrid& grid = *done.grid;
   auto board = grid.build();
   if (!board) return sim_core::Unexpected{board.error()};
   out.board = std::move(*board);
   out.stats.gates = design.gate_count;
   out.stats.flip_flops = design.flip_flop_count;
   out.stats.cells = out.board.size();
-  out.stats.width = east_edge + 1;
-  out.stats.height = power_row - ground_side_row + 1;
-  out.stats.columns = columns;
   return out;
 }
 

@@ -58,6 +58,29 @@ void RouteGrid::link(Cell c, Direction d, uint32_t net) {
   }
 }
 
+void RouteGrid::unlink(Cell c, Direction d, uint32_t net) {
+  const Cell other = neighbor(c, d);
+  for (auto [cell, dir] : {std::pair{c, d}, std::pair{other, opposite(d)}}) {
+    const auto it = cells_.find(key(cell));
+    if (it == cells_.end()) continue;
+    GridCell& g = it->second;
+    if (g.bridge_net == net) {
+      g.bridge &= static_cast<Connections>(~bit_of(dir));
+      if (g.bridge == 0) g.bridge_net = kNoNet;
+    } else if (g.metal_net == net) {
+      g.metal &= static_cast<Connections>(~bit_of(dir));
+      if (g.metal == 0 && !g.port && !g.via) {
+        g.metal_net = g.bridge_net;
+        g.metal = g.bridge;
+        g.bridge_net = kNoNet;
+        g.bridge = 0;
+      }
+    }
+    const bool empty = g.metal_net == kNoNet && g.bridge_net == kNoNet && !g.silicon && !g.gate && !g.via && !g.port;
+    if (empty) cells_.erase(it);
+  }
+}
+
 void RouteGrid::line(Cell a, Cell b, uint32_t net) {
   metal(a, net);
   if (a.x == b.x) {
@@ -92,7 +115,7 @@ sim_core::Expected<Board, std::string> RouteGrid::build() const {
   Board board;
   board.reserve(sorted.size());
   for (const auto& [k, g] : sorted) {
-    const Cell c{static_cast<int32_t>(static_cast<uint32_t>(k >> 32)), static_cast<int32_t>(static_cast<uint32_t>(k))};
+    const Cell c = cell_of(k);
     if (g->bridge_net == kNoNet - 1) return sim_core::Unexpected{at_cell("three nets meet", c)};
     if (g->gate && g->gate->connections == 0xF0) return sim_core::Unexpected{at_cell("silicon kinds meet", c)};
     auto refused = [&](const sim_core::board::EditResult& r) -> std::optional<std::string> {

@@ -7,8 +7,8 @@
 #include "sim_netlist/route_grid.h"
 #include "sim_netlist/switch_network.h"
 
-// One element drawn as cells, in coordinates relative to its slot (x = 0 is the
-// column's power rail, y = 0 the slot's lowest row).
+// One element drawn as cells, in coordinates relative to its origin (x = 0 is the
+// element's power rail, y = 0 its lowest row).
 //
 // Each input is a vertical metal line; it enters from the west on its own odd row and
 // every channel it controls takes its gate through a via just above the channel. Each
@@ -31,14 +31,10 @@ struct CellShape {
 
 CellShape cell_shape(const Element& element);
 
-// Draws the element with its slot's origin at `origin`; the output runs east to `east_x`.
+// Draws the element with its origin at `origin`; the output runs east to `east_x`. The
+// rail itself is the caller's.
 // `next_net` numbers the metal of the kind hops, which belongs to no design net.
 void draw_cell(RouteGrid& grid, Cell origin, const CellShape& shape, const Element& element, int32_t east_x,
                uint32_t& next_net);
-
-// A net passing a column: in on the odd row 1, out on the even row 0.
-inline constexpr int32_t kFeedthroughHeight = 2;
-inline constexpr int32_t kFeedthroughWidth = 2;
-void draw_feedthrough(RouteGrid& grid, Cell origin, uint32_t net, int32_t east_x);
 
 }  // namespace sim_netlist

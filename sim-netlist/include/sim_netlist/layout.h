@@ -35,7 +35,7 @@ struct LayoutStats {
   size_t cells = 0;
   int32_t width = 0;
   int32_t height = 0;
-  size_t columns = 0;  // the logic depth the layout has, in gates
+  size_t depth = 0;  // the design's logic depth, in gates
 };
 
 struct Layout {

@@ -3,48 +3,55 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim_netlist/cell_template.h"
 #include "sim_netlist/mapping.h"
 
-// Placement: elements levelised into columns, west to east in signal order, and ordered
-// within each column to keep the wires between neighbouring columns short.
+// Placement: elements in rows like standard cells, each row standing on its own power
+// line, west to east in each row. Where an element goes comes from a two-dimensional
+// fit: every element is drawn toward the middle of the nets it touches (the design's
+// ports held on the west and east edges), and after every round the whole is spread
+// out again by rank into rows, so that nothing piles up.
 //
-// Channel c lies west of column c (channel 0 at the west edge, channel `column_count` at
-// the east edge). A net's driver reaches the channel after it (channel 0 for a design
-// input), its readers the channel before them; the net appears in every channel between
-// the westernmost and the easternmost of these and passes each column in between as a
-// feedthrough. Loop breakers sit in column 0, so what feeds them comes back west.
+// Every pin of an element leaves its row on a wire of its own (an escape), so that the
+// wiring between elements starts and ends in the open rows between the rows of elements:
+// the lower half of the inputs leave downward and the upper half upward, each in its own
+// column west of the element, stepped so that no two cross; the output leaves upward in
+// the column east of the element.
 namespace sim_netlist {
 
-struct Slot {
-  bool feedthrough = false;
-  uint32_t index = 0;  // the element, or the net a feedthrough carries
+// The room left for wiring: free columns between neighbours in a row, free rows between
+// rows.
+struct Spacing {
+  int32_t element_gap = 0;
+  int32_t row_gap = 0;
+};
+
+struct Escape {
+  int32_t column = 0;  // relative to the element's rail
+  bool up = false;
+};
+// Per input of the element (ignored for its own output).
+std::vector<Escape> input_escapes(const CellShape& shape);
+// Columns west of the rail the escapes take.
+int32_t escape_columns(const CellShape& shape);
+
+struct PlacedRow {
+  int32_t power_y = 0;  // the row's power line; its elements stand one row above it
+  int32_t top = 0;      // the highest row an element of it takes
+  int32_t last_rail_x = 0;
 };
 
 struct Placement {
-  std::vector<uint32_t> column_of;  // per element
-  std::vector<std::vector<Slot>> columns;
-  std::vector<std::vector<int32_t>> slot_y;  // per column, per slot: its lowest row (even)
-  // Per net: the first and the last channel it appears in; a net no one reads has
-  // last < first.
-  std::vector<uint32_t> first_channel;
-  std::vector<int64_t> last_channel;
-  std::vector<int64_t> driver;  // per net: the element driving it, -1 for a design input
-  size_t column_count() const { return columns.size(); }
+  std::vector<Cell> origin;  // per element: the cell's lowest row and its rail's column
+  std::vector<uint32_t> row_of;
+  std::vector<PlacedRow> rows;
+  int32_t east_x = 0;  // the first column east of every element and its pins
+  // The logic depth, in gates: the longest path between the design's inputs, its
+  // outputs and its loops (each loop cut once).
+  size_t depth = 0;
 };
 
-// The columns; the order within them is left to `order_columns`.
-Placement place(const MappedDesign& design);
-
-// Barycentre sweeps over the columns, west to east and back: each slot is ordered by,
-// and placed as near as the slots below it allow to, the rows of the pins it connects to
-// in the neighbouring column, so that the wires between columns run mostly straight.
-// The last sweep runs west to east, in signal order.
-struct SlotHeights {
-  std::vector<int32_t> element_height;  // per element
-  std::vector<int32_t> element_output_row;
-  std::vector<std::vector<int32_t>> element_input_rows;  // per element, per input (-1: self)
-  int32_t feedthrough_height = 2;
-};
-void order_columns(const MappedDesign& design, const SlotHeights& heights, Placement& placement, int sweeps);
+Placement place(const MappedDesign& design, const std::vector<CellShape>& shapes, const Spacing& spacing,
+                int32_t west_x);
 
 }  // namespace sim_netlist

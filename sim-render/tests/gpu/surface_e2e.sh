@@ -16,7 +16,7 @@ rm -f "$work"/*
 
 # Xvfb picks a free display number itself and writes it to the descriptor it is given.
 exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$display_fd" -screen 0 640x480x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec {display_fd}>&-
 program_pid=""

@@ -55,8 +55,10 @@ wait_for() {
 }
 
 # Xvfb chooses a free display number itself and writes it to the descriptor it is given.
+# -noreset: by default the server resets when its last client leaves, and a program
+# started during that reset finds no display.
 exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$display_fd" -screen 0 1600x900x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec {display_fd}>&-
 display_ready() { grep -q '^[0-9][0-9]*$' "$work/display"; }

@@ -20,6 +20,18 @@ use_private_runtime_dir
 kelvari_args=("$work/big.json")
 
 status() { out=$("$cli" host status) || fail "host status failed: $out"; }
+# steady_status: `out` once the view has stopped moving (two reads half a second apart
+# agree), since a loaded machine may still be easing the camera after a fixed wait.
+steady_status() {
+  local previous="" _
+  for _ in $(seq 60); do
+    status
+    [ "$(field view)" = "$previous" ] && return 0
+    previous=$(field view)
+    sleep 0.5
+  done
+  fail "the view never came to rest: $out"
+}
 field() {
   python3 -c 'import json, sys; print(json.dumps(json.loads(sys.argv[1])[sys.argv[2]], separators=(",", ":")))' "$out" "$1"
 }
@@ -55,14 +67,12 @@ drive() {
   window_geometry "$window"
   loaded() { status && [ "$(field cells)" != 0 ]; }
   wait_for 60 loaded || fail "the board never opened: $out"
-  settle
-  status
+  steady_status
   echo "opened: $out"
   view_covers_board && fail "the start-up view already shows the whole board: $out"
 
   xdotool key --window "$window" Home
-  settle
-  status
+  steady_status
   echo "Home: $out"
   view_covers_board || fail "Home: the view does not cover the board: $out"
   local shot
@@ -78,8 +88,7 @@ drive() {
     xdotool click 4
     sleep 0.1
   done
-  settle
-  status
+  steady_status
   echo "zoomed in: $out"
   [ "$(view_width)" -lt 120 ] || fail "the wheel did not zoom back in to the cells: $out"
   shot=$(screenshot cells)
@@ -90,8 +99,7 @@ drive() {
     xdotool key --window "$window" minus
     sleep 0.1
   done
-  settle
-  status
+  steady_status
   echo "zoomed out: $out"
   view_covers_board || fail "zooming out did not reach the fit: $out"
   [ "$(view_width)" -le $((fitted_width + 2)) ] || fail "zooming out went past the fit: $out"
@@ -103,8 +111,7 @@ drive() {
   done
   settle
   click_settings_item fit
-  settle
-  status
+  steady_status
   echo "Fit board: $out"
   view_covers_board || fail "Fit board: the view does not cover the board: $out"
   click_settings_item speed
