@@ -34,12 +34,13 @@ click_element() {
   click_at "$tool_sx" "$tool_sy"
 }
 
-expect_teal_at() {
-  toolbox_on_screen "$2"
-  local n
-  n=$(count_where "$1" $((tool_sx - 4)) $((tool_sy - 14)) 9 6 "$shelf_teal")
-  [ "$n" -gt 0 ] || fail "$3: no teal at the $2 button ($tool_sx, $tool_sy) in $1"
+# teal_at ELEMENT SHOT: the element's button shows the shelf's teal above its centre.
+teal_at() {
+  toolbox_on_screen "$1"
+  [ "$(count_where "$2" $((tool_sx - 4)) $((tool_sy - 14)) 9 6 "$shelf_teal")" -gt 0 ]
 }
+bar_buttons_teal() { teal_at selection-save-block "$1" && teal_at blocks "$1"; }
+ok_button_teal() { teal_at name-ok "$1"; }
 
 
 blocks_session() {
@@ -53,19 +54,15 @@ blocks_session() {
   sleep 0.3
   drag_cells 2 1 4 1
   park_pointer
-  settle
-  shot=$(screenshot selection-bar)
+  poll_shot selection-bar 20 bar_buttons_teal ||
+    fail "the selection bar's Save as block or the toolbox's Blocks button is not drawn in $shot"
   keep_shot "$shot" blocks-selection-bar.png
-  expect_teal_at "$shot" selection-save-block "the selection bar has no Save as block button"
-  expect_teal_at "$shot" blocks "the toolbox has no Blocks button"
   echo "buttons: ok"
 
   # 2. Save as block, then OK: the suggested name, as a finger would save it.
   click_element selection-save-block
-  settle
-  shot=$(screenshot name-field)
+  poll_shot name-field 20 ok_button_teal || fail "the name field shows no OK button in $shot"
   keep_shot "$shot" blocks-name-field.png
-  expect_teal_at "$shot" name-ok "the name field shows no OK button"
   click_element name-ok
   saved_as() { [ -f "$store/blocks/$1.json" ]; }
   wait_for 10 saved_as block_1 || fail "OK saved no blocks/block_1.json: $(ls "$store/blocks" 2>&1)"
