@@ -8,8 +8,9 @@
 // applied through apply_commands on a running board, the compile part of a one-cell edit
 // and of an input switch, undo and redo (with and without the recompile), a board file
 // named by KELVARI_BENCH_BOARD ticking with an input switched every second tick, the
-// memory per cell of the board, its compiled form and the live state, and the resident
-// memory of a history of 1,000 edits.
+// memory per cell of the board, its compiled form and the live state, the resident
+// memory of a history of 1,000 edits, and opening a board file of 1,000,000 and
+// 10,000,000 cells up to its settled simulation state (time and highest memory).
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -682,6 +684,84 @@ void BM_HistoryOf1000Edits(benchmark::State& state) {
   }
 }
 
+// Resident memory at its highest since reset_peak_resident (VmHWM), in bytes.
+size_t peak_resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      size_t kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes * 1024;
+    }
+    status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return 0;
+}
+
+void reset_peak_resident() {
+  std::ofstream clear_refs("/proc/self/clear_refs");
+  clear_refs << "5";
+}
+
+// Opening a board file as the window does, from the file to the compiled and settled
+// simulation state: the file read whole, from_json, LoadBoard and the start of the run.
+// The board is generated and written to `sim-bench-load.json` in the working directory
+// first (and removed after). Reports the time of each part and the highest resident
+// memory the load added, measured from the state before the file was read.
+void BM_LoadBoardFile(benchmark::State& state) {
+  const char* path = "sim-bench-load.json";
+  {
+    const std::string text = to_json(generate_board({static_cast<size_t>(state.range(0)), state.range(1) != 0}));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) {
+      state.SkipWithError("cannot write sim-bench-load.json");
+      return;
+    }
+  }
+  double read_s = 0, parse_s = 0, settle_s = 0, peak_added = 0, file_bytes = 0, cells = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const size_t before = resident_bytes();
+    reset_peak_resident();
+    const auto start = std::chrono::steady_clock::now();
+    std::string text;
+    {
+      std::ifstream file(path, std::ios::binary | std::ios::ate);
+      text.resize(static_cast<size_t>(file.tellg()));
+      file.seekg(0);
+      file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    const auto read = std::chrono::steady_clock::now();
+    auto board = from_json(text);
+    const auto parsed = std::chrono::steady_clock::now();
+    if (!board) {
+      state.SkipWithError(board.error().message().c_str());
+      break;
+    }
+    file_bytes = static_cast<double>(text.size());
+    text = std::string();
+    SimState sim = running_sim(*board);
+    board = Board{};
+    const auto settled = std::chrono::steady_clock::now();
+    cells = static_cast<double>(sim.board.size());
+    read_s += std::chrono::duration<double>(read - start).count();
+    parse_s += std::chrono::duration<double>(parsed - read).count();
+    settle_s += std::chrono::duration<double>(settled - parsed).count();
+    peak_added = std::max(peak_added, static_cast<double>(peak_resident_bytes()) - static_cast<double>(before));
+    if (sim.electrical.compiled->net_count == 0) state.SkipWithError("nothing compiled");
+  }
+  std::remove(path);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cells"] = cells;
+  state.counters["file_MB"] = file_bytes / 1e6;
+  state.counters["read_ms"] = read_s * 1e3 / n;
+  state.counters["from_json_ms"] = parse_s * 1e3 / n;
+  state.counters["load_and_settle_ms"] = settle_s * 1e3 / n;
+  state.counters["peak_added_MB"] = peak_added / 1e6;
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int64_t cells : {100'000, 1'000'000}) {
     for (int64_t oscillators : {0, 1}) b->Args({cells, oscillators});
@@ -700,6 +780,12 @@ void sizes_to_10m(benchmark::internal::Benchmark* b) {
 // Memory first, before other benchmarks leave freed memory behind for it to reuse.
 BENCHMARK(BM_MemoryPerCell)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryOf1000Edits)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBoardFile)
+    ->Args({1'000'000, 0})
+    ->Args({10'000'000, 0})
+    ->ArgNames({"cells", "oscillators"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullCompile)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluationStep)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventStep)->Apply(sizes_to_10m)->Unit(benchmark::kMillisecond);

@@ -170,14 +170,17 @@ const CompiledCell* CompiledBoard::find(Cell c) const {
 
 CompileOutcome ElectricalState::ensure_compiled(const Board& board) {
   if (compiled && board.revision() == compiled_revision) return CompileOutcome::UpToDate;
+  EventDrivenStep& events = caches.get().events;
+  // What the recompile kept of the indexes counts only if they were those of the board.
+  const bool indexed = compiled && events.indexes(*compiled);
   PortPatch patch;
   const CompileOutcome outcome = recompile(*this, board, patch);
   compiled_revision = board.revision();
   // The event-driven steps need the new board indexed; a structural recompile may renumber
   // devices even when the circuit is the same.
-  EventDrivenStep& events = caches.get().events;
   if (!patch.ports_only) {
-    index_circuit();
+    events.index_circuit(*compiled, indexed && patch.devices_kept,
+                         indexed && !patch.ports_moved ? &patch.patched_ports : nullptr);
   } else if (patch.ports_moved || !events.indexes(*compiled)) {
     index_ports();
   } else {

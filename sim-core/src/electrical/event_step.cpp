@@ -35,15 +35,27 @@ bool cells_in_row_major_order(const std::vector<TrackedPort>& ports) {
 
 }  // namespace
 
-void EventDrivenStep::index_circuit(const CompiledBoard& board) {
-  nets_.build(board);
-  first_port_on_net_.assign(board.net_count, kNoPort);
-  index_port_records(board);
+void EventDrivenStep::index_circuit(const CompiledBoard& board, bool devices_kept,
+                                    const std::vector<uint32_t>* patched_ports) {
+  if (!devices_kept || !nets_.resize_nets(board)) nets_.build(board);
+  // The live state starts over, so no port's drive is marked as changed.
+  full_step_pending_ = true;
+  // A change of circuit seldom moves a port or renumbers its net: the port records and
+  // the per-net port lists then stay, only sized to the new net count (no port is on a
+  // net beyond it, or its number would have changed).
+  if (patched_ports != nullptr && ports_.size() == board.ports.size()) {
+    update_ports(board, *patched_ports);
+    first_port_on_net_.resize(board.net_count, kNoPort);
+  } else if (update_ports_in_place(board)) {
+    first_port_on_net_.resize(board.net_count, kNoPort);
+  } else {
+    first_port_on_net_.assign(board.net_count, kNoPort);
+    index_port_records(board);
+  }
   flood_.reset(board.net_count);
   switched_devices_.clear();
   next_switched_devices_.clear();
   redriven_nets_.clear();
-  full_step_pending_ = true;
 }
 
 bool EventDrivenStep::indexes(const CompiledBoard& board) const {
@@ -205,7 +217,9 @@ void EventDrivenStep::record_step_result(const CompiledBoard& board, uint64_t ti
 void EventDrivenStep::take_over_at(const CompiledBoard& board, uint64_t tick) {
   redriven_nets_.clear();
   drive_tick_ = tick;
-  for (uint32_t i = 0; i < ports_.size(); ++i) ports_[i].drive = drive_at(board.ports[i], tick);
+  // Only a clock's drive depends on the tick; every other record took its drive when
+  // it was indexed or refreshed.
+  for (uint32_t port : clocks_by_period_) ports_[port].drive = drive_at(board.ports[port], tick);
   full_step_pending_ = false;
 }
 
@@ -237,6 +251,9 @@ namespace {
 // against 4.4 ns).
 constexpr uint64_t kEventWorkCost16 = 28;
 
+// How many seeds (or changed nets) ahead of its visit a step asks for what it will read.
+constexpr size_t kReadAhead = 8;
+
 }  // namespace
 
 bool EventDrivenStep::prefers_full_pass(const CompiledBoard& board, uint64_t tick) {
@@ -246,6 +263,13 @@ bool EventDrivenStep::prefers_full_pass(const CompiledBoard& board, uint64_t tic
   const bool cheaper = seeds * work_per_seed_16_ * kEventWorkCost16 > 256 * full_pass_work;
   if (cheaper) ++counts_.cheaper_full_passes;
   return cheaper;
+}
+
+void EventDrivenStep::prefetch_net(uint32_t net, const std::vector<uint8_t>& levels) const {
+  flood_.prefetch(net);
+  __builtin_prefetch(&levels[net]);
+  __builtin_prefetch(&first_port_on_net_[net]);
+  __builtin_prefetch(&nets_.channel_begin[net]);
 }
 
 void EventDrivenStep::visit_group(uint32_t seed, const std::vector<uint8_t>& conduction, std::vector<uint8_t>& levels) {
@@ -270,18 +294,44 @@ bool EventDrivenStep::step(const CompiledBoard& board, uint64_t tick, std::vecto
   const uint64_t seeds = 2 * uint64_t{switched_devices_.size()} + redriven_nets_.size();
   step_work_ = 0;
   // Groups are found with the conduction of the previous step, before any of it is
-  // updated below, as the full pass does.
-  for (uint32_t device : switched_devices_) {
-    visit_group(board.devices[device].a, conduction, levels);
-    visit_group(board.devices[device].b, conduction, levels);
+  // updated below, as the full pass does. The seeds of one step lie anywhere on the
+  // board: what the visits read is asked for a few seeds ahead (the device, then its
+  // nets), so that on a large board the waits for memory overlap.
+  const auto& devices = board.devices;
+  const size_t switched = switched_devices_.size();
+  for (size_t k = 0; k < switched; ++k) {
+    if (k + 2 * kReadAhead < switched) __builtin_prefetch(&devices[switched_devices_[k + 2 * kReadAhead]]);
+    if (k + kReadAhead < switched) {
+      const Device& ahead = devices[switched_devices_[k + kReadAhead]];
+      prefetch_net(ahead.a, levels);
+      prefetch_net(ahead.b, levels);
+    }
+    const Device& device = devices[switched_devices_[k]];
+    visit_group(device.a, conduction, levels);
+    visit_group(device.b, conduction, levels);
   }
-  for (uint32_t net : redriven_nets_) visit_group(net, conduction, levels);
+  for (size_t k = 0; k < redriven_nets_.size(); ++k) {
+    if (k + kReadAhead < redriven_nets_.size()) prefetch_net(redriven_nets_[k + kReadAhead], levels);
+    visit_group(redriven_nets_[k], conduction, levels);
+  }
   redriven_nets_.clear();
 
   // Conduction follows its gate's level, so only devices gated by a changed net switch.
+  // The same read-ahead: a net's gated range, then its entries, then their conduction.
   next_switched_devices_.clear();
   const std::vector<uint32_t>& changed_nets = flood_.changed_nets();
-  for (uint32_t net : changed_nets) {
+  const size_t changed = changed_nets.size();
+  for (size_t k = 0; k < changed; ++k) {
+    if (k + 2 * kReadAhead < changed) __builtin_prefetch(&nets_.gate_begin[changed_nets[k + 2 * kReadAhead]]);
+    if (k + kReadAhead < changed)
+      __builtin_prefetch(nets_.gated.data() + nets_.gate_begin[changed_nets[k + kReadAhead]]);
+    if (k + kReadAhead / 2 < changed) {
+      const uint32_t ahead = changed_nets[k + kReadAhead / 2];
+      for (uint32_t e = nets_.gate_begin[ahead]; e < nets_.gate_begin[ahead + 1]; ++e) {
+        __builtin_prefetch(&conduction[nets_.gated[e].device]);
+      }
+    }
+    const uint32_t net = changed_nets[k];
     step_work_ += nets_.gate_begin[net + 1] - nets_.gate_begin[net];
     for (uint32_t e = nets_.gate_begin[net]; e < nets_.gate_begin[net + 1]; ++e) {
       const GatedDevice& gated = nets_.gated[e];

@@ -37,8 +37,12 @@ struct ClockBucket {
 class EventDrivenStep {
  public:
   // After a compile that changed the circuit: indexes nets, devices and ports; the live
-  // state starts over, so the next step is a full pass.
-  void index_circuit(const CompiledBoard& board);
+  // state starts over, so the next step is a full pass. `devices_kept`: the compile left
+  // every device as it was, so only the net count can have changed for the net index.
+  // `patched_ports`, when given: every port kept its cell and net, and only the records
+  // of these changed.
+  void index_circuit(const CompiledBoard& board, bool devices_kept = false,
+                     const std::vector<uint32_t>* patched_ports = nullptr);
   // After a compile that changed only port records: re-indexes the ports and marks the
   // nets of every port whose drive changed, appeared or went away.
   void index_ports(const CompiledBoard& board);
@@ -88,6 +92,7 @@ class EventDrivenStep {
   void bucket_clocks();
   void mark_clock_edges(const CompiledBoard& board, uint64_t tick);
   void mark_if_drive_changed(const CompiledBoard& board, uint32_t port, uint64_t tick);
+  void prefetch_net(uint32_t net, const std::vector<uint8_t>& levels) const;
   void visit_group(uint32_t seed, const std::vector<uint8_t>& conduction, std::vector<uint8_t>& levels);
 
   NetIndex nets_;

@@ -29,6 +29,9 @@ class GroupFlood {
 
   // Whether this step already reached `net`: a seed's usual case, checked before the call.
   bool visited(uint32_t net) const { return mark_[net] == round_; }
+  // Asks for `net`'s mark ahead of a visit, so that the visits of far-apart seeds wait
+  // for memory side by side instead of one after another.
+  void prefetch(uint32_t net) const { __builtin_prefetch(&mark_[net]); }
 
   // Floods the group of `seed` unless this step already reached it, and sets the
   // group's levels, noting the nets that changed. `expand(net, reach)` calls

@@ -16,7 +16,6 @@ namespace {
 using board::BoardCell;
 using cell::Cell;
 
-bool entry_before(const CompiledCell& a, Cell b) { return cell::row_major_less(a.cell, b); }
 bool port_before(const CompiledPort& a, Cell b) { return cell::row_major_less(a.cell, b); }
 
 // What the full compile's comparison sees of one cell: which nets it has and its device.
@@ -174,6 +173,13 @@ class TileUpdate {
     return preserved ? CompileOutcome::Preserved : CompileOutcome::Reset;
   }
 
+  // Whether the update changed any device: its index, nets or kind.
+  bool devices_changed() const { return devices_changed_; }
+  // Whether a port was added, removed or moved to another net; otherwise the ports whose
+  // records were rewritten where they stand.
+  bool ports_moved() const { return ports_moved_; }
+  std::vector<uint32_t>& patched_ports() { return patched_ports_; }
+
  private:
   struct RegionTile {
     Cell key;
@@ -181,6 +187,7 @@ class TileUpdate {
     TileCompile before;
     TileCompile after;
     std::vector<uint32_t> nets_before;
+    bool before_known = false;  // `before` has the components nets_before numbers
   };
   enum class Judgement : uint8_t { Same = 0, Different = 1, Unclear = 2 };
 
@@ -203,10 +210,9 @@ class TileUpdate {
         tile.nets_before = cache_.tiles[index].component_net;
         pool_.insert(pool_.end(), tile.nets_before.begin(), tile.nets_before.end());
       }
-      if (!reset) {
-        tile.before = compile_tile(tile.key, tile_cells(cache_.board, tile.key));
-        if (tile.before.component_count != tile.nets_before.size()) return false;
-      }
+      tile.before = compile_tile(tile.key, tile_cells(cache_.board, tile.key));
+      tile.before_known = tile.before.component_count == tile.nets_before.size();
+      if (!reset && !tile.before_known) return false;
       tile.after = compile_tile(tile.key, tile_cells(board_, tile.key));
       if (tile.after.component_count == 0) {
         if (index != kNoTile) cache_.remove_tile(index);
@@ -294,22 +300,28 @@ class TileUpdate {
     return shown_same ? Judgement::Unclear : Judgement::Different;
   }
 
-  // The net a group had before, when it can tell: that of a component outside the
-  // region, or (when the circuit is unchanged) that of its first node before.
-  uint32_t previous_net(size_t g, bool preserved) const {
+  // The net of a group's first component outside the region, if it has one.
+  uint32_t outside_net(size_t g) const {
     for (size_t m = group_begin_[g]; m < group_begin_[g + 1]; ++m) {
       const ComponentRef& ref = members_[m];
       if (!in_region(ref.tile)) return cache_.tiles[ref.tile].component_net[ref.component];
     }
-    if (!preserved) return kNoNet;
+    return kNoNet;
+  }
+
+  // The net the first node of a group was on before, when its cell had that node.
+  uint32_t first_node_net(size_t g) const {
     const ComponentRef& ref = members_[group_begin_[g]];
+    if (!in_region(ref.tile)) return kNoNet;
     const RegionTile& tile = region_[region_of_tile_[ref.tile]];
+    if (!tile.before_known) return kNoNet;
     const uint32_t node = tile.after.component_first_node[ref.component];
     const uint32_t j = tile.after.node_cell[node];
     const uint32_t i = tile.before.cell_index(tile.after.cells[j].cell);
     if (i == TileCompile::kNoCell) return kNoNet;
-    return tile
-        .nets_before[tile.before.component_of_node[tile.before.first_node[i] + (node - tile.after.first_node[j])]];
+    const uint32_t offset = node - tile.after.first_node[j];
+    if (offset >= tile.before.layouts[i].count) return kNoNet;
+    return tile.nets_before[tile.before.component_of_node[tile.before.first_node[i] + offset]];
   }
 
   // Gives every group a net number: the groups keep numbers of the nets they replace
@@ -319,12 +331,18 @@ class TileUpdate {
     const uint32_t old_count = compiled_.net_count;
     group_net_.assign(group_count(), kNoNet);
     std::vector<uint8_t> claimed(pool_.size(), 0);
-    for (size_t g = 0; g < group_count(); ++g) {
-      const uint32_t net = previous_net(g, preserved);
+    auto claim = [&](size_t g, uint32_t net) {
       auto at = std::lower_bound(pool_.begin(), pool_.end(), net);
-      if (at == pool_.end() || *at != net || claimed[static_cast<size_t>(at - pool_.begin())]) continue;
+      if (at == pool_.end() || *at != net || claimed[static_cast<size_t>(at - pool_.begin())]) return;
       claimed[static_cast<size_t>(at - pool_.begin())] = 1;
       group_net_[g] = net;
+    };
+    // Groups that reach outside keep the number there first; then a group keeps that of
+    // its first node where it can, even after a change of circuit, so that the devices
+    // and ports of unchanged nets keep theirs and their indexes need no rebuilding.
+    for (size_t g = 0; g < group_count(); ++g) claim(g, outside_net(g));
+    for (size_t g = 0; g < group_count(); ++g) {
+      if (group_net_[g] == kNoNet) claim(g, first_node_net(g));
     }
     std::vector<uint32_t> holes;
     for (size_t p = 0; p < pool_.size(); ++p) {
@@ -400,35 +418,45 @@ class TileUpdate {
     relabel.pairs.emplace_back(from, to);
   }
 
-  // The range of compiled cells in one row of a tile.
-  std::pair<size_t, size_t> row_range(Cell tile, int32_t row) const {
+  // The range of `items` (compiled cells or ports, in (y, x) order) in one row of a tile.
+  template <typename Items>
+  static std::pair<size_t, size_t> row_range_in(const Items& items, Cell tile, int32_t row) {
     const Cell origin = tile_origin(tile);
     const Cell first = cell::offset(origin, 0, row);
     const Cell last = cell::offset(origin, kTileSize - 1, row);
-    auto& cells = compiled_.cells;
-    auto lo = std::lower_bound(cells.begin(), cells.end(), first, entry_before);
-    auto hi = std::upper_bound(lo, cells.end(), last,
-                               [](Cell c, const CompiledCell& e) { return cell::row_major_less(c, e.cell); });
-    return {static_cast<size_t>(lo - cells.begin()), static_cast<size_t>(hi - cells.begin())};
+    auto lo = std::lower_bound(items.begin(), items.end(), first,
+                               [](const auto& e, Cell c) { return cell::row_major_less(e.cell, c); });
+    auto hi =
+        std::upper_bound(lo, items.end(), last, [](Cell c, const auto& e) { return cell::row_major_less(c, e.cell); });
+    return {static_cast<size_t>(lo - items.begin()), static_cast<size_t>(hi - items.begin())};
   }
+  std::pair<size_t, size_t> row_range(Cell tile, int32_t row) const { return row_range_in(compiled_.cells, tile, row); }
+
+  // One row of a region tile: its old range [lo, hi) of the compiled cells or ports and
+  // its new entries [begin, end).
+  struct SegmentRange {
+    size_t lo = 0;
+    size_t hi = 0;
+    size_t begin = 0;
+    size_t end = 0;
+  };
+  struct Segment {
+    Cell start;
+    SegmentRange cells;
+    SegmentRange ports;
+  };
 
   void rewrite_compiled(bool preserved) {
     auto& devices = compiled_.devices;
     std::vector<uint8_t>& conduction = state_.conduction;
     if (!preserved) conduction.assign(devices.size(), 0);
 
-    struct Segment {
-      Cell start;
-      size_t lo = 0;
-      size_t hi = 0;
-      size_t begin = 0;  // its new entries in `entries`
-      size_t end = 0;
-    };
     std::vector<Segment> segments;
     std::vector<CompiledCell> entries;
     std::vector<CompiledPort> new_ports;
-    std::vector<uint32_t> removed_devices;
-    std::unordered_map<uint64_t, uint8_t> conduction_of_cell;
+    // The region's devices before, by cell: a cell that keeps a device keeps its index
+    // (and, for an unchanged circuit, its conduction).
+    std::unordered_map<uint64_t, uint32_t> old_device_of_cell;
     auto cell_key = [](Cell c) {
       return (static_cast<uint64_t>(static_cast<uint32_t>(c.y)) << 32) | static_cast<uint32_t>(c.x);
     };
@@ -436,12 +464,11 @@ class TileUpdate {
       for (int32_t row = 0; row < kTileSize; ++row) {
         Segment s;
         s.start = cell::offset(tile_origin(tile.key), 0, row);
-        std::tie(s.lo, s.hi) = row_range(tile.key, row);
-        for (size_t e = s.lo; e < s.hi; ++e) {
+        std::tie(s.cells.lo, s.cells.hi) = row_range(tile.key, row);
+        std::tie(s.ports.lo, s.ports.hi) = row_range_in(compiled_.ports, tile.key, row);
+        for (size_t e = s.cells.lo; e < s.cells.hi; ++e) {
           const uint32_t device = compiled_.cells[e].device;
-          if (device == kNoNet) continue;
-          removed_devices.push_back(device);
-          if (preserved) conduction_of_cell[cell_key(compiled_.cells[e].cell)] = conduction[device];
+          if (device != kNoNet) old_device_of_cell.emplace(cell_key(compiled_.cells[e].cell), device);
         }
         segments.push_back(s);
       }
@@ -449,24 +476,10 @@ class TileUpdate {
     std::sort(segments.begin(), segments.end(),
               [](const Segment& a, const Segment& b) { return cell::row_major_less(a.start, b.start); });
 
-    // Devices of the region leave by swapping in the last one; the cells of the moved
-    // devices (outside the region) learn their new index after the splice.
-    std::sort(removed_devices.begin(), removed_devices.end(), std::greater<>());
-    std::vector<std::pair<Cell, uint32_t>> device_moves;
-    for (uint32_t index : removed_devices) {
-      const uint32_t last = static_cast<uint32_t>(devices.size() - 1);
-      if (index != last) {
-        devices[index] = devices[last];
-        conduction[index] = conduction[last];
-        device_moves.emplace_back(Cell{devices[index].x, devices[index].y}, index);
-      }
-      devices.pop_back();
-      conduction.pop_back();
-    }
-
     for (Segment& s : segments) {
       const RegionTile& tile = region_tile_of(s.start);
-      s.begin = entries.size();
+      s.cells.begin = entries.size();
+      s.ports.begin = new_ports.size();
       if (tile.index != kNoTile) {
         const std::vector<uint32_t>& nets = cache_.tiles[tile.index].component_net;
         const TileCompile& local = tile.after;
@@ -484,16 +497,19 @@ class TileUpdate {
           entry.silicon_net = net(layout.silicon);
           entry.gate_net = net(layout.gate);
           if (layout.has_device()) {
-            entry.device = static_cast<uint32_t>(devices.size());
-            devices.push_back(Device{net(layout.side_a), net(layout.side_b), entry.gate_net, it->cell.x, it->cell.y,
-                                     active_level(*it)});
-            uint8_t conducting = 0;
-            if (preserved) {
-              if (auto found = conduction_of_cell.find(cell_key(it->cell)); found != conduction_of_cell.end()) {
-                conducting = found->second;
-              }
+            const Device device{net(layout.side_a), net(layout.side_b), entry.gate_net,
+                                it->cell.x,         it->cell.y,         active_level(*it)};
+            if (auto old = old_device_of_cell.find(cell_key(it->cell)); old != old_device_of_cell.end()) {
+              entry.device = old->second;
+              old_device_of_cell.erase(old);
+              devices_changed_ = devices_changed_ || !(devices[entry.device] == device);
+              devices[entry.device] = device;
+            } else {
+              entry.device = static_cast<uint32_t>(devices.size());
+              devices.push_back(device);
+              conduction.push_back(0);
+              devices_changed_ = true;
             }
-            conduction.push_back(conducting);
           }
           if (it->port != nullptr && entry.metal_net != kNoNet) {
             new_ports.push_back(compiled_port(it->cell, *it->port, entry.metal_net));
@@ -501,12 +517,13 @@ class TileUpdate {
           entries.push_back(entry);
         }
       }
-      s.end = entries.size();
+      s.cells.end = entries.size();
+      s.ports.end = new_ports.size();
     }
 
-    splice(segments, entries);
-    for (const auto& [c, index] : device_moves) compiled_.find(c)->device = index;
-    merge_ports(new_ports);
+    splice(compiled_.cells, segments, &Segment::cells, entries);
+    remove_devices(old_device_of_cell);
+    splice_ports(segments, new_ports);
     apply_relabels();
     compiled_.net_count = new_count_;
     if (!preserved) {
@@ -515,66 +532,100 @@ class TileUpdate {
     }
   }
 
-  // Replaces each segment [lo, hi) of the compiled cells by its new entries: the span
-  // between the first and the last segment is rebuilt, the cells after it move once.
-  template <typename Segments>
-  void splice(const Segments& segments, const std::vector<CompiledCell>& entries) {
-    auto& cells = compiled_.cells;
-    const size_t lo = segments.front().lo;
-    const size_t hi = segments.back().hi;
-    std::vector<CompiledCell> middle;
+  // The region's devices whose cells have none now leave by swapping in the last one,
+  // whose cell learns its new index.
+  void remove_devices(const std::unordered_map<uint64_t, uint32_t>& leaving) {
+    if (leaving.empty()) return;
+    devices_changed_ = true;
+    auto& devices = compiled_.devices;
+    std::vector<uint8_t>& conduction = state_.conduction;
+    std::vector<uint32_t> indices;
+    for (const auto& item : leaving) indices.push_back(item.second);
+    std::sort(indices.begin(), indices.end(), std::greater<>());
+    for (uint32_t index : indices) {
+      const uint32_t last = static_cast<uint32_t>(devices.size() - 1);
+      if (index != last) {
+        devices[index] = devices[last];
+        conduction[index] = conduction[last];
+        compiled_.find(Cell{devices[index].x, devices[index].y})->device = index;
+      }
+      devices.pop_back();
+      conduction.pop_back();
+    }
+  }
+
+  // Replaces each segment's range [lo, hi) of `items` by its new entries: the span
+  // between the first and the last segment is rebuilt, the items after it move once, and
+  // only when the count changed. Reports whether the items after the first segment moved.
+  template <typename Items, typename Entries>
+  static bool splice(Items& items, const std::vector<Segment>& segments, SegmentRange Segment::*range,
+                     const Entries& entries) {
+    const size_t lo = (segments.front().*range).lo;
+    const size_t hi = (segments.back().*range).hi;
+    bool moved = false;
+    std::vector<typename Items::value_type> middle;
     size_t pos = lo;
-    for (const auto& s : segments) {
-      middle.insert(middle.end(), cells.begin() + static_cast<std::ptrdiff_t>(pos),
-                    cells.begin() + static_cast<std::ptrdiff_t>(s.lo));
+    for (const Segment& segment : segments) {
+      const SegmentRange& s = segment.*range;
+      moved = moved || s.hi - s.lo != s.end - s.begin;
+      middle.insert(middle.end(), items.begin() + static_cast<std::ptrdiff_t>(pos),
+                    items.begin() + static_cast<std::ptrdiff_t>(s.lo));
       middle.insert(middle.end(), entries.begin() + static_cast<std::ptrdiff_t>(s.begin),
                     entries.begin() + static_cast<std::ptrdiff_t>(s.end));
       pos = s.hi;
     }
-    const size_t old_size = cells.size();
+    const size_t old_size = items.size();
     const size_t new_size = old_size - (hi - lo) + middle.size();
     if (new_size > old_size) {
-      cells.resize(new_size);
-      std::move_backward(cells.begin() + static_cast<std::ptrdiff_t>(hi),
-                         cells.begin() + static_cast<std::ptrdiff_t>(old_size), cells.end());
+      items.resize(new_size);
+      std::move_backward(items.begin() + static_cast<std::ptrdiff_t>(hi),
+                         items.begin() + static_cast<std::ptrdiff_t>(old_size), items.end());
     } else if (new_size < old_size) {
-      std::move(cells.begin() + static_cast<std::ptrdiff_t>(hi), cells.end(),
-                cells.begin() + static_cast<std::ptrdiff_t>(lo + middle.size()));
-      cells.resize(new_size);
+      std::move(items.begin() + static_cast<std::ptrdiff_t>(hi), items.end(),
+                items.begin() + static_cast<std::ptrdiff_t>(lo + middle.size()));
+      items.resize(new_size);
     }
-    std::copy(middle.begin(), middle.end(), cells.begin() + static_cast<std::ptrdiff_t>(lo));
+    std::move(middle.begin(), middle.end(), items.begin() + static_cast<std::ptrdiff_t>(lo));
+    return moved;
   }
 
-  bool in_region_key(Cell c) const {
-    const Cell key = tile_of(c);
-    auto it = std::lower_bound(region_.begin(), region_.end(), key,
-                               [](const RegionTile& t, Cell k) { return cell::row_major_less(t.key, k); });
-    return it != region_.end() && it->key == key;
-  }
-
-  // The ports of the region are replaced by its new ones; the index of every port from
-  // the first that moved is written back into its cell.
-  void merge_ports(const std::vector<CompiledPort>& new_ports) {
-    std::vector<CompiledPort>& ports = compiled_.ports;
-    std::vector<CompiledPort> merged;
-    merged.reserve(ports.size() + new_ports.size());
-    size_t first_moved = ports.size();
-    size_t n = 0;
-    for (size_t p = 0; p <= ports.size(); ++p) {
-      const bool more = p < ports.size();
-      while (n < new_ports.size() && (!more || cell::row_major_less(new_ports[n].cell, ports[p].cell))) {
-        first_moved = std::min(first_moved, merged.size());
-        merged.push_back(new_ports[n++]);
+  // The ports of the region are replaced by its new ones where they stand, as the cells
+  // are. Each new port's index is written into its cell; when the region's port count
+  // changed, so is that of every port after the region's first.
+  // Ports that keep their cells and nets are rewritten in place, and those whose records
+  // changed are listed; otherwise the event index must take every port again.
+  void splice_ports(const std::vector<Segment>& segments, const std::vector<CompiledPort>& new_ports) {
+    auto& ports = compiled_.ports;
+    bool in_place = true;
+    for (const Segment& segment : segments) {
+      const SegmentRange& s = segment.ports;
+      in_place = in_place && s.hi - s.lo == s.end - s.begin;
+      for (size_t k = 0; in_place && k < s.hi - s.lo; ++k) {
+        const CompiledPort& before = ports[s.lo + k];
+        const CompiledPort& after = new_ports[s.begin + k];
+        in_place = before.cell == after.cell && before.net == after.net;
       }
-      if (!more) break;
-      if (in_region_key(ports[p].cell)) {
-        first_moved = std::min(first_moved, merged.size());
-        continue;
-      }
-      merged.push_back(std::move(ports[p]));
     }
-    ports = std::move(merged);
-    reindex_ports(compiled_, first_moved);
+    if (!in_place) {
+      ports_moved_ = true;
+      splice(ports, segments, &Segment::ports, new_ports);
+      reindex_ports(compiled_, segments.front().ports.lo);
+      return;
+    }
+    for (const Segment& segment : segments) {
+      const SegmentRange& s = segment.ports;
+      for (size_t k = 0; k < s.hi - s.lo; ++k) {
+        const auto p = static_cast<uint32_t>(s.lo + k);
+        const CompiledPort& after = new_ports[s.begin + k];
+        const CompiledPort& before = ports[p];
+        if (before.label != after.label || before.kind != after.kind || before.initial_state != after.initial_state ||
+            before.clock_period_ticks != after.clock_period_ticks) {
+          ports[p] = after;
+          patched_ports_.push_back(p);
+        }
+        compiled_.find(after.cell)->port = p;
+      }
+    }
   }
 
   // Cells outside the region whose nets were renumbered: substituted, or recompiled
@@ -612,9 +663,11 @@ class TileUpdate {
             entry.gate_net = net(layout.gate);
             if (entry.device != kNoNet) {
               Device& device = compiled_.devices[entry.device];
+              const Device before = device;
               device.a = net(layout.side_a);
               device.b = net(layout.side_b);
               device.gate = entry.gate_net;
+              devices_changed_ = devices_changed_ || !(before == device);
             }
           } else {
             for (uint32_t* net : {&entry.metal_net, &entry.bridge_net, &entry.silicon_net, &entry.gate_net}) {
@@ -622,12 +675,17 @@ class TileUpdate {
             }
             if (entry.device != kNoNet) {
               Device& device = compiled_.devices[entry.device];
+              const Device before = device;
               device.a = substitute(device.a);
               device.b = substitute(device.b);
               device.gate = substitute(device.gate);
+              devices_changed_ = devices_changed_ || !(before == device);
             }
           }
-          if (entry.port != kNoNet) compiled_.ports[entry.port].net = entry.metal_net;
+          if (entry.port != kNoNet && compiled_.ports[entry.port].net != entry.metal_net) {
+            compiled_.ports[entry.port].net = entry.metal_net;
+            ports_moved_ = true;
+          }
         }
       }
     }
@@ -648,6 +706,9 @@ class TileUpdate {
   std::vector<std::pair<uint32_t, uint32_t>> moved_nets_;
   std::unordered_map<uint32_t, Relabel> relabels_;
   uint32_t new_count_ = 0;
+  bool devices_changed_ = false;
+  bool ports_moved_ = false;             // a port was added, removed or moved to another net
+  std::vector<uint32_t> patched_ports_;  // otherwise, the ports whose records changed
 };
 
 }  // namespace
@@ -667,7 +728,13 @@ CompileOutcome recompile(ElectricalState& state, const Board& board, PortPatch& 
   }
   // The tiles are built at the first structural change, from the board compiled last.
   if (!cache->tiled) build_tiles(*cache, *state.compiled);
-  if (std::optional<CompileOutcome> outcome = TileUpdate(state, *cache, board, changed).run()) return *outcome;
+  TileUpdate update(state, *cache, board, changed);
+  if (std::optional<CompileOutcome> outcome = update.run()) {
+    patch.devices_kept = !update.devices_changed();
+    patch.ports_moved = update.ports_moved();
+    patch.patched_ports = std::move(update.patched_ports());
+    return *outcome;
+  }
   return compile_whole(state, board, true);
 }
 

@@ -41,6 +41,21 @@ void NetIndex::build(const CompiledBoard& board) {
   });
 }
 
+bool NetIndex::resize_nets(const CompiledBoard& board) {
+  if (channel_begin.empty() || gate_begin.empty() || channel_ends.size() != 2 * board.devices.size() ||
+      gated.size() != board.devices.size()) {
+    return false;
+  }
+  const size_t offsets = size_t{board.net_count} + 1;
+  if (offsets < channel_begin.size() &&
+      (channel_begin[offsets - 1] != channel_ends.size() || gate_begin[offsets - 1] != gated.size())) {
+    return false;
+  }
+  channel_begin.resize(offsets, static_cast<uint32_t>(channel_ends.size()));
+  gate_begin.resize(offsets, static_cast<uint32_t>(gated.size()));
+  return true;
+}
+
 void NetIndex::clear() {
   for (auto* offsets : {&channel_begin, &gate_begin}) {
     offsets->clear();

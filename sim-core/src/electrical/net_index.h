@@ -31,6 +31,10 @@ struct NetIndex {
 
   // Indexes the devices of `board`; linear in nets and devices.
   void build(const CompiledBoard& board);
+  // Takes the net count of `board` when its devices are those indexed: nets beyond the
+  // old count have no entries, and those beyond the new count had none. Reports false,
+  // changing nothing, when the index cannot be for these devices.
+  bool resize_nets(const CompiledBoard& board);
   void clear();
   size_t memory_bytes() const;
 };

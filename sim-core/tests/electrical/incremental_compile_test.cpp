@@ -295,6 +295,69 @@ TEST(IncrementalCompileTest, PortClickKeepsEveryLevel) {
   EXPECT_EQ(e.compiled->find(at(inv.input.x, inv.input.y + 1))->port, 1u);
 }
 
+// Edits in the tile of a circuit that leave the circuit alone keep its net numbers,
+// device indices and port indices, so the indexes of the event-driven step are kept
+// rather than rebuilt; the steps after each edit (and after a click that follows them)
+// still equal the full pass.
+TEST(IncrementalCompileTest, EditsBesideACircuitKeepItsNumbers) {
+  Board b;
+  const Inverter inv = p_inverter(b, 0, 0);
+  const Cell input_port = at(inv.input.x, inv.input.y + 1);
+  metal_path(b, {inv.input, input_port});
+  port(b, input_port.x, input_port.y, PortKind::Input, "A");
+  ElectricalState e;
+  e.settle_if_needed(b);
+  std::vector<electrical::CompiledCell> circuit(e.compiled->cells.begin(), e.compiled->cells.end());
+
+  const Cell dot = at(10, 10);  // in the circuit's tile, joined to nothing
+  struct Step {
+    const char* name;
+    std::vector<BoardEdit> batch;
+    CompileOutcome expected;
+  };
+  const std::vector<Step> steps = {
+      {"lone dot painted", {edits::PaintMetalTrace{{TraceStep{dot, 0}}}}, CompileOutcome::Reset},
+      {"lone dot erased", {edits::EraseLayer{dot, EraseTarget::Metal, 0}}, CompileOutcome::Reset},
+      {"dot and input switched in one batch",
+       {edits::PaintMetalTrace{{TraceStep{dot, 0}}}, edits::SetPort{input_port, Port{PortKind::Input, "A", true}}},
+       CompileOutcome::Reset},
+      {"input switched back",
+       {edits::SetPort{input_port, Port{PortKind::Input, "A", false}}},
+       CompileOutcome::Preserved},
+  };
+  for (const Step& step : steps) {
+    for (const BoardEdit& edit : step.batch) ASSERT_TRUE(b.apply_edit(edit).has_value()) << step.name;
+    b.set_revision(b.revision() + 1);
+    const CompileOutcome outcome = e.ensure_compiled(b);
+    EXPECT_EQ(outcome, step.expected) << step.name;
+    if (outcome == CompileOutcome::Reset) e.settle_from_all_low();
+    for (const electrical::CompiledCell& before : circuit) {
+      const electrical::CompiledCell* now = e.compiled->find(before.cell);
+      ASSERT_NE(now, nullptr) << step.name;
+      EXPECT_EQ(now->metal_net, before.metal_net) << step.name;
+      EXPECT_EQ(now->bridge_net, before.bridge_net) << step.name;
+      EXPECT_EQ(now->silicon_net, before.silicon_net) << step.name;
+      EXPECT_EQ(now->gate_net, before.gate_net) << step.name;
+      EXPECT_EQ(now->device, before.device) << step.name;
+      EXPECT_EQ(now->port, before.port) << step.name;
+    }
+
+    ElectricalState full;
+    full.ensure_compiled_full(b);
+    full.settle_from_all_low();
+    full.levels = e.levels;
+    full.conduction = e.conduction;
+    for (int tick = 0; tick < 4; ++tick) {
+      e.step_once();
+      full.evaluate_runtime_scratch();
+      full.install_scratch();
+      for (const electrical::CompiledCell& c : circuit) {
+        EXPECT_EQ(e.cell_live_state(c.cell), full.cell_live_state(c.cell)) << step.name << " tick " << tick;
+      }
+    }
+  }
+}
+
 TEST(BoardDiffTest, ListsEveryDifferingCellInRowOrder) {
   Board before;
   metal(before, 3, 1, 0);

@@ -77,8 +77,9 @@ uint32_t refresh_hud_labels(HudLabelCaches& caches, const HudLabelState& state) 
   });
   if (view.selection_actions_shown) {
     made += refresh(caches.selection_action_icons, bucket, [&](auto& labels) {
-      labels[0] = rasterize_toolbox_glyph(hud::selection_action_glyph(toolbox::SelectionButton::Duplicate), s);
-      labels[1] = rasterize_toolbox_glyph(hud::selection_action_glyph(toolbox::SelectionButton::Delete), s);
+      for (size_t i = 0; i < labels.size(); ++i) {
+        labels[i] = rasterize_toolbox_glyph(hud::selection_action_glyph(static_cast<toolbox::SelectionButton>(i)), s);
+      }
     });
   }
   if (view.mode_picker_open) {

@@ -72,7 +72,7 @@ struct HudLabelCaches {
   RasterCache<TooltipKey, 1> tooltip;
   RasterCache<SlotIconsKey, toolbox::kSlotCount> slot_icons;
   RasterCache<BucketKey, 2> history_icons;
-  RasterCache<BucketKey, 2> selection_action_icons;
+  RasterCache<BucketKey, toolbox::kSelectionButtonCount> selection_action_icons;
   RasterCache<BucketKey, 4> mode_picker_icons;
   RasterCache<BucketKey, 2> metal_picker_icons;
   RasterCache<SettingsLabelsKey, toolbox::kSettingsItemCount> settings_labels;

@@ -51,9 +51,9 @@ uint32_t style_code(LabelStyle style) { return static_cast<uint32_t>(style); }
 struct AtlasFill {
   UvRect coordinate;
   UvRect tooltip;
-  std::array<UvRect, 9> slot_icons{};
+  std::array<UvRect, toolbox::kSlotCount> slot_icons{};
   std::array<UvRect, 2> history_icons{};
-  std::array<UvRect, 2> selection_action_icons{};
+  std::array<UvRect, toolbox::kSelectionButtonCount> selection_action_icons{};
   std::array<UvRect, 4> mode_picker_icons{};
   std::array<UvRect, 2> metal_picker_icons{};
   std::array<UvRect, toolbox::kSettingsItemCount> settings_labels{};
@@ -185,9 +185,9 @@ void push_toolbox_labels(std::vector<LabelVertex>& out, const HudLabelCaches& hu
   }
 
   if (view.selection_actions_shown) {
-    const toolbox::ButtonPairLayout panel = layout::selection_action_layout_with_density(width, height, d);
+    const toolbox::SelectionActionLayout panel = layout::selection_action_layout_with_density(width, height, d);
     if (has_area(panel.panel)) {
-      for (size_t i = 0; i < 2; ++i) {
+      for (size_t i = 0; i < panel.items.size(); ++i) {
         const RasterizedLabel& icon = hud.selection_action_icons.labels[i];
         if (!drawable(icon, fill.selection_action_icons[i])) continue;
         const toolbox::Point p = icon_at(panel.items[i], icon);

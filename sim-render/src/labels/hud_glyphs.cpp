@@ -24,15 +24,17 @@ GlyphSpec mode_glyph(EditorMode mode) {
 }
 
 GlyphSpec slot_glyph(size_t slot, EditorMode mode, bool running) {
+  using namespace toolbox;
   switch (slot) {
-    case 0: return mode_glyph(mode);
-    case 1: return icon_glyphs::kSettings;
-    case 2: return GlyphSpec::letters("M");
-    case 3: return GlyphSpec::letters("N");
-    case 4: return GlyphSpec::letters("P");
-    case 5: return GlyphSpec::letters("V");
-    case 7: return icon_glyphs::kPause;
-    case 8: return running ? icon_glyphs::kStop : icon_glyphs::kRun;
+    case kModeSlot: return mode_glyph(mode);
+    case kSettingsSlot: return icon_glyphs::kSettings;
+    case tool_slot(ToolKind::Metal): return GlyphSpec::letters("M");
+    case tool_slot(ToolKind::SiliconN): return GlyphSpec::letters("N");
+    case tool_slot(ToolKind::SiliconP): return GlyphSpec::letters("P");
+    case tool_slot(ToolKind::Via): return GlyphSpec::letters("V");
+    case kPauseSlot: return icon_glyphs::kPause;
+    case kRunStopSlot: return running ? icon_glyphs::kStop : icon_glyphs::kRun;
+    case kBlocksSlot: return icon_glyphs::kBlocks;
     default: return GlyphSpec::none();
   }
 }
@@ -50,6 +52,7 @@ GlyphSpec selection_action_glyph(toolbox::SelectionButton button) {
   switch (button) {
     case toolbox::SelectionButton::Duplicate: return icon_glyphs::kDuplicate;
     case toolbox::SelectionButton::Delete: return icon_glyphs::kDelete;
+    case toolbox::SelectionButton::SaveBlock: return icon_glyphs::kSaveBlock;
     case toolbox::SelectionButton::None: break;
   }
   return GlyphSpec::none();
@@ -80,7 +83,7 @@ float slot_icon_size(size_t slot, float slot_width, float height, float density)
   const float s = toolbox_tool_size_with_density(height, density);
   // The mode, settings, pause and run buttons may be squeezed narrower than a tool.
   const bool squeezable = slot == toolbox::kModeSlot || slot == toolbox::kSettingsSlot || slot == toolbox::kPauseSlot ||
-                          slot == toolbox::kRunStopSlot;
+                          slot == toolbox::kRunStopSlot || slot == toolbox::kBlocksSlot;
   return squeezable ? std::min(slot_width, s) : s;
 }
 

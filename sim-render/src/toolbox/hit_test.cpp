@@ -26,6 +26,7 @@ ToolboxHit toolbox_hit_test(float x, float y, const ToolboxLayout& layout) {
       case kSettingsSlot: return ToolboxHit::of(ToolboxHitKind::Settings);
       case kPauseSlot: return ToolboxHit::of(ToolboxHitKind::Pause);
       case kRunStopSlot: return ToolboxHit::of(ToolboxHitKind::RunStop);
+      case kBlocksSlot: return ToolboxHit::of(ToolboxHitKind::Blocks);
       default: return ToolboxHit::tool_item(static_cast<ToolKind>(i - kFirstToolSlot));
     }
   }
@@ -36,7 +37,7 @@ HistoryButton history_hit_test(float x, float y, const ButtonPairLayout& layout)
   return static_cast<HistoryButton>(item_index(x, y, layout));
 }
 
-SelectionButton selection_action_hit_test(float x, float y, const ButtonPairLayout& layout) {
+SelectionButton selection_action_hit_test(float x, float y, const SelectionActionLayout& layout) {
   return static_cast<SelectionButton>(item_index(x, y, layout));
 }
 

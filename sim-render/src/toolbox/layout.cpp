@@ -8,6 +8,10 @@ namespace {
 // Lets NaN through instead of picking a bound, so a broken input stays visible.
 float clamp_to(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
+// The least a side panel's buttons and gaps shrink to beside the bar.
+constexpr float kSmallestPanelButton = 28.0f;
+constexpr float kSmallestPanelGap = 4.0f;
+
 Rect square_slot(float x, float center_y, float size) {
   return {x, center_y - size * 0.5f, x + size, center_y + size * 0.5f};
 }
@@ -92,8 +96,9 @@ ToolboxLayout toolbox_layout_with_density(float width, float height, float densi
   const float tool_gap = std::fmax(2.0f * ring_allowance + 7.0f, 0.08f * b);
   const float separator_span = rnd(8.0f * d) + 2.0f * ring_allowance + 15.0f;
   const float tools_span = 4.0f * tool_gap + 5.0f * s;
+  // Mode, settings and Blocks on the left; pause and run/stop on the right.
   const float total =
-      end_inset + (2.0f * s + a) + separator_span + tools_span + separator_span + (2.0f * s + a) + end_inset;
+      end_inset + (3.0f * s + 2.0f * a) + separator_span + tools_span + separator_span + (2.0f * s + a) + end_inset;
 
   const float x0 = clamp_to(rnd((width - total) * 0.5f), e, std::fmax(width - total - e, e));
   const float x1 = std::fmin(x0 + total, width - e);
@@ -102,7 +107,8 @@ ToolboxLayout toolbox_layout_with_density(float width, float height, float densi
   out.bar = {x0, y0, x1, y1};
   out.slots[kModeSlot] = square_slot(x0 + end_inset, center_y, s);
   out.slots[kSettingsSlot] = square_slot(x0 + end_inset + s + a, center_y, s);
-  float x = out.slots[kSettingsSlot].x1 + separator_span;
+  out.slots[kBlocksSlot] = square_slot(out.slots[kSettingsSlot].x1 + a, center_y, s);
+  float x = out.slots[kBlocksSlot].x1 + separator_span;
   for (size_t i = kFirstToolSlot; i < kPauseSlot; ++i) {
     out.slots[i] = square_slot(x, center_y, s);
     x = out.slots[i].x1 + tool_gap;
@@ -112,48 +118,64 @@ ToolboxLayout toolbox_layout_with_density(float width, float height, float densi
   return out;
 }
 
-ButtonPairLayout adjacent_panel_layout(float width, float height, float density, const ToolboxLayout& bar,
-                                       PanelSide side) {
+template <size_t N>
+PanelLayout<N> adjacent_panel_layout(float width, float height, float density, const ToolboxLayout& bar,
+                                     PanelSide side) {
   const float s = toolbox_tool_size_with_density(height, density);
   const float b = toolbox_bar_height_with_density(height, density);
   const float a = toolbox_action_gap_with_density(height, density);
+  const float n = static_cast<float>(N);
 
   const float inset = clamp_to(0.16f * b, 8.0f, 12.0f);
-  const float natural = 2.0f * s + 2.0f * inset + a;
+  const float natural = n * s + 2.0f * inset + (n - 1.0f) * a;
+  const float smallest = n * kSmallestPanelButton + 2.0f * inset + (n - 1.0f) * kSmallestPanelGap;
   const float available =
       std::fmin(std::fmax((width - 20.0f) * 0.5f, 0.0f), std::fmax((width - bar.bar.width() - 32.0f) * 0.5f, 0.0f));
+  const bool above = available < smallest && width >= natural + 8.0f;
   float button = s;
   float gap = a;
-  if (available < natural) {
+  if (!above && available < natural) {
     const float k = available / natural;
-    button = clamp_to(k * s, 28.0f, s);
-    gap = clamp_to(k * a, 4.0f, a);
+    button = clamp_to(k * s, kSmallestPanelButton, s);
+    gap = clamp_to(k * a, kSmallestPanelGap, a);
   }
-  const float panel_width = 2.0f * button + 2.0f * inset + gap;
+  const float panel_width = n * button + 2.0f * inset + (n - 1.0f) * gap;
   const float panel_height = 2.0f * inset + button;
-  const float top = bar.bar.center_y() - panel_height * 0.5f;
-  const float left = side == PanelSide::Right
-                         ? std::fmin(bar.bar.x1 + 12.0f, std::fmax(width - panel_width - 4.0f, 4.0f))
-                         : std::fmax(bar.bar.x0 - 12.0f - panel_width, 4.0f);
+  float left = 0.0f;
+  float top = bar.bar.center_y() - panel_height * 0.5f;
+  if (above) {
+    // Over the bar's own end, clear of the tooltip band centred above the bar.
+    top = bar.bar.y0 - 12.0f - panel_height;
+    left = side == PanelSide::Right
+               ? std::fmax(std::fmin(bar.bar.x1, width - 4.0f) - panel_width, 4.0f)
+               : std::fmin(std::fmax(bar.bar.x0, 4.0f), std::fmax(width - panel_width - 4.0f, 4.0f));
+  } else {
+    left = side == PanelSide::Right ? std::fmin(bar.bar.x1 + 12.0f, std::fmax(width - panel_width - 4.0f, 4.0f))
+                                    : std::fmax(bar.bar.x0 - 12.0f - panel_width, 4.0f);
+  }
 
-  ButtonPairLayout out;
+  PanelLayout<N> out;
   out.panel = {left, top, left + panel_width, top + panel_height};
   const float button_y = top + inset;
-  const float first_x = left + inset;
-  const float second_x = first_x + button + gap;
-  out.items[0] = {first_x, button_y, first_x + button, button_y + button};
-  out.items[1] = {second_x, button_y, second_x + button, button_y + button};
+  for (size_t i = 0; i < N; ++i) {
+    const float x = left + inset + static_cast<float>(i) * (button + gap);
+    out.items[i] = {x, button_y, x + button, button_y + button};
+  }
   return out;
 }
 
+template ButtonPairLayout adjacent_panel_layout<2>(float, float, float, const ToolboxLayout&, PanelSide);
+template SelectionActionLayout adjacent_panel_layout<kSelectionButtonCount>(float, float, float, const ToolboxLayout&,
+                                                                            PanelSide);
+
 ButtonPairLayout history_layout_with_density(float width, float height, float density) {
-  return adjacent_panel_layout(width, height, density, toolbox_layout_with_density(width, height, density),
-                               PanelSide::Right);
+  return adjacent_panel_layout<2>(width, height, density, toolbox_layout_with_density(width, height, density),
+                                  PanelSide::Right);
 }
 
-ButtonPairLayout selection_action_layout_with_density(float width, float height, float density) {
-  return adjacent_panel_layout(width, height, density, toolbox_layout_with_density(width, height, density),
-                               PanelSide::Left);
+SelectionActionLayout selection_action_layout_with_density(float width, float height, float density) {
+  return adjacent_panel_layout<kSelectionButtonCount>(
+      width, height, density, toolbox_layout_with_density(width, height, density), PanelSide::Left);
 }
 
 PickerLayout mode_picker_layout_with_density(float width, float height, float density) {
@@ -197,8 +219,14 @@ std::optional<Point> active_tooltip_origin_with_density(const ToolboxView& view,
     return std::nullopt;
   }
   const Rect bar = toolbox_layout_with_density(width, height, density).bar;
-  const float band = rnd(0.3f * bar.height());
-  return Point{bar.center_x() - label_width * 0.5f, (bar.y0 - 8.0f - band) + (band - label_height) * 0.5f};
+  const float top = tooltip_band_top_with_density(width, height, density);
+  const float band = bar.y0 - 8.0f - top;
+  return Point{bar.center_x() - label_width * 0.5f, top + (band - label_height) * 0.5f};
+}
+
+float tooltip_band_top_with_density(float width, float height, float density) {
+  const Rect bar = toolbox_layout_with_density(width, height, density).bar;
+  return bar.y0 - 8.0f - rnd(0.3f * bar.height());
 }
 
 }  // namespace sim_render::toolbox::layout

@@ -5,7 +5,7 @@
 namespace sim_render::toolbox::mesh {
 namespace {
 
-constexpr float kHoverLighten = 0.14f;
+using colors::kHoverLighten;
 constexpr float kCurrentPickerItemLighten = 0.084f;
 constexpr float kSelectedToolLighten = 0.091f;
 constexpr float kDuplicatingLighten = 0.077f;
@@ -43,7 +43,7 @@ void push_bar(Frame& f) {
 void push_separators(Frame& f) {
   const float half_height = 0.55f * f.bar.bar.height() * 0.5f;
   const float cy = f.bar.bar.center_y();
-  for (const auto& [left, right] : {std::pair{kSettingsSlot, kFirstToolSlot}, std::pair{kPauseSlot - 1, kPauseSlot}}) {
+  for (const auto& [left, right] : {std::pair{kBlocksSlot, kFirstToolSlot}, std::pair{kPauseSlot - 1, kPauseSlot}}) {
     const float cx = (f.bar.slots[left].x1 + f.bar.slots[right].x0) * 0.5f;
     push_rounded_box(f.out, {cx - 0.5f, cy - half_height, cx + 0.5f, cy + half_height},
                      with_alpha(colors::kSeparator, f.alpha), 0.0f);
@@ -55,6 +55,7 @@ void push_bar_buttons(Frame& f, const ToolboxView& view) {
   push_button(f, f.bar.slots[kModeSlot], with_alpha(mode_color(view.mode), f.alpha),
               hovered(ToolboxHitKind::ModeButton));
   push_button(f, f.bar.slots[kSettingsSlot], with_alpha(colors::kInactive, f.alpha), hovered(ToolboxHitKind::Settings));
+  push_button(f, f.bar.slots[kBlocksSlot], with_alpha(colors::kBlocks, f.alpha), hovered(ToolboxHitKind::Blocks));
   Rgba pause = with_alpha(colors::kInactive, 0.6f * f.alpha);
   if (view.running) pause = with_alpha(view.paused ? colors::kPaused : colors::kBlue, f.alpha);
   push_button(f, f.bar.slots[kPauseSlot], pause, hovered(ToolboxHitKind::Pause));
@@ -104,7 +105,8 @@ void push_panel_button(Frame& f, const Rect& rect, Rgba color, bool available, b
 }
 
 void push_history(Frame& f, const ToolboxView& view) {
-  const ButtonPairLayout history = layout::adjacent_panel_layout(f.width, f.height, f.density, f.bar, PanelSide::Right);
+  const ButtonPairLayout history =
+      layout::adjacent_panel_layout<2>(f.width, f.height, f.density, f.bar, PanelSide::Right);
   push_rounded_box(f.out, history.panel, with_alpha(colors::kPanel, 0.96f * f.alpha), f.radius);
   push_panel_button(f, history.items[0], colors::kBlue, view.can_undo, view.history_hover == HistoryButton::Undo);
   push_panel_button(f, history.items[1], colors::kRedo, view.can_redo, view.history_hover == HistoryButton::Redo);
@@ -112,11 +114,13 @@ void push_history(Frame& f, const ToolboxView& view) {
 
 void push_selection_actions(Frame& f, const ToolboxView& view) {
   if (!view.selection_actions_shown) return;
-  const ButtonPairLayout panel = layout::adjacent_panel_layout(f.width, f.height, f.density, f.bar, PanelSide::Left);
+  const SelectionActionLayout panel =
+      layout::adjacent_panel_layout<kSelectionButtonCount>(f.width, f.height, f.density, f.bar, PanelSide::Left);
   push_rounded_box(f.out, panel.panel, with_alpha(colors::kPanel, 0.96f * f.alpha), f.radius);
   const Rgba duplicate = view.duplicating ? lighten(colors::kDuplicate, kDuplicatingLighten) : colors::kDuplicate;
   push_panel_button(f, panel.items[0], duplicate, true, view.selection_hover == SelectionButton::Duplicate);
   push_panel_button(f, panel.items[1], colors::kStop, true, view.selection_hover == SelectionButton::Delete);
+  push_panel_button(f, panel.items[2], colors::kBlocks, true, view.selection_hover == SelectionButton::SaveBlock);
 }
 
 // A picker or menu entry: the current choice and the hovered one are lightened.

@@ -65,6 +65,7 @@ NameAndKey bar_item(const ToolboxView& view) {
       return {view.running && view.paused ? "Resume" : "Pause", key_of(ShortcutAction::PauseToggle)};
     case ToolboxHitKind::RunStop:
       return {view.running ? "Stop Simulation" : "Run Simulation", key_of(ShortcutAction::RunStop)};
+    case ToolboxHitKind::Blocks: return {"Blocks", key_of(ShortcutAction::Blocks)};
     case ToolboxHitKind::None: break;
   }
   return {"", ""};
@@ -82,6 +83,7 @@ NameAndKey due_item(const ToolboxView& view) {
     // The Delete key also cancels a duplicate in progress, as this button does then.
     case SelectionButton::Delete:
       return {view.duplicating ? "Cancel Duplicate" : "Delete", key_of(ShortcutAction::Delete)};
+    case SelectionButton::SaveBlock: return {"Save as block", key_of(ShortcutAction::SaveBlock)};
     case SelectionButton::None: break;
   }
   return {"", ""};

@@ -37,8 +37,8 @@ TEST(FrameLabels, RastersAreMadeOnlyWhenTheirKeysChange) {
   Fixture f;
   const FrameInput input = f.input();
   const FrameLabels first = assemble_frame_labels(f.caches, input, kWidth, kHeight);
-  // Coordinate label + nine slot icons + two history icons.
-  EXPECT_EQ(first.rasterized, 12u);
+  // Coordinate label + ten slot icons + two history icons.
+  EXPECT_EQ(first.rasterized, 13u);
   EXPECT_GT(first.vertex_count, first.split);
   EXPECT_EQ(first.split, 6u);
 
@@ -49,11 +49,11 @@ TEST(FrameLabels, RastersAreMadeOnlyWhenTheirKeysChange) {
   f.camera.centre = {1.1f, -0.9f};
   EXPECT_EQ(assemble_frame_labels(f.caches, f.input(), kWidth, kHeight).rasterized, 1u);
   // A window 8 logical pixels taller is another height bucket: every icon again.
-  EXPECT_EQ(assemble_frame_labels(f.caches, f.input(), kWidth, kHeight + 8).rasterized, 11u);
+  EXPECT_EQ(assemble_frame_labels(f.caches, f.input(), kWidth, kHeight + 8).rasterized, 12u);
   // The running state changes the slot icons only.
   FrameInput running = f.input();
   running.toolbox.running = true;
-  EXPECT_EQ(assemble_frame_labels(f.caches, running, kWidth, kHeight + 8).rasterized, 9u);
+  EXPECT_EQ(assemble_frame_labels(f.caches, running, kWidth, kHeight + 8).rasterized, 10u);
   // A steady frame repacks from the top-left corner; only the packed band is uploaded.
   f.caches.atlas.dirty.reset();
   assemble_frame_labels(f.caches, running, kWidth, kHeight + 8);
@@ -74,8 +74,9 @@ TEST(FrameLabels, ToolboxLabelsFollowTheCoordinateLabelInDrawingOrder) {
   EXPECT_EQ(v[0].style, 1u);
   EXPECT_FLOAT_EQ(v[0].alpha, 0.7f);
   // Slots 0 and 1 plain; slots 2..5 each an outline of four quads then the icon, slot 2
-  // in the Metal Bridge colour; slot 6 has no glyph; slots 7, 8; undo, redo.
-  const std::vector<uint32_t> expected = {2, 2, 3, 3, 3, 3, 4, 3, 3, 3, 3, 2, 3, 3, 3, 3, 2, 3, 3, 3, 3, 2, 2, 2, 2, 2};
+  // in the Metal Bridge colour; slot 6 has no glyph; slots 7, 8, 9 (Blocks); undo, redo.
+  const std::vector<uint32_t> expected = {2, 2, 3, 3, 3, 3, 4, 3, 3, 3, 3, 2, 3, 3,
+                                          3, 3, 2, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2};
   EXPECT_EQ(styles(v, labels.split, v.size() - labels.split), expected);
   const size_t undo = v.size() - 12;
   EXPECT_FLOAT_EQ(v[undo].alpha, 0.45f);
@@ -90,11 +91,11 @@ TEST(FrameLabels, TooltipSettingsAndAHiddenToolbox) {
   input.toolbox.settings_open = true;
   input.toolbox.run_speed_label = "10\u00d7";
   const FrameLabels shown = assemble_frame_labels(f.caches, input, kWidth, kHeight);
-  // After the 26 icon quads: the tooltip, then five outlined settings labels.
-  const std::vector<uint32_t> tail = styles(f.caches.vertex_list, shown.split + 26 * 6, 26 * 6);
+  // After the 27 icon quads: the tooltip, then five outlined settings labels.
+  const std::vector<uint32_t> tail = styles(f.caches.vertex_list, shown.split + 27 * 6, 26 * 6);
   EXPECT_EQ(tail,
             (std::vector<uint32_t>{1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 1}));
-  EXPECT_EQ(shown.vertex_count, shown.split + (26 + 26) * 6);
+  EXPECT_EQ(shown.vertex_count, shown.split + (27 + 26) * 6);
 
   // The speed's label follows the speed: only the menu's labels are made again.
   const uint64_t made = f.caches.hud.rasterizations;
@@ -144,8 +145,8 @@ TEST(FrameLabels, BoardLabelsStayInTheAtlasAndDrawBeneathTheToolbox) {
   FrameInput input = f.input();
   input.board_labels = ports;
   const FrameLabels first = assemble_frame_labels(f.caches, input, kWidth, kHeight);
-  // The heads-up labels and each text once.
-  EXPECT_EQ(first.rasterized, 12u + 2u);
+  // The heads-up labels (coordinate, ten slot icons, two history icons) and each text once.
+  EXPECT_EQ(first.rasterized, 13u + 2u);
   // Beneath the toolbox with the coordinate label, in list order, text style.
   ASSERT_EQ(first.split, 6u * 4);
   const std::vector<LabelVertex> board(f.caches.vertex_list.begin(), f.caches.vertex_list.begin() + 18);

@@ -45,13 +45,15 @@ TEST(HudGlyphsTest, TheGlyphOfEveryItem) {
   EXPECT_EQ(slot_glyph(7, EditorMode::Paint, true), GlyphSpec::icon(0xE034));
   EXPECT_EQ(slot_glyph(8, EditorMode::Paint, false), GlyphSpec::icon(0xE037));
   EXPECT_EQ(slot_glyph(8, EditorMode::Paint, true), GlyphSpec::icon(0xE047));
-  EXPECT_EQ(slot_glyph(9, EditorMode::Paint, true), GlyphSpec::none());
+  EXPECT_EQ(slot_glyph(9, EditorMode::Paint, true), GlyphSpec::icon(0xE1BD));
+  EXPECT_EQ(slot_glyph(10, EditorMode::Paint, true), GlyphSpec::none());
 
   EXPECT_EQ(history_glyph(HistoryButton::Undo), GlyphSpec::icon(0xE166));
   EXPECT_EQ(history_glyph(HistoryButton::Redo), GlyphSpec::icon(0xE15A));
   EXPECT_EQ(history_glyph(HistoryButton::None), GlyphSpec::none());
   EXPECT_EQ(selection_action_glyph(SelectionButton::Duplicate), GlyphSpec::icon(0xE14D));
   EXPECT_EQ(selection_action_glyph(SelectionButton::Delete), GlyphSpec::icon(0xE872));
+  EXPECT_EQ(selection_action_glyph(SelectionButton::SaveBlock), GlyphSpec::icon(0xE02E));
   EXPECT_EQ(selection_action_glyph(SelectionButton::None), GlyphSpec::none());
   EXPECT_EQ(metal_picker_glyph(MetalPickerItem::Metal).text, "M");
   EXPECT_EQ(metal_picker_glyph(MetalPickerItem::MetalBridge).text, "B");

@@ -18,7 +18,7 @@ TEST(ToolboxHitTest, EachSlotMapsToItsItem) {
       ToolboxHit::tool_item(ToolKind::Metal),     ToolboxHit::tool_item(ToolKind::SiliconN),
       ToolboxHit::tool_item(ToolKind::SiliconP),  ToolboxHit::tool_item(ToolKind::Via),
       ToolboxHit::tool_item(ToolKind::Port),      ToolboxHit::of(ToolboxHitKind::Pause),
-      ToolboxHit::of(ToolboxHitKind::RunStop),
+      ToolboxHit::of(ToolboxHitKind::RunStop),    ToolboxHit::of(ToolboxHitKind::Blocks),
   };
   for (size_t i = 0; i < kSlotCount; ++i) {
     SCOPED_TRACE(i);
@@ -41,7 +41,8 @@ TEST(ToolboxHitTest, GapsInsideTheBarAndPointsOutsideHitNothing) {
   } points[] = {
       {"between slots 0 and 1", (l.slots[0].x1 + l.slots[1].x0) / 2, cy},
       {"between two tools", (l.slots[3].x1 + l.slots[4].x0) / 2, cy},
-      {"separator area", (l.slots[1].x1 + l.slots[2].x0) / 2, cy},
+      {"between settings and Blocks", (l.slots[kSettingsSlot].x1 + l.slots[kBlocksSlot].x0) / 2, cy},
+      {"separator area", (l.slots[kBlocksSlot].x1 + l.slots[kFirstToolSlot].x0) / 2, cy},
       {"bar above a slot", l.slots[4].center_x(), l.bar.y0 + 1},
       {"bar end inset", l.bar.x0 + 1, cy},
       {"above the bar", l.slots[4].center_x(), l.bar.y0 - 1},
@@ -68,9 +69,12 @@ TEST(ToolboxHitTest, ButtonPairPanels) {
   EXPECT_EQ(history_hit_test(history.panel.x0 + 1, cy, history), HistoryButton::None);
   EXPECT_EQ(history_hit_test(history.panel.x0 - 1, cy, history), HistoryButton::None);
 
-  const ButtonPairLayout selection = layout::selection_action_layout_with_density(kW, kH, kDensity);
+  const SelectionActionLayout selection = layout::selection_action_layout_with_density(kW, kH, kDensity);
   EXPECT_EQ(selection_action_hit_test(selection.items[0].center_x(), cy, selection), SelectionButton::Duplicate);
   EXPECT_EQ(selection_action_hit_test(selection.items[1].center_x(), cy, selection), SelectionButton::Delete);
+  EXPECT_EQ(selection_action_hit_test(selection.items[2].x1, cy, selection), SelectionButton::SaveBlock);
+  EXPECT_EQ(selection_action_hit_test((selection.items[1].x1 + selection.items[2].x0) / 2, cy, selection),
+            SelectionButton::None);
 
   const ButtonPairLayout metal = layout::metal_picker_layout_with_density(kW, kH, kDensity);
   const float mx = metal.panel.center_x();

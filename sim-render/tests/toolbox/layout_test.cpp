@@ -59,11 +59,11 @@ TEST(ToolboxLayoutTest, MetricsFollowDensityAndLogicalHeight) {
 
 TEST(ToolboxLayoutTest, BarAndSlotsAtDensityTwo) {
   // s 88, b 144, a 12, bottom margin 20; p = 31.68, A = 5.64, g = 18.28, S = 42.28,
-  // total width 1037.04.
+  // total width 1137.04. The Blocks button (slot 9) stands beside settings.
   const ToolboxLayout l = toolbox_layout_with_density(2000, 1000, 2);
-  expect_rect_near(l.bar, {481, 836, 1518.04f, 980}, "bar");
-  const float slot_x[kSlotCount] = {512.68f,  612.68f,  742.96f,  849.24f, 955.52f,
-                                    1061.80f, 1168.08f, 1298.36f, 1398.36f};
+  expect_rect_near(l.bar, {431, 836, 1568.04f, 980}, "bar");
+  const float slot_x[kSlotCount] = {462.68f,  562.68f,  792.96f,  899.24f,  1005.52f,
+                                    1111.80f, 1218.08f, 1348.36f, 1448.36f, 662.68f};
   for (size_t i = 0; i < kSlotCount; ++i) {
     SCOPED_TRACE(i);
     expect_rect_near(l.slots[i], {slot_x[i], 864, slot_x[i] + 88, 952}, "slot");
@@ -80,23 +80,25 @@ TEST(ToolboxLayoutTest, NarrowWindowKeepsLeftEdgeAndCutsRightEdge) {
 }
 
 TEST(ToolboxLayoutTest, SidePanelsBesideTheBar) {
-  // u = 12; natural width 2 x 88 + 24 + 12 = 212; height 112 centred on y 908.
+  // u = 12; natural widths 2 x 88 + 24 + 12 = 212 and 3 x 88 + 24 + 24 = 312; height
+  // 112 centred on y 908.
   const ButtonPairLayout history = history_layout_with_density(2000, 1000, 2);
-  expect_rect_near(history.panel, {1530.04f, 852, 1742.04f, 964}, "history panel");
-  expect_rect_near(history.items[0], {1542.04f, 864, 1630.04f, 952}, "undo");
-  expect_rect_near(history.items[1], {1642.04f, 864, 1730.04f, 952}, "redo");
+  expect_rect_near(history.panel, {1580.04f, 852, 1792.04f, 964}, "history panel");
+  expect_rect_near(history.items[0], {1592.04f, 864, 1680.04f, 952}, "undo");
+  expect_rect_near(history.items[1], {1692.04f, 864, 1780.04f, 952}, "redo");
 
-  const ButtonPairLayout selection = selection_action_layout_with_density(2000, 1000, 2);
-  expect_rect_near(selection.panel, {257, 852, 469, 964}, "selection panel");
-  expect_rect_near(selection.items[0], {269, 864, 357, 952}, "duplicate");
-  expect_rect_near(selection.items[1], {369, 864, 457, 952}, "delete");
+  const SelectionActionLayout selection = selection_action_layout_with_density(2000, 1000, 2);
+  expect_rect_near(selection.panel, {107, 852, 419, 964}, "selection panel");
+  expect_rect_near(selection.items[0], {119, 864, 207, 952}, "duplicate");
+  expect_rect_near(selection.items[1], {219, 864, 307, 952}, "delete");
+  expect_rect_near(selection.items[2], {319, 864, 407, 952}, "save as block");
 }
 
 TEST(ToolboxLayoutTest, SidePanelsShrinkWhenSpaceRunsOut) {
-  // Bar 1037.04 wide in a 1400 window: (1400 - 1037.04 - 32) / 2 = 165.48 is available,
-  // k = 165.48 / 212, buttons clamp(k 88, 28, 88) = 68.69, gap clamp(k 12, 4, 12) = 9.37.
+  // Bar 1137.04 wide in a 1400 window: (1400 - 1137.04 - 32) / 2 = 115.48 is available,
+  // k = 115.48 / 212, buttons clamp(k 88, 28, 88) = 47.93, gap clamp(k 12, 4, 12) = 6.54.
   const ButtonPairLayout history = history_layout_with_density(1400, 1000, 2);
-  const float k = 165.48f / 212.0f;
+  const float k = 115.48f / 212.0f;
   const float button = k * 88;
   const float gap = k * 12;
   EXPECT_NEAR(history.items[0].width(), button, 1e-3f);
@@ -105,34 +107,68 @@ TEST(ToolboxLayoutTest, SidePanelsShrinkWhenSpaceRunsOut) {
   EXPECT_NEAR(history.panel.height(), 24 + button, 1e-3f);
   EXPECT_NEAR(history.panel.center_y(), 908, 1e-3f);
 
-  // Far too narrow: buttons stop at 28 pixels and the gap at 4; the history panel keeps
-  // 4 pixels from the right edge, the selection panel 4 from the left.
-  const ButtonPairLayout tiny = history_layout_with_density(300, 1000, 2);
+  // Far too narrow even to stand above the bar: buttons stop at 28 pixels and the gap at
+  // 4; the selection panel keeps 4 pixels from the left edge.
+  const SelectionActionLayout tiny = selection_action_layout_with_density(300, 1000, 2);
   EXPECT_EQ(tiny.items[0].width(), 28.0f);
   EXPECT_EQ(tiny.items[1].x0 - tiny.items[0].x1, 4.0f);
-  EXPECT_EQ(tiny.panel.x0, 300 - 84 - 4.0f);
-  EXPECT_EQ(selection_action_layout_with_density(300, 1000, 2).panel.x0, 4.0f);
+  EXPECT_EQ(tiny.panel.x0, 4.0f);
+  EXPECT_EQ(tiny.panel.center_y(), 908.0f);
+}
+
+bool overlap(const Rect& a, const Rect& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+TEST(ToolboxLayoutTest, SidePanelsNeverCoverTheBarOrEachOther) {
+  struct WindowCase {
+    float width, height, density;
+    bool beside;  // both panels beside the bar, else both above it
+  };
+  for (const WindowCase c :
+       {WindowCase{1280, 720, 1, true}, WindowCase{1366, 768, 1, true}, WindowCase{2560, 1440, 2, true},
+        WindowCase{1024, 576, 1, true}, WindowCase{960, 540, 1, true}, WindowCase{800, 450, 1, false},
+        WindowCase{1600, 900, 2, true}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.density);
+    const ToolboxLayout bar = toolbox_layout_with_density(c.width, c.height, c.density);
+    const ButtonPairLayout history = history_layout_with_density(c.width, c.height, c.density);
+    const SelectionActionLayout selection = selection_action_layout_with_density(c.width, c.height, c.density);
+    EXPECT_LE(bar.slots[kRunStopSlot].x1, bar.bar.x1) << "every slot on the bar";
+    EXPECT_FALSE(overlap(history.panel, bar.bar));
+    EXPECT_FALSE(overlap(selection.panel, bar.bar));
+    EXPECT_FALSE(overlap(history.panel, selection.panel));
+    for (const Rect& panel : {history.panel, selection.panel}) {
+      EXPECT_GE(panel.x0, 0.0f);
+      EXPECT_LE(panel.x1, c.width);
+      EXPECT_EQ(panel.y1 <= bar.bar.y0, !c.beside) << "above the bar";
+    }
+    for (const Rect& button : selection.items) EXPECT_GE(button.width(), 28.0f);
+    if (!c.beside) {
+      // Above the bar there is room for full-size buttons, at the bar's ends.
+      EXPECT_NEAR(selection.items[0].width(), toolbox_tool_size_with_density(c.height, c.density), 1e-3f);
+      EXPECT_EQ(selection.panel.x0, bar.bar.x0);
+      EXPECT_EQ(history.panel.x1, bar.bar.x1);
+    }
+  }
 }
 
 TEST(ToolboxLayoutTest, PickersStackAboveTheirAnchorSlot) {
-  // Mode picker over slot 0 (x 512.68..600.68): item 88, panel 112 wide, bottom 824.
+  // Mode picker over slot 0 (x 462.68..550.68): item 88, panel 112 wide, bottom 824.
   const PickerLayout mode = mode_picker_layout_with_density(2000, 1000, 2);
-  expect_rect_near(mode.panel, {501, 424, 613, 824}, "mode panel");
+  expect_rect_near(mode.panel, {451, 424, 563, 824}, "mode panel");
   for (size_t i = 0; i < 4; ++i) {
     const float y = 436 + 96.0f * static_cast<float>(i);
-    expect_rect_near(mode.items[i], {513, y, 601, y + 88}, "mode item");
+    expect_rect_near(mode.items[i], {463, y, 551, y + 88}, "mode item");
   }
 
   const ButtonPairLayout metal = metal_picker_layout_with_density(2000, 1000, 2);
-  // Over slot 2 (x 742.96..830.96, centre 786.96): left rnd(730.96) = 731.
-  expect_rect_near(metal.panel, {731, 616, 843, 824}, "metal panel");
-  expect_rect_near(metal.items[0], {743, 628, 831, 716}, "metal item");
-  expect_rect_near(metal.items[1], {743, 724, 831, 812}, "bridge item");
+  // Over slot 2 (x 792.96..880.96, centre 836.96): left rnd(780.96) = 781.
+  expect_rect_near(metal.panel, {781, 616, 893, 824}, "metal panel");
+  expect_rect_near(metal.items[0], {793, 628, 881, 716}, "metal item");
+  expect_rect_near(metal.items[1], {793, 724, 881, 812}, "bridge item");
 
   const PickerLayout port = port_picker_layout_with_density(2000, 1000, 2);
-  // Over slot 6 (centre 1212.08): left rnd(1156.08) = 1156.
-  expect_rect_near(port.panel, {1156, 424, 1268, 824}, "port panel");
-  expect_rect_near(port.items[3], {1168, 724, 1256, 812}, "bottom port item");
+  // Over slot 6 (centre 1262.08): left rnd(1206.08) = 1206.
+  expect_rect_near(port.panel, {1206, 424, 1318, 824}, "port panel");
+  expect_rect_near(port.items[3], {1218, 724, 1306, 812}, "bottom port item");
 }
 
 TEST(ToolboxLayoutTest, PickerPanelStaysInsideTheWindow) {
@@ -144,13 +180,13 @@ TEST(ToolboxLayoutTest, PickerPanelStaysInsideTheWindow) {
 }
 
 TEST(ToolboxLayoutTest, SettingsMenuAboveTheBarsLeftEnd) {
-  // Item height max(88, rnd(88)); width clamp(0.3 x 1037.04, 200, 280) = 280; five
+  // Item height max(88, rnd(88)); width clamp(0.3 x 1137.04, 200, 280) = 280; five
   // items 8 apart inside a margin of 12: 824 - (5 x 88 + 24 + 4 x 8) = 328.
   const SettingsMenuLayout menu = settings_menu_layout_with_density(2000, 1000, 2);
-  expect_rect_near(menu.panel, {481, 328, 761, 824}, "menu panel");
+  expect_rect_near(menu.panel, {431, 328, 711, 824}, "menu panel");
   for (size_t i = 0; i < menu.items.size(); ++i) {
     const float y = 340 + 96.0f * static_cast<float>(i);
-    expect_rect_near(menu.items[i], {493, y, 749, y + 88}, "menu item");
+    expect_rect_near(menu.items[i], {443, y, 699, y + 88}, "menu item");
   }
 }
 

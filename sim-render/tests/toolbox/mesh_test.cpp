@@ -101,10 +101,11 @@ constexpr size_t kBar = 0;
 constexpr size_t kFirstSeparator = 1;
 constexpr size_t kModeButton = 3;
 constexpr size_t kSettingsButton = 4;
-constexpr size_t kPauseButton = 5;
-constexpr size_t kRunButton = 6;
-constexpr size_t kRing = 7;
-constexpr size_t kFirstTool = 8;
+constexpr size_t kBlocksButton = 5;
+constexpr size_t kPauseButton = 6;
+constexpr size_t kRunButton = 7;
+constexpr size_t kRing = 8;
+constexpr size_t kFirstTool = 9;
 
 TEST(ToolboxShapeTest, QuadCornersAndParameters) {
   std::vector<ToolboxVertex> vertices;
@@ -200,9 +201,9 @@ TEST(ToolboxDrawTest, DefaultFrameShapesInOrder) {
   const auto shapes = draw(paint_view());
   const ToolboxLayout l = toolbox_layout_with_density(kW, kH, 2);
   const size_t glyph_shapes = 1 + static_cast<size_t>(count_glyph_dots(PortKind::Input));
-  // Bar, 2 separators, 4 buttons, ring, 5 tools, the port glyph, history panel and its
+  // Bar, 2 separators, 5 buttons, ring, 5 tools, the port glyph, history panel and its
   // two buttons.
-  ASSERT_EQ(shapes.size(), 1 + 2 + 4 + 1 + 5 + glyph_shapes + 3);
+  ASSERT_EQ(shapes.size(), 1 + 2 + 5 + 1 + 5 + glyph_shapes + 3);
 
   EXPECT_EQ(shapes[kBar].shape, Shape::Pill);
   expect_rect(shapes[kBar].rect, l.bar, "bar");
@@ -210,7 +211,8 @@ TEST(ToolboxDrawTest, DefaultFrameShapesInOrder) {
   EXPECT_NEAR(shapes[kBar].params[0], 0.44f, 1e-6f);
   EXPECT_NEAR(shapes[kBar].params[1], l.bar.width() / 144, 1e-5f);
 
-  const float sep_x = (l.slots[1].x1 + l.slots[2].x0) / 2;
+  // The first separator parts the Blocks button (slot 9, beside settings) from the tools.
+  const float sep_x = (l.slots[kBlocksSlot].x1 + l.slots[kFirstToolSlot].x0) / 2;
   expect_rect(shapes[kFirstSeparator].rect, {sep_x - 0.5f, 908 - 39.6f, sep_x + 0.5f, 908 + 39.6f}, "separator");
   expect_color(shapes[kFirstSeparator + 1].color, grid::rgb8(40, 40, 40, 1), "separator");
 
@@ -218,6 +220,8 @@ TEST(ToolboxDrawTest, DefaultFrameShapesInOrder) {
   expect_color(shapes[kModeButton].color, grid::rgb8(27, 191, 106, 1), "paint mode");
   EXPECT_EQ(shapes[kModeButton].params, rounded_box_params(l.slots[0], kRadius));
   expect_color(shapes[kSettingsButton].color, grid::rgb8(85, 97, 109, 1), "settings");
+  expect_rect(shapes[kBlocksButton].rect, l.slots[kBlocksSlot], "blocks");
+  expect_color(shapes[kBlocksButton].color, grid::rgb8(0, 150, 136, 1), "blocks");
   expect_color(shapes[kPauseButton].color, grid::rgb8(85, 97, 109, 0.6f), "pause, stopped");
   expect_rect(shapes[kPauseButton].rect, l.slots[7], "pause");
   expect_color(shapes[kRunButton].color, grid::rgb8(37, 174, 96, 1), "run");
@@ -358,12 +362,14 @@ TEST(ToolboxDrawTest, SelectionActionsPanel) {
   view.duplicating = true;
   view.selection_hover = SelectionButton::Delete;
   const auto shapes = draw(view);
-  ASSERT_EQ(shapes.size(), without + 3);
+  ASSERT_EQ(shapes.size(), without + 4);
   const size_t panel = without;
   expect_rect(shapes[panel].rect, selection.panel, "selection panel");
   expect_color(shapes[panel + 1].color, lighten(grid::rgb8(27, 191, 106, 0.82f), 0.077f), "duplicating");
   expect_rect(shapes[panel + 2].rect, hover_rect(selection.items[1], 1), "hovered delete");
   expect_color(shapes[panel + 2].color, lighten(grid::rgb8(255, 59, 48, 0.82f), 0.14f), "hovered delete");
+  expect_rect(shapes[panel + 3].rect, selection.items[2], "save as block");
+  expect_color(shapes[panel + 3].color, grid::rgb8(0, 150, 136, 0.82f), "save as block");
 }
 
 TEST(ToolboxDrawTest, PickersDrawAModalShellAndTheirItems) {

@@ -35,6 +35,7 @@ TEST(TooltipTextTest, BarItems) {
       // No key selects Interact mode: no shortcut part.
       {mode(EditorMode::Interact), "Interact Mode"},
       {bar_tooltip(ToolboxHit::of(ToolboxHitKind::Settings)), "Settings"},
+      {bar_tooltip(ToolboxHit::of(ToolboxHitKind::Blocks)), "Blocks (Shortcut: Ctrl+Shift+B)"},
       {bar_tooltip(ToolboxHit::tool_item(ToolKind::Metal)), "Metal (Shortcut: 1)"},
       {with(ToolboxHit::tool_item(ToolKind::Metal), [](ToolboxView& v) { v.metal_bridge = true; }),
        "Metal Bridge (Shortcut: 1)"},

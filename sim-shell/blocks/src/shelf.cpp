@@ -70,6 +70,17 @@ std::optional<std::string> sanitized_block_name(std::string_view typed) {
   return name;
 }
 
+std::string suggested_block_name(const fs::path& user_directory) {
+  std::string name;
+  for (size_t number = 1; number <= kMaxSuggestedBlockNumber; ++number) {
+    name = "block " + std::to_string(number);
+    std::error_code error;
+    const fs::path path = user_directory / (*sanitized_block_name(name) + std::string(kBlockFileExtension));
+    if (!fs::exists(path, error)) break;
+  }
+  return name;
+}
+
 fs::path user_blocks_directory(const fs::path& data_directory) { return data_directory / kBlocksFolder; }
 
 fs::path shipped_blocks_directory(const fs::path& course_directory) { return course_directory / kBlocksFolder; }

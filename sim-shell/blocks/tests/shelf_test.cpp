@@ -54,6 +54,21 @@ TEST(ShelfTest, SavesAtomicallyAndAsksBeforeReplacing) {
   EXPECT_EQ(files, 1u);
 }
 
+TEST(ShelfTest, SuggestsTheFirstFreeNumberedName) {
+  sim_shell::testing::ScratchDir scratch;
+  const fs::path user = user_blocks_directory(scratch.path());
+  EXPECT_EQ(suggested_block_name(user), "block 1") << "no folder yet";
+  ASSERT_EQ(save_block(user, suggested_block_name(user), kWire, false).outcome, SaveOutcome::Saved);
+  EXPECT_EQ(suggested_block_name(user), "block 2");
+  // A gap is filled first; other names and the course's blocks do not count.
+  write(user / "block_3.json", kWire);
+  write(user / "block 2.json", kWire);
+  write(user / "nand.json", kWire);
+  EXPECT_EQ(suggested_block_name(user), "block 2");
+  ASSERT_EQ(save_block(user, suggested_block_name(user), kWire, false).outcome, SaveOutcome::Saved);
+  EXPECT_EQ(suggested_block_name(user), "block 4");
+}
+
 TEST(ShelfTest, ListsBothFoldersAndSkipsDamagedFilesWithOneWarningEach) {
   sim_shell::testing::ScratchDir scratch;
   const fs::path user = scratch.path() / "user";
@@ -92,7 +107,7 @@ TEST(ShelfTest, TheCourseBlocksAllLoad) {
     EXPECT_TRUE(block.read_only) << block.name;
     names.push_back(block.name);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"inverter", "latch", "nand"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"flip_flop", "inverter", "latch", "nand", "nor", "xor"}));
 }
 
 }  // namespace

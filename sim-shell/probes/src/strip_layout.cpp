@@ -38,8 +38,13 @@ std::optional<StripLayout> strip_layout_with_density(float width, float height, 
 
   // The bottom stays clear of the toolbox tooltips, centred in a band above the bar.
   const sim_render::toolbox::ToolboxLayout bar = layout::toolbox_layout_with_density(width, height, d);
-  const float tooltip_band = rnd(0.3f * (bar.bar.y1 - bar.bar.y0));
-  const float bottom = bar.bar.y0 - 8.0f - tooltip_band - strip_tooltip_gap_with_density(d);
+  float bottom = layout::tooltip_band_top_with_density(width, height, d) - strip_tooltip_gap_with_density(d);
+  // In a window too narrow for the side panels beside the bar they stand above it: the
+  // strip stays above them too.
+  for (const Rect& side : {layout::history_layout_with_density(width, height, d).panel,
+                           layout::selection_action_layout_with_density(width, height, d).panel}) {
+    if (side.y1 <= bar.bar.y0) bottom = std::min(bottom, side.y0 - strip_tooltip_gap_with_density(d));
+  }
   const float ceiling = lesson_panel ? lesson_panel->y1 + rnd(d * 8.0f) : edge;
 
   const float rows_span = bottom - ceiling - 2.0f * pad - static_cast<float>(n - 1) * row_gap;

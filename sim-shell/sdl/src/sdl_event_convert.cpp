@@ -260,6 +260,9 @@ std::vector<input::WindowEvent> convert_event(const SDL_Event& event, const Wind
                                            event.key.repeat != 0, modifiers});
       }
       break;
+    case SDL_TEXTINPUT:
+      if (is_for(event.text.windowID, metrics)) out.emplace_back(we::TextEntered{std::string(event.text.text)});
+      break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: convert_finger_event(event.tfinger, metrics, state.touches, out); break;

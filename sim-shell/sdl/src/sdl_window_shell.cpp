@@ -155,6 +155,21 @@ class SdlWindow final : public runtime::Window {
   bool set_clipboard_text(const std::string& text) override {
     return window_ != nullptr && SDL_SetClipboardText(text.c_str()) == 0;
   }
+  void set_text_input(std::optional<sim_core::Rect> area) override {
+    if (window_ == nullptr) return;
+    if (!area) {
+      SDL_StopTextInput();
+      return;
+    }
+    // SDL places the candidate window and the on-screen keyboard in window units.
+    const WindowMetrics m = metrics();
+    const double sx = m.pixel_width > 0 ? static_cast<double>(m.logical_width) / m.pixel_width : 1.0;
+    const double sy = m.pixel_height > 0 ? static_cast<double>(m.logical_height) / m.pixel_height : 1.0;
+    SDL_Rect rect{static_cast<int>(area->x0 * sx), static_cast<int>(area->y0 * sy),
+                  static_cast<int>(area->width() * sx), static_cast<int>(area->height() * sy)};
+    SDL_SetTextInputRect(&rect);
+    SDL_StartTextInput();
+  }
 
   WindowMetrics metrics() const {
     WindowMetrics m;

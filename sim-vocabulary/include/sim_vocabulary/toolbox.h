@@ -35,6 +35,8 @@ enum class ToolboxHitKind : uint8_t {
   Pause = 3,
   RunStop = 4,
   None = 5,
+  // The Blocks picker's button (added after None, so the older values stay).
+  Blocks = 6,
 };
 
 // A bar item: its kind, and for Tool the tool it shows. Two hits are the same item when
@@ -55,7 +57,8 @@ struct ToolboxHit {
 
 // Items of the side panels, pickers and settings menu; each has its own "none".
 enum class HistoryButton : uint8_t { Undo = 0, Redo = 1, None = 2 };
-enum class SelectionButton : uint8_t { Duplicate = 0, Delete = 1, None = 2 };
+enum class SelectionButton : uint8_t { Duplicate = 0, Delete = 1, SaveBlock = 2, None = 3 };
+inline constexpr size_t kSelectionButtonCount = static_cast<size_t>(SelectionButton::None);
 enum class MetalPickerItem : uint8_t { Metal = 0, MetalBridge = 1, None = 2 };
 // The mode picker's items are the editor modes.
 enum class ModePickerItem : uint8_t { Paint = 0, Erase = 1, Select = 2, Interact = 3, None = 4 };

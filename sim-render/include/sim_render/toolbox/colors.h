@@ -20,10 +20,14 @@ inline constexpr Rgba kStop = grid::rgb8(255, 59, 48, 1.0f);
 inline constexpr Rgba kRun = grid::rgb8(37, 174, 96, 1.0f);
 inline constexpr Rgba kRedo = grid::rgb8(108, 92, 231, 1.0f);
 inline constexpr Rgba kDuplicate = grid::rgb8(27, 191, 106, 1.0f);
+// The Blocks button and Save as block share a colour: both are the shelf.
+inline constexpr Rgba kBlocks = grid::rgb8(0, 150, 136, 1.0f);
 inline constexpr Rgba kMetal = grid::rgb8(189, 195, 199, 1.0f);
 // Backing square of a port glyph.
 inline constexpr Rgba kGlyphBacking = grid::rgb8(27, 38, 49, 1.0f);
 inline constexpr Rgba kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+// How much a button under the pointer lightens.
+inline constexpr float kHoverLighten = 0.14f;
 
 }  // namespace colors
 

@@ -111,6 +111,7 @@ void App::window_event(WindowShell& shell, WindowEvent event) {
     core.window_events_since_frame = true;
   }
   if (const auto* dropped = std::get_if<we::FileDropped>(&event)) file_dropped(dropped->path);
+  if (const auto* typed = std::get_if<we::TextEntered>(&event)) input::handle_shelf_panel_text(core.input, typed->text);
   perform_board_io_actions();
   perform_clipboard_actions();
   perform_shelf_actions();

@@ -26,10 +26,16 @@ void App::perform_shelf_actions() {
   input::InputState& input = core.input;
   const std::filesystem::path user_directory = blocks::user_blocks_directory(autosave_path.parent_path());
 
+  if (std::exchange(input.block_name_wanted, false) && input.shelf.name_field) {
+    input.shelf.name_field->text = blocks::suggested_block_name(user_directory);
+    input.shelf.name_field->suggested = true;
+    request_redraw();
+  }
+
   if (std::optional<input::BlockSaveRequest> request = std::exchange(input.block_save, std::nullopt)) {
-    if (input.shelf.name_field && !input.selection.selected.empty()) {
-      const std::string text = input::block_text(core.sim.board, input.selection.selected);
-      const blocks::SaveResult saved = blocks::save_block(user_directory, request->name, text, request->replace);
+    const std::optional<std::string> text = input::selection_block_text(input, &core.sim.board);
+    if (input.shelf.name_field && text) {
+      const blocks::SaveResult saved = blocks::save_block(user_directory, request->name, *text, request->replace);
       switch (saved.outcome) {
         case blocks::SaveOutcome::Saved:
           log::info(kAppLogTarget, "block saved", {{"path", saved.path.string()}});
@@ -56,6 +62,7 @@ void App::perform_shelf_actions() {
     }
     input.shelf.name_field.reset();
     input.shelf.picker = std::move(entries);
+    input.shelf.picker_first = 0;
     request_redraw();
   }
 
@@ -65,6 +72,17 @@ void App::perform_shelf_actions() {
     }
     picker_blocks.clear();
     request_redraw();
+  }
+
+  const bool typing = input.shelf.name_field && input.shelf.name_field->typing;
+  if (typing != text_input_started && window != nullptr) {
+    std::optional<sim_core::Rect> area;
+    if (typing) {
+      const Viewport view = core.viewport();
+      area = input::shelf_panel_layout(input.shelf, view.width, view.height, core.density).rows.front();
+    }
+    window->set_text_input(area);
+    text_input_started = typing;
   }
 }
 

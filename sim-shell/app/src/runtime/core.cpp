@@ -8,6 +8,8 @@
 
 #include "sim_core/board/json.h"
 #include "sim_core/log.h"
+#include "sim_render/labels/text.h"
+#include "sim_render/toolbox/colors.h"
 #include "sim_shell/input/preview.h"
 #include "sim_shell/input/toolbox_bridge.h"
 #include "sim_shell/probes/strip_layout.h"
@@ -207,8 +209,16 @@ FrameInput AppCore::frame_input() {
     panel_captures = pointer && tutorial->captures_pointer(pointer->x, pointer->y, view.width, view.height);
     lesson_panel = this->lesson_panel(view);
   }
-  // No label is placed under the lesson panel, where it would show through.
-  frame.board_labels = port_labels.update(sim.board, sim.camera, {view.width, view.height, density, lesson_panel});
+  // No label is placed under the lesson panel or the block shelf's panel, where it would
+  // show through.
+  std::optional<sim_core::Rect> keep_clear = lesson_panel;
+  if (input.shelf.open()) {
+    const sim_core::Rect shelf = input::shelf_panel_layout(input.shelf, view.width, view.height, density).panel;
+    keep_clear = keep_clear ? sim_core::Rect{std::min(keep_clear->x0, shelf.x0), std::min(keep_clear->y0, shelf.y0),
+                                             std::max(keep_clear->x1, shelf.x1), std::max(keep_clear->y1, shelf.y1)}
+                            : shelf;
+  }
+  frame.board_labels = port_labels.update(sim.board, sim.camera, {view.width, view.height, density, keep_clear});
   if (!autosave_enabled) {
     append_lesson_badge(view.width, view.height, density, lesson_panel, frame_overlay_quads, frame_overlay_text_blocks);
   }
@@ -322,7 +332,8 @@ void AppCore::append_shelf_panel(Viewport view) {
   const input::ShelfPanelLayout layout = input::shelf_panel_layout(shelf, view.width, view.height, density);
   const float radius = 0.25f * layout.font_size;
   frame_overlay_quads.push_back({0.09f, 0.11f, 0.14f, 0.96f, layout.panel, radius});
-  auto text_in = [&](const sim_core::Rect& rect, std::string text, float opacity) {
+  auto text_in = [&](const sim_core::Rect& rect, std::string text, float opacity,
+                     sim_render::frame::HorizontalAlign align = sim_render::frame::HorizontalAlign::Left) {
     sim_render::frame::OverlayTextBlock block;
     block.text = std::move(text);
     block.ordering_id = frame_overlay_text_blocks.size();
@@ -333,27 +344,60 @@ void AppCore::append_shelf_panel(Viewport view) {
     block.font_size = layout.font_size;
     block.opacity = opacity;
     block.wrap = sim_render::frame::kWrapOff;
-    block.align_h = sim_render::frame::align_value(sim_render::frame::HorizontalAlign::Left);
+    block.align_h = sim_render::frame::align_value(align);
     block.align_v = sim_render::frame::align_value(sim_render::frame::VerticalAlign::Middle);
     frame_overlay_text_blocks.push_back(std::move(block));
   };
   text_in(layout.title, input::shelf_panel_title(shelf), 0.8f);
   if (shelf.name_field) {
-    frame_overlay_quads.push_back({0.18f, 0.21f, 0.26f, 1.0f, layout.rows[0], radius});
-    text_in(layout.rows[0], shelf.name_field->text + "_", 1.0f);
-    if (layout.rows.size() > 1 && !shelf.name_field->error.empty()) {
-      text_in(layout.rows[1], "Not saved: " + shelf.name_field->error, 0.8f);
+    const input::BlockNameField& field = *shelf.name_field;
+    const sim_core::Rect& box = layout.rows[0];
+    namespace colors = sim_render::toolbox::colors;
+    // A typing field is outlined: its border a blue plate behind the box.
+    if (field.typing) {
+      const sim_render::toolbox::Rgba edge = colors::kBlue;
+      frame_overlay_quads.push_back(
+          {edge.r, edge.g, edge.b, 1.0f, {box.x0 - 2, box.y0 - 2, box.x1 + 2, box.y1 + 2}, radius});
+    }
+    frame_overlay_quads.push_back({0.18f, 0.21f, 0.26f, 1.0f, box, radius});
+    if (field.suggested && !field.text.empty()) {
+      // The suggestion shows selected: what is typed replaces it.
+      const float text_width = sim_render::labels::text::measure_text_width(field.text, layout.font_size);
+      const float x0 = box.x0 + radius;
+      frame_overlay_quads.push_back(
+          {0.16f, 0.36f, 0.62f, 1.0f, {x0 - 2, box.y0 + 4, std::min(x0 + text_width + 2, box.x1), box.y1 - 4}, 0.0f});
+      text_in(box, field.text, 1.0f);
+    } else {
+      text_in(box, field.text + "_", 1.0f);
+    }
+    if (layout.rows.size() > 1 && !field.error.empty()) text_in(layout.rows[1], "Not saved: " + field.error, 0.8f);
+    if (layout.buttons) {
+      const std::optional<sim_core::camera::Vec2> pointer = pointer_position();
+      for (size_t i = 0; i < layout.buttons->size(); ++i) {
+        const auto button = static_cast<input::NameFieldButton>(i);
+        const sim_core::Rect& rect = (*layout.buttons)[i];
+        const bool hovered = pointer && rect.contains(pointer->x, pointer->y);
+        // OK wears the shelf's colour, as Save as block and the Blocks button do.
+        sim_render::toolbox::Rgba color = button == input::NameFieldButton::Ok ? colors::kBlocks : colors::kInactive;
+        if (hovered) color = sim_render::toolbox::lighten(color, colors::kHoverLighten);
+        frame_overlay_quads.push_back({color.r, color.g, color.b, 1.0f, rect, radius});
+        text_in(rect, input::name_field_button_caption(field, button), 1.0f,
+                sim_render::frame::HorizontalAlign::Centre);
+      }
     }
     return;
   }
   if (!shelf.picker) return;
   const std::optional<sim_core::camera::Vec2> pointer = pointer_position();
-  for (size_t i = 0; i < layout.rows.size() && i < shelf.picker->size(); ++i) {
+  const std::vector<input::PickerRow> rows = input::picker_rows(shelf, layout);
+  for (size_t i = 0; i < rows.size(); ++i) {
     const sim_core::Rect& row = layout.rows[i];
-    if (pointer && row.contains(pointer->x, pointer->y)) {
+    if ((rows[i].block || rows[i].turns_page) && pointer && row.contains(pointer->x, pointer->y)) {
       frame_overlay_quads.push_back({0.22f, 0.26f, 0.33f, 1.0f, row, radius});
     }
-    const input::BlockPickerEntry& entry = (*shelf.picker)[i];
+    if (rows[i].turns_page) text_in(row, input::picker_more_caption(shelf, layout), 0.8f);
+    if (!rows[i].block) continue;
+    const input::BlockPickerEntry& entry = (*shelf.picker)[*rows[i].block];
     text_in(row, entry.read_only ? entry.name + "  (course)" : entry.name, 1.0f);
   }
 }

@@ -14,12 +14,14 @@
 #include "scratch_dir.h"
 #include "sim_core/board/generate.h"
 #include "sim_core/board/json.h"
+#include "sim_shell/input/shelf_panel.h"
 #include "sim_shell/input/toolbox_bridge.h"
 #include "sim_shell/platform/autosave_store.h"
 #include "sim_shell/probes/probe_set.h"
 #include "sim_shell/probes/probe_store.h"
 #include "sim_shell/runtime/autosave.h"
 #include "sim_shell/runtime/default_board.h"
+#include "sim_shell/toolbox/toolbox_click.h"
 
 namespace sim_shell::runtime {
 namespace {
@@ -279,6 +281,63 @@ TEST_F(AppTest, PortraitBlocksInputUntilLandscapeReturns) {
   send(*app, we::CursorMoved{10.0, 20.0});
   EXPECT_EQ(app->core.input.cursor, (sim_core::camera::Vec2{10.0f, 20.0f}));
   EXPECT_EQ(app->core.input.input_source, input::InputSource::Mouse);
+}
+
+TEST_F(AppTest, AFingerSavesABlockThroughTheNameFieldAndTheTextInput) {
+  gpu_succeeds = true;
+  std::unique_ptr<App> app = started_app();
+  input::InputState& input = app->core.input;
+  input.toolbox.mode = sim_vocabulary::toolbox::EditorMode::Select;
+  input.selection.selected = {{2, 1}, {3, 1}, {4, 1}};
+  const Viewport view = app->core.viewport();
+  const auto tap = [&](const sim_core::Rect& rect) {
+    send(*app, we::Touch{4, TouchPhase::Started, rect.center_x(), rect.center_y()});
+    send(*app, we::Touch{4, TouchPhase::Ended, rect.center_x(), rect.center_y()});
+  };
+  const auto name_layout = [&] { return input::shelf_panel_layout(input.shelf, view.width, view.height, 1.0f); };
+  const auto save_button = [&] {
+    return toolbox::toolbox_geometry(view.width, view.height, 1.0f)
+        .selection_actions.items[static_cast<size_t>(sim_vocabulary::toolbox::SelectionButton::SaveBlock)];
+  };
+  const auto ok = [&] { return (*name_layout().buttons)[static_cast<size_t>(input::NameFieldButton::Ok)]; };
+  const std::filesystem::path blocks = dir / "kelvari/blocks";
+
+  // The first save keeps the suggested name.
+  tap(save_button());
+  ASSERT_TRUE(input.shelf.name_field.has_value());
+  EXPECT_EQ(input.shelf.name_field->text, "block 1");
+  EXPECT_TRUE(shell.window->text_inputs.empty()) << "no keyboard until the field is tapped";
+  tap(ok());
+  EXPECT_FALSE(input.shelf.open());
+  EXPECT_TRUE(std::filesystem::exists(blocks / "block_1.json"));
+
+  // The second: a tap on the field starts the text input over the field, its text names
+  // the block, and the saved field stops it again.
+  tap(save_button());
+  EXPECT_EQ(input.shelf.name_field->text, "block 2");
+  tap(name_layout().rows.front());
+  ASSERT_EQ(shell.window->text_inputs.size(), 1u);
+  EXPECT_EQ(shell.window->text_inputs.back(), name_layout().rows.front());
+  send(*app, we::TextEntered{"Adder"});
+  tap(ok());
+  EXPECT_TRUE(std::filesystem::exists(blocks / "Adder.json"));
+  EXPECT_FALSE(std::filesystem::exists(blocks / "block_2.json"));
+  ASSERT_EQ(shell.window->text_inputs.size(), 2u);
+  EXPECT_EQ(shell.window->text_inputs.back(), std::nullopt);
+
+  // The same name again asks first; the second OK replaces it.
+  input.selection.selected = {{2, 1}};
+  tap(save_button());
+  tap(name_layout().rows.front());
+  send(*app, we::TextEntered{"Adder"});
+  tap(ok());
+  ASSERT_TRUE(input.shelf.name_field.has_value());
+  EXPECT_TRUE(input.shelf.name_field->confirm_replace);
+  EXPECT_EQ(sim_core::board::from_json(read_file(blocks / "Adder.json").value_or(""))->size(), 3u)
+      << "not replaced yet";
+  tap(ok());
+  EXPECT_FALSE(input.shelf.open());
+  EXPECT_EQ(sim_core::board::from_json(read_file(blocks / "Adder.json").value_or(""))->size(), 1u);
 }
 
 TEST_F(AppTest, CursorMovementAlwaysEndsWithACursorShape) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,27 @@ TEST(LoadBoardIntoSim, ReplacesTheHistoryAndAdvancesTheRevision) {
   EXPECT_TRUE(sim.paused);
   EXPECT_FALSE(sim.running);
   EXPECT_EQ(sim.camera.centre, (sim_core::camera::Vec2{-5.0f, 2.0f}));
+}
+
+TEST(ShelfPanelOverlay, NoPortLabelShowsThroughTheOpenPanel) {
+  AppCore core = AppCore::start(default_board(), Instant{});
+  const auto overlaps = [](const sim_core::Rect& a, const sim_core::Rect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+  };
+  core.input.shelf.picker = std::vector<input::BlockPickerEntry>(8, input::BlockPickerEntry{"gate", true});
+  const Viewport view = core.viewport();
+  const sim_core::Rect panel = input::shelf_panel_layout(core.input.shelf, view.width, view.height, core.density).panel;
+  core.input.shelf = {};
+  size_t covered = 0;
+  EXPECT_FALSE(core.frame_input().board_labels.empty());
+  for (const PlacedPortLabel& label : core.port_labels.placed()) covered += overlaps(label.box, panel) ? 1 : 0;
+  ASSERT_GT(covered, 0u) << "the panel would cover some of the built-in board's labels";
+
+  core.input.shelf.picker = std::vector<input::BlockPickerEntry>(8, input::BlockPickerEntry{"gate", true});
+  core.frame_input();
+  for (const PlacedPortLabel& label : core.port_labels.placed()) {
+    EXPECT_FALSE(overlaps(label.box, panel)) << label.port.x << "," << label.port.y;
+  }
 }
 
 TEST(AppCoreStart, RunsTheBoardAndCountsItAsSaved) {

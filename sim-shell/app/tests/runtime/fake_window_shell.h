@@ -29,6 +29,8 @@ struct FakeWindow final : Window {
   int redraw_requests = 0;
   std::vector<bool> maximize_calls;
   std::vector<input::UiCursor> cursors;
+  // Each start (the field's area) and stop (absent) of the platform's text input.
+  std::vector<std::optional<sim_core::Rect>> text_inputs;
 
   PhysicalSize inner_size() const override { return size; }
   double scale_factor() const override { return scale; }
@@ -36,6 +38,7 @@ struct FakeWindow final : Window {
   void set_maximized(bool maximized) override { maximize_calls.push_back(maximized); }
   void set_cursor(input::UiCursor cursor) override { cursors.push_back(cursor); }
   NativeWindowHandles native_handles() const override { return {}; }
+  void set_text_input(std::optional<sim_core::Rect> area) override { text_inputs.push_back(area); }
 };
 
 struct FakeShell final : WindowShell {

@@ -43,19 +43,19 @@ TEST(HighlightOverlayQuads, SurroundTheSlotAtEitherDensity) {
     float cx, cy, half;
     float p;  // the pulse as clamped
   };
-  // 2000 x 1000 at density 1: 60-pixel slots at y 902..962, settings (slot 1) at x 723.76,
-  // the Metal tool (slot 2) at 816.36; margin 0.03 x 60 + 3 = 4.8.
+  // 2000 x 1000 at density 1: 60-pixel slots at y 902..962, settings (slot 1) at x 689.76,
+  // the Metal tool (slot 2) at 851.36; margin 0.03 x 60 + 3 = 4.8.
   // 2000 x 1000 at density 2: 88-pixel slots at y 864..952, the SiliconN tool (slot 3) at
-  // x 849.24, run/stop at 1398.36; margin 0.03 x 88 + 3 = 5.64.
+  // x 899.24, run/stop at 1448.36; margin 0.03 x 88 + 3 = 5.64.
   const Case cases[] = {
-      {"density 1, Metal tool, half pulse", 2000, 1000, 1, 2, 0.5f, 846.36f, 932.0f, 34.8f, 0.5f},
-      {"density 1, settings", 2000, 1000, 1, 1, 0.25f, 753.76f, 932.0f, 34.8f, 0.25f},
-      {"tool slot, full pulse", 2000, 1000, 2, 3, 1.0f, 893.24f, 908.0f, 49.64f, 1.0f},
-      {"run/stop, no pulse", 2000, 1000, 2, 8, 0.0f, 1442.36f, 908.0f, 49.64f, 0.0f},
-      {"slots past the bar are run/stop", 2000, 1000, 2, 40, 0.0f, 1442.36f, 908.0f, 49.64f, 0.0f},
-      {"pulse above one clamps", 2000, 1000, 2, 3, 7.0f, 893.24f, 908.0f, 49.64f, 1.0f},
-      {"negative pulse clamps", 2000, 1000, 2, 3, -2.0f, 893.24f, 908.0f, 49.64f, 0.0f},
-      {"NaN pulse reads as none", 2000, 1000, 2, 3, std::numeric_limits<float>::quiet_NaN(), 893.24f, 908.0f, 49.64f,
+      {"density 1, Metal tool, half pulse", 2000, 1000, 1, 2, 0.5f, 881.36f, 932.0f, 34.8f, 0.5f},
+      {"density 1, settings", 2000, 1000, 1, 1, 0.25f, 719.76f, 932.0f, 34.8f, 0.25f},
+      {"tool slot, full pulse", 2000, 1000, 2, 3, 1.0f, 943.24f, 908.0f, 49.64f, 1.0f},
+      {"run/stop, no pulse", 2000, 1000, 2, 8, 0.0f, 1492.36f, 908.0f, 49.64f, 0.0f},
+      {"slots past the bar are run/stop", 2000, 1000, 2, 40, 0.0f, 1492.36f, 908.0f, 49.64f, 0.0f},
+      {"pulse above one clamps", 2000, 1000, 2, 3, 7.0f, 943.24f, 908.0f, 49.64f, 1.0f},
+      {"negative pulse clamps", 2000, 1000, 2, 3, -2.0f, 943.24f, 908.0f, 49.64f, 0.0f},
+      {"NaN pulse reads as none", 2000, 1000, 2, 3, std::numeric_limits<float>::quiet_NaN(), 943.24f, 908.0f, 49.64f,
        0.0f},
   };
   for (const Case& c : cases) {

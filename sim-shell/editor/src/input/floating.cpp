@@ -95,15 +95,16 @@ sim_core::Expected<Board, std::string> read_block_text(std::string_view text) {
   return std::move(*board);
 }
 
-bool copy_selection(InputState& input, const Board* board) {
+std::optional<std::string> selection_block_text(const InputState& input, const Board* board) {
   const SelectionEditor& selection = input.selection;
-  if (selection.floating) {
-    input.clipboard_out = sim_core::board::to_json(*selection.floating->block);
-    return true;
-  }
-  if (selection.selected.empty() || board == nullptr) return false;
-  input.clipboard_out = block_text(*board, selection.selected);
-  return true;
+  if (selection.floating) return sim_core::board::to_json(*selection.floating->block);
+  if (selection.selected.empty() || board == nullptr) return std::nullopt;
+  return block_text(*board, selection.selected);
+}
+
+bool copy_selection(InputState& input, const Board* board) {
+  input.clipboard_out = selection_block_text(input, board);
+  return input.clipboard_out.has_value();
 }
 
 bool cut_selection(InputState& input, const Board* board) {

@@ -213,6 +213,8 @@ void try_toolbox_select(InputState& input, float x, float y, const InputContext&
     case ToolboxClickKind::RunStop: queue_run_stop_command(input, context.sim_running); break;
     case ToolboxClickKind::Duplicate: handle_selection_action(input, SelectionButton::Duplicate, context.board); break;
     case ToolboxClickKind::Delete: handle_selection_action(input, SelectionButton::Delete, context.board); break;
+    case ToolboxClickKind::SaveBlock: handle_selection_action(input, SelectionButton::SaveBlock, context.board); break;
+    case ToolboxClickKind::Blocks: input.blocks_picker_requested = true; break;
     case ToolboxClickKind::Undo:
       handle_history_action(input, HistoryButton::Undo, context.can_undo, context.can_redo);
       break;
@@ -237,6 +239,7 @@ void handle_selection_action(InputState& input, SelectionButton button, const si
   switch (button) {
     case SelectionButton::Duplicate: apply_duplicate_selection(input, board); break;
     case SelectionButton::Delete: apply_delete_selection(input, board); break;
+    case SelectionButton::SaveBlock: open_block_name_field(input); break;
     case SelectionButton::None: break;
   }
 }

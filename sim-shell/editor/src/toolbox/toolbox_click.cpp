@@ -77,6 +77,7 @@ ToolboxClick bar_click(const ToolboxState& state, const ToolboxClickContext& con
       return click;
     case ToolboxHitKind::Pause: return of_kind(ToolboxClickKind::Pause);
     case ToolboxHitKind::RunStop: return of_kind(ToolboxClickKind::RunStop);
+    case ToolboxHitKind::Blocks: return of_kind(ToolboxClickKind::Blocks);
     case ToolboxHitKind::None: break;
   }
   return click;
@@ -117,6 +118,7 @@ ToolboxClick off_bar_click(const ToolboxState& state, const ToolboxClickContext&
     switch (hit_test::selection_action_hit_test(x, y, geometry.selection_actions)) {
       case SelectionButton::Duplicate: return of_kind(ToolboxClickKind::Duplicate);
       case SelectionButton::Delete: return of_kind(ToolboxClickKind::Delete);
+      case SelectionButton::SaveBlock: return of_kind(ToolboxClickKind::SaveBlock);
       case SelectionButton::None: break;
     }
   }
@@ -134,9 +136,9 @@ ToolboxGeometry toolbox_geometry(float width, float height, float density) {
   ToolboxGeometry geometry;
   geometry.bar = layout::toolbox_layout_with_density(width, height, density);
   geometry.history =
-      layout::adjacent_panel_layout(width, height, density, geometry.bar, sim_render::toolbox::PanelSide::Right);
-  geometry.selection_actions =
-      layout::adjacent_panel_layout(width, height, density, geometry.bar, sim_render::toolbox::PanelSide::Left);
+      layout::adjacent_panel_layout<2>(width, height, density, geometry.bar, sim_render::toolbox::PanelSide::Right);
+  geometry.selection_actions = layout::adjacent_panel_layout<sim_vocabulary::toolbox::kSelectionButtonCount>(
+      width, height, density, geometry.bar, sim_render::toolbox::PanelSide::Left);
   geometry.mode_picker = layout::mode_picker_layout_with_density(width, height, density);
   geometry.metal_picker = layout::metal_picker_layout_with_density(width, height, density);
   geometry.port_picker = layout::port_picker_layout_with_density(width, height, density);
@@ -171,7 +173,8 @@ void apply_toolbox_click(ToolboxState& state, const ToolboxClick& click) {
     case ToolboxClickKind::Delete:
     case ToolboxClickKind::Undo:
     case ToolboxClickKind::Redo:
-    case ToolboxClickKind::CycleRunSpeed: return;
+    case ToolboxClickKind::CycleRunSpeed:
+    case ToolboxClickKind::SaveBlock: return;
     case ToolboxClickKind::ImportJson:
     case ToolboxClickKind::ExportJson:
     case ToolboxClickKind::FitBoard:
@@ -201,6 +204,7 @@ void apply_toolbox_click(ToolboxState& state, const ToolboxClick& click) {
       return;
     case ToolboxClickKind::Pause:
     case ToolboxClickKind::RunStop:
+    case ToolboxClickKind::Blocks:
       state.close_settings_menu();
       state.close_pickers();
       return;

@@ -4,6 +4,7 @@
 
 #include "input_fixture.h"
 #include "sim_render/toolbox/tooltip.h"
+#include "sim_shell/input/touch.h"
 #include "sim_shell/toolbox/toolbox_view_fill.h"
 
 namespace sim_shell::input {
@@ -154,6 +155,34 @@ TEST_F(ToolboxBridgeTest, SelectionButtonsStartADuplicateAndQueueADelete) {
   EXPECT_EQ(input_.selection.pending_revision, sim_.board.revision() + 1);
 }
 
+TEST_F(ToolboxBridgeTest, TheBlocksButtonAsksForThePickerByMouseAndByFinger) {
+  const Vec2 blocks = slot(tb::kBlocksSlot);
+  input_.toolbox.settings_open = true;
+  select_at(blocks);
+  EXPECT_FALSE(input_.blocks_picker_requested) << "the open menu takes the click";
+  EXPECT_FALSE(input_.toolbox.settings_open);
+  click_at(blocks);
+  EXPECT_TRUE(std::exchange(input_.blocks_picker_requested, false));
+
+  input_.input_source = InputSource::Touch;
+  handle_touch_window_event(input_, we::Touch{2, TouchPhase::Started, blocks.x, blocks.y}, context(), kT0);
+  EXPECT_FALSE(input_.blocks_picker_requested) << "toolbox buttons act when the finger lifts";
+  handle_touch_window_event(input_, we::Touch{2, TouchPhase::Ended, blocks.x, blocks.y}, context(), kT0);
+  EXPECT_TRUE(input_.blocks_picker_requested);
+  EXPECT_TRUE(input_.commands.empty());
+}
+
+TEST_F(ToolboxBridgeTest, SaveAsBlockOpensTheNameFieldForTheSelection) {
+  input_.toolbox.mode = EditorMode::Select;
+  input_.selection.selected = {{3, 3}};
+  const Vec2 save = centre_of(geometry().selection_actions.items[static_cast<size_t>(SelectionButton::SaveBlock)]);
+  click_at(save);
+  ASSERT_TRUE(input_.shelf.name_field.has_value());
+  EXPECT_TRUE(input_.block_name_wanted);
+  EXPECT_EQ(input_.selection.selected.size(), 1u);
+  EXPECT_TRUE(input_.commands.empty());
+}
+
 TEST_F(ToolboxBridgeTest, HoveringASelectionButtonLightensItAndShowsItsTooltip) {
   input_.toolbox.mode = EditorMode::Select;
   input_.selection.selected = {{3, 3}};
@@ -170,7 +199,8 @@ TEST_F(ToolboxBridgeTest, HoveringASelectionButtonLightensItAndShowsItsTooltip) 
     SelectionButton hover;
     const char* tooltip;
   };
-  for (const Case c : {Case{0, false, SelectionButton::Duplicate, "Duplicate (Shortcut: Ctrl+D)"},
+  for (const Case c : {Case{2, false, SelectionButton::SaveBlock, "Save as block (Shortcut: Ctrl+B)"},
+                       Case{0, false, SelectionButton::Duplicate, "Duplicate (Shortcut: Ctrl+D)"},
                        Case{1, false, SelectionButton::Delete, "Delete (Shortcut: Del)"},
                        Case{1, true, SelectionButton::Delete, "Cancel Duplicate (Shortcut: Del)"}}) {
     input_.selection.duplicating = c.duplicating;

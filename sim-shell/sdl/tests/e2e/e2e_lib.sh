@@ -257,3 +257,28 @@ autosave_has_row() {
 }
 row_is_metal() { row_matches "$metal_grey" "$1"; }
 row_is_empty() { row_matches "$dark_bluish" "$1"; }
+
+# drag_cells CELL_X0 CELL_Y0 CELL_X1 CELL_Y1: a left-button drag from one cell centre to
+# the other in six steps.
+drag_cells() {
+  cell_on_screen "$1" "$2"
+  local sx=$cell_sx sy=$cell_sy step
+  cell_on_screen "$3" "$4"
+  xdotool mousemove "$sx" "$sy"
+  sleep 0.2
+  xdotool mousedown 1
+  for step in 1 2 3 4 5 6; do
+    sleep 0.1
+    xdotool mousemove $((sx + (cell_sx - sx) * step / 6)) $((sy + (cell_sy - sy) * step / 6))
+  done
+  sleep 0.2
+  xdotool mouseup 1
+  sleep 0.3
+}
+
+# store_has RECORD...: the autosave in "$store" holds every squeezed record.
+store_has() {
+  local saved
+  saved=$(squeezed "$store/board-autosave.json")
+  for record in "$@"; do [[ $saved == *"$record"* ]] || return 1; done
+}

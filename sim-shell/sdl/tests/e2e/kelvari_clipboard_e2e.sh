@@ -25,21 +25,6 @@ pasted='{"version": 1, "cells": [
   {"x": 1, "y": 0, "metal": {"connections": ["east", "west"]}},
   {"x": 2, "y": 0, "metal": {"connections": ["west"]}}]}'
 
-drag() {
-  cell_on_screen "$1" "$2"
-  local sx=$cell_sx sy=$cell_sy step
-  cell_on_screen "$3" "$4"
-  xdotool mousemove "$sx" "$sy"
-  sleep 0.2
-  xdotool mousedown 1
-  for step in 1 2 3 4 5 6; do
-    sleep 0.1
-    xdotool mousemove $((sx + (cell_sx - sx) * step / 6)) $((sy + (cell_sy - sy) * step / 6))
-  done
-  sleep 0.2
-  xdotool mouseup 1
-  sleep 0.3
-}
 
 clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
 clipboard_holds_the_row() {
@@ -53,11 +38,6 @@ clipboard_holds_the_row() {
   [[ $squeezed_copy != *'{"x":3,'* ]]
 }
 
-store_has() {
-  local saved
-  saved=$(squeezed "$store/board-autosave.json")
-  for record in "$@"; do [[ $saved == *"$record"* ]] || return 1; done
-}
 
 clipboard_session() {
   local window=$1
@@ -68,7 +48,7 @@ clipboard_session() {
   # 1. Select the metal row and copy it.
   xdotool key --window "$window" v
   sleep 0.3
-  drag 2 1 4 1
+  drag_cells 2 1 4 1
   xdotool key --window "$window" ctrl+c
   wait_for 10 clipboard_holds_the_row || fail "the X clipboard does not hold the copied row: $(clipboard)"
   echo "copy: ok"

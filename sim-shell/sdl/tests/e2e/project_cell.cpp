@@ -5,7 +5,8 @@
 //     "x y screen_x screen_y" per cell;
 //   project_cell toolbox WIDTH HEIGHT
 //     "NAME centre_x centre_y" per toolbox element (density 1): the bar slots, the mode
-//     picker's items and the settings menu's panel and items;
+//     picker's items, the settings menu's panel and items, the selection bar's buttons,
+//     the block name field's text box and buttons and the Blocks picker's rows;
 //   project_cell strip WIDTH HEIGHT PROBES
 //     the waveform strip for that many probes (density 1, no lesson): "panel x0 y0 x1 y1",
 //     then "wave I x0 y0 x1 y1" per row, from the first probe down.
@@ -22,6 +23,7 @@
 #include "sim_core/board/json.h"
 #include "sim_core/camera/perspective.h"
 #include "sim_render/toolbox/layout.h"
+#include "sim_shell/input/shelf_panel.h"
 #include "sim_shell/probes/strip_layout.h"
 #include "sim_shell/runtime/core.h"
 #include "sim_shell/runtime/default_board.h"
@@ -38,9 +40,9 @@ void print_rect(const char* name, const toolbox::Rect& rect) {
 int print_toolbox(float width, float height) {
   constexpr float kDensity = 1.0f;
   const toolbox::ToolboxLayout bar = layout::toolbox_layout_with_density(width, height, kDensity);
-  static constexpr const char* kSlotNames[toolbox::kSlotCount] = {"mode",           "settings",       "tool-metal",
-                                                                  "tool-silicon-n", "tool-silicon-p", "tool-via",
-                                                                  "tool-port",      "pause",          "run-stop"};
+  static constexpr const char* kSlotNames[toolbox::kSlotCount] = {
+      "mode",     "settings",  "tool-metal", "tool-silicon-n", "tool-silicon-p",
+      "tool-via", "tool-port", "pause",      "run-stop",       "blocks"};
   for (size_t i = 0; i < toolbox::kSlotCount; ++i) print_rect(kSlotNames[i], bar.slots[i]);
   const toolbox::PickerLayout modes = layout::mode_picker_layout_with_density(width, height, kDensity);
   static constexpr const char* kModeNames[4] = {"mode-paint", "mode-erase", "mode-select", "mode-interact"};
@@ -50,6 +52,26 @@ int print_toolbox(float width, float height) {
   static constexpr const char* kMenuNames[toolbox::kSettingsItemCount] = {
       "settings-import", "settings-export", "settings-reset", "settings-fit", "settings-speed"};
   for (size_t i = 0; i < menu.items.size(); ++i) print_rect(kMenuNames[i], menu.items[i]);
+  const toolbox::SelectionActionLayout selection =
+      layout::selection_action_layout_with_density(width, height, kDensity);
+  static constexpr const char* kSelectionNames[toolbox::kSelectionButtonCount] = {
+      "selection-duplicate", "selection-delete", "selection-save-block"};
+  for (size_t i = 0; i < selection.items.size(); ++i) print_rect(kSelectionNames[i], selection.items[i]);
+  sim_shell::input::ShelfPanel name_panel;
+  name_panel.name_field.emplace();
+  const sim_shell::input::ShelfPanelLayout name =
+      sim_shell::input::shelf_panel_layout(name_panel, width, height, kDensity);
+  print_rect("name-field", name.rows.front());
+  print_rect("name-cancel", (*name.buttons)[static_cast<size_t>(sim_shell::input::NameFieldButton::Cancel)]);
+  print_rect("name-ok", (*name.buttons)[static_cast<size_t>(sim_shell::input::NameFieldButton::Ok)]);
+  // The Blocks picker's first rows (a list of eight blocks).
+  sim_shell::input::ShelfPanel picker_panel;
+  picker_panel.picker.emplace(8);
+  const sim_shell::input::ShelfPanelLayout picker =
+      sim_shell::input::shelf_panel_layout(picker_panel, width, height, kDensity);
+  for (size_t i = 0; i < picker.rows.size(); ++i) {
+    print_rect(("picker-row-" + std::to_string(i)).c_str(), picker.rows[i]);
+  }
   return 0;
 }
 

@@ -85,6 +85,8 @@ struct App final : EventHandler {
   AppDependencies dependencies;
   // The blocks the open picker lists, in its order.
   std::vector<sim_core::board::Board> picker_blocks;
+  // The platform's text input runs for the block name field.
+  bool text_input_started = false;
 
   App(AppCore core, std::shared_ptr<EventProxy> proxy, std::filesystem::path autosave_path,
       AppDependencies dependencies = {});

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim_core/expected.h"
+#include "sim_core/rect.h"
 #include "sim_shell/icon_rasterize.h"
 #include "sim_shell/input/ui_cursor_type.h"
 #include "sim_shell/input/window_events.h"
@@ -54,6 +55,9 @@ class Window {
   virtual std::optional<std::string> clipboard_text() { return std::nullopt; }
   // False when the clipboard refused the text.
   virtual bool set_clipboard_text(const std::string& /*text*/) { return false; }
+  // Starts the platform's text input for a field at `area` (physical pixels), which brings
+  // an on-screen keyboard where there is one; absent stops it.
+  virtual void set_text_input(std::optional<sim_core::Rect> /*area*/) {}
 };
 
 // Controls of the running loop, handed to every call of the event handler.

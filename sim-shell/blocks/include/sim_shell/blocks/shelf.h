@@ -27,6 +27,11 @@ inline constexpr size_t kMaxShelfBlocks = 256;
 // everything else dropped, cut to kMaxBlockNameBytes; absent when nothing is left.
 std::optional<std::string> sanitized_block_name(std::string_view typed);
 
+// The name Save as block suggests: "block 1", "block 2" and so on, the first whose file
+// is not in the folder yet (after kMaxSuggestedBlockNumber tries, that one).
+inline constexpr size_t kMaxSuggestedBlockNumber = 10000;
+std::string suggested_block_name(const std::filesystem::path& user_directory);
+
 // blocks/ under the data directory (the folder of the autosave).
 std::filesystem::path user_blocks_directory(const std::filesystem::path& data_directory);
 // blocks/ in the shipped course.

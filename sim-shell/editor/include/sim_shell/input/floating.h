@@ -30,6 +30,9 @@ std::string block_text(const sim_core::board::Board& board, const std::vector<Ce
 // Reads block text (any board file), bounded in size. The message says why not.
 sim_core::Expected<sim_core::board::Board, std::string> read_block_text(std::string_view text);
 
+// The block text of the floating block, or else of the selection; absent when neither
+// holds a cell. What Copy and Save as block take.
+std::optional<std::string> selection_block_text(const InputState& input, const sim_core::board::Board* board);
 // Ctrl+C: the selection's (or the floating block's) text goes to `clipboard_out`.
 // False when there is nothing to copy.
 bool copy_selection(InputState& input, const sim_core::board::Board* board);

@@ -141,9 +141,10 @@ struct InputState {
   // Ctrl+V: the shell reads the system clipboard and floats its text (floating.h).
   bool paste_requested = false;
   // The block shelf's name field or picker, and what they hand the shell: a name to save
-  // the selection under, the picker to fill, the block picked.
+  // the selection under, a free name to suggest, the picker to fill, the block picked.
   ShelfPanel shelf;
   std::optional<BlockSaveRequest> block_save;
+  bool block_name_wanted = false;
   bool blocks_picker_requested = false;
   std::optional<size_t> picked_block;
 

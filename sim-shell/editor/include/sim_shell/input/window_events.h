@@ -130,6 +130,11 @@ struct VisibilityChanged {
 struct FileDropped {
   std::string path;
 };
+// Text the platform's text input produced (typed, composed or from an on-screen
+// keyboard), UTF-8.
+struct TextEntered {
+  std::string text;
+};
 }  // namespace window_events
 
 using WindowEvent =
@@ -137,6 +142,7 @@ using WindowEvent =
                  window_events::RedrawRequested, window_events::CursorMoved, window_events::CursorEntered,
                  window_events::CursorLeft, window_events::MouseInput, window_events::MouseWheel,
                  window_events::KeyboardInput, window_events::ModifiersChanged, window_events::Touch,
-                 window_events::Focused, window_events::VisibilityChanged, window_events::FileDropped>;
+                 window_events::Focused, window_events::VisibilityChanged, window_events::FileDropped,
+                 window_events::TextEntered>;
 
 }  // namespace sim_shell::input

@@ -13,6 +13,7 @@ namespace sim_shell::toolbox {
 
 using sim_render::toolbox::ButtonPairLayout;
 using sim_render::toolbox::PickerLayout;
+using sim_render::toolbox::SelectionActionLayout;
 using sim_render::toolbox::SettingsMenuLayout;
 using sim_render::toolbox::ToolboxLayout;
 
@@ -20,7 +21,7 @@ using sim_render::toolbox::ToolboxLayout;
 struct ToolboxGeometry {
   ToolboxLayout bar;
   ButtonPairLayout history;
-  ButtonPairLayout selection_actions;
+  SelectionActionLayout selection_actions;
   PickerLayout mode_picker;
   ButtonPairLayout metal_picker;
   PickerLayout port_picker;
@@ -77,6 +78,10 @@ enum class ToolboxClickKind : uint8_t {
   // speed, from Fastest back to 1x (the menu stays open to show it).
   FitBoard = 19,
   CycleRunSpeed = 20,
+  // The Blocks button: the input layer asks the shell for the Blocks picker.
+  Blocks = 21,
+  // Save as block on the selection bar: the input layer opens the name field.
+  SaveBlock = 22,
 };
 
 struct ToolboxClick {
