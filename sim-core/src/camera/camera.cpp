@@ -76,7 +76,7 @@ void Camera::set_zoom_keep_focus(float new_zoom, float focus_x, float focus_y, f
   centre = guess;
 }
 
-FitView fit_view(const CellBounds& cells, float width, float height, float bottom_inset) {
+FitView fit_view(const CellBounds& cells, float width, float height, float bottom_inset, float top_inset) {
   using perspective::project_world_to_screen;
   // Cell (x, y) covers world (2x - 1 .. 2x + 1, 2y - 1 .. 2y + 1); doubles keep the far
   // corners of the 32-bit range exact until the final conversion.
@@ -88,10 +88,11 @@ FitView fit_view(const CellBounds& cells, float width, float height, float botto
   // An inset that would leave less than half the viewport is ignored.
   const float inset = bottom_inset >= 0.0f && bottom_inset <= height * 0.5f ? bottom_inset : 0.0f;
   const float bottom = height - inset;
-  fit.focus_screen = {width * 0.5f, bottom * 0.5f};
+  const float top = top_inset >= 0.0f && inset + top_inset <= height * 0.5f ? top_inset : 0.0f;
+  fit.focus_screen = {width * 0.5f, (top + bottom) * 0.5f};
   if (!(width > 0.0f) || !(height > 0.0f)) return fit;
 
-  const auto flat = std::min(static_cast<double>(width) / (x1 - x0), static_cast<double>(bottom) / (y1 - y0));
+  const auto flat = std::min(static_cast<double>(width) / (x1 - x0), static_cast<double>(bottom - top) / (y1 - y0));
   float zoom = clamp_zoom(static_cast<float>(flat) * kFitMargin);
   const std::array<Vec2, 4> corners = {
       Vec2{static_cast<float>(x0), static_cast<float>(y0)}, Vec2{static_cast<float>(x1), static_cast<float>(y0)},
@@ -104,7 +105,7 @@ FitView fit_view(const CellBounds& cells, float width, float height, float botto
     // is inside.
     const bool inside = std::all_of(corners.begin(), corners.end(), [&](const Vec2& corner) {
       const Vec2 p = project_world_to_screen(camera, width, height, corner.x, corner.y);
-      return p.x >= 0.0f && p.x <= width && p.y >= 0.0f && p.y <= bottom;
+      return p.x >= 0.0f && p.x <= width && p.y >= top && p.y <= bottom;
     });
     if (inside || camera.zoom <= kMinOverviewZoom) break;
     zoom = clamp_zoom(camera.zoom * kFitShrink);
@@ -114,9 +115,10 @@ FitView fit_view(const CellBounds& cells, float width, float height, float botto
   return fit;
 }
 
-float farthest_zoom(const std::optional<CellBounds>& cells, float width, float height, float bottom_inset) {
+float farthest_zoom(const std::optional<CellBounds>& cells, float width, float height, float bottom_inset,
+                    float top_inset) {
   if (!cells) return kMinZoom;
-  return std::min(kMinZoom, fit_view(*cells, width, height, bottom_inset).zoom);
+  return std::min(kMinZoom, fit_view(*cells, width, height, bottom_inset, top_inset).zoom);
 }
 
 }  // namespace sim_core::camera

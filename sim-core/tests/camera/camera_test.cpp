@@ -299,9 +299,10 @@ struct FitCase {
   CellBounds cells;
   Viewport viewport;
   float bottom_inset;
+  float top_inset = 0.0f;
 };
 
-// The fitted view shows every corner of the board inside the viewport above the inset,
+// The fitted view shows every corner of the board inside the viewport between the insets,
 // with the board's middle under that part's middle, and does not waste the room: a
 // slightly larger zoom would still fit only within the margin's share.
 TEST(FitViewTest, ShowsTheWholeBoardAboveTheInset) {
@@ -312,13 +313,15 @@ TEST(FitViewTest, ShowsTheWholeBoardAboveTheInset) {
       {"ten million cells",          {0, 0, 3161, 3161},          {1920.0f, 1080.0f}, 0.0f},
       {"far from the origin",        {900000, -400000, 901000, -399000}, {800.0f, 600.0f}, 50.0f},
       {"a few cells",                {-2, 0, 7, 2},               {1280.0f, 720.0f},  80.0f},
+      {"under a lesson panel",       {0, -1, 51, 60},             {1280.0f, 720.0f},  80.0f, 175.0f},
+      {"a wide board under a panel", {-2, -5, 69, 2},             {1280.0f, 720.0f},  80.0f, 150.0f},
   };
   // clang-format on
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.what);
     const float w = c.viewport.width, h = c.viewport.height;
-    const FitView fit = fit_view(c.cells, w, h, c.bottom_inset);
-    EXPECT_EQ(fit.focus_screen, (Vec2{w * 0.5f, (h - c.bottom_inset) * 0.5f}));
+    const FitView fit = fit_view(c.cells, w, h, c.bottom_inset, c.top_inset);
+    EXPECT_EQ(fit.focus_screen, (Vec2{w * 0.5f, (c.top_inset + h - c.bottom_inset) * 0.5f}));
     Camera camera = camera_at(fit.centre, fit.zoom);
     const Vec2 middle = project_world_to_screen(camera, w, h, fit.focus_world.x, fit.focus_world.y);
     EXPECT_LT(screen_distance(middle, fit.focus_screen), 0.5f);
@@ -330,13 +333,13 @@ TEST(FitViewTest, ShowsTheWholeBoardAboveTheInset) {
       const Vec2 p = project_world_to_screen(camera, w, h, corner.x, corner.y);
       EXPECT_GE(p.x, 0.0f);
       EXPECT_LE(p.x, w);
-      EXPECT_GE(p.y, 0.0f);
+      EXPECT_GE(p.y, c.top_inset);
       EXPECT_LE(p.y, h - c.bottom_inset);
     }
     if (fit.zoom < kMaxZoom) {
       // The board spans at least 80 % of the room on one axis.
       const float width_share = (x1 - x0) * fit.zoom / w;
-      const float height_share = (y1 - y0) * fit.zoom / (h - c.bottom_inset);
+      const float height_share = (y1 - y0) * fit.zoom / (h - c.bottom_inset - c.top_inset);
       EXPECT_GT(std::max(width_share, height_share), 0.8f);
     }
   }
@@ -352,6 +355,9 @@ TEST(FitViewTest, KeepsToTheZoomRange) {
   // A degenerate viewport, and an inset taking more than half of it (ignored).
   EXPECT_EQ(fit_view({0, 0, 99, 99}, 0.0f, 720.0f).zoom, kResetZoom);
   EXPECT_EQ(fit_view({0, 0, 99, 99}, 1280.0f, 720.0f, 500.0f).zoom, fit_view({0, 0, 99, 99}, 1280.0f, 720.0f).zoom);
+  // A lesson panel that with the toolbox would leave less than half: its inset is ignored.
+  EXPECT_EQ(fit_view({0, 0, 99, 99}, 1280.0f, 720.0f, 80.0f, 300.0f).zoom,
+            fit_view({0, 0, 99, 99}, 1280.0f, 720.0f, 80.0f).zoom);
 }
 
 TEST(FitViewTest, FarthestZoomIsTheDetailedLimitUnlessTheBoardNeedsMore) {

@@ -69,7 +69,8 @@ struct CellBounds {
 };
 
 // The view that shows every cell of `cells` in the part of a width x height viewport
-// above `bottom_inset` pixels (what the toolbox covers), with a margin: the largest zoom
+// above `bottom_inset` pixels (what the toolbox covers) and below `top_inset` (what a
+// lesson panel covers), with a margin: the largest zoom
 // (at most kMaxZoom, at least kMinOverviewZoom) at which the tilted projection keeps all
 // four corners inside, and the centre that puts the rectangle's middle (`focus_world`)
 // under that part's middle (`focus_screen`), as the zoom easing leaves it.
@@ -79,10 +80,11 @@ struct FitView {
   Vec2 focus_world;
   Vec2 focus_screen;
 };
-FitView fit_view(const CellBounds& cells, float width, float height, float bottom_inset = 0.0f);
+FitView fit_view(const CellBounds& cells, float width, float height, float bottom_inset = 0.0f, float top_inset = 0.0f);
 
 // The farthest a user may zoom out with the board `cells` on screen: today's farthest
 // detailed zoom, or the fit of a board too large for it. Without a board, kMinZoom.
-float farthest_zoom(const std::optional<CellBounds>& cells, float width, float height, float bottom_inset = 0.0f);
+float farthest_zoom(const std::optional<CellBounds>& cells, float width, float height, float bottom_inset = 0.0f,
+                    float top_inset = 0.0f);
 
 }  // namespace sim_core::camera

@@ -28,7 +28,7 @@ using sim_core::camera::kMinZoom;
 
 float farthest_zoom(const CameraActionFrame& frame) {
   return sim_core::camera::farthest_zoom(frame.board, frame.viewport_width, frame.viewport_height,
-                                         frame.fit_bottom_inset);
+                                         frame.fit_bottom_inset, frame.fit_top_inset);
 }
 
 // The lowest level for a farthest zoom: the overview level at or below it, whose zoom
@@ -90,8 +90,8 @@ void apply_zoom_factor(Camera& camera, const actions::ZoomFactor& zoom, const Ca
 
 void apply_fit_board(Camera& camera, const CameraActionFrame& frame) {
   if (!frame.board) return;
-  const sim_core::camera::FitView fit =
-      sim_core::camera::fit_view(*frame.board, frame.viewport_width, frame.viewport_height, frame.fit_bottom_inset);
+  const sim_core::camera::FitView fit = sim_core::camera::fit_view(
+      *frame.board, frame.viewport_width, frame.viewport_height, frame.fit_bottom_inset, frame.fit_top_inset);
   camera.zoom_target = fit.zoom;
   camera.pinch_zoom = fit.zoom;
   // The easing ends with the focus points matched: fit_view's centre.

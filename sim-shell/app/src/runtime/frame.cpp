@@ -31,6 +31,7 @@ CameraActionFrame AppCore::camera_action_frame(float frame_dt, bool with_board) 
   const sim_render::toolbox::ToolboxLayout bar =
       sim_render::toolbox::layout::toolbox_layout_with_density(view.width, view.height, density);
   frame.fit_bottom_inset = std::max(0.0f, view.height - bar.bar.y0);
+  if (const std::optional<sim_core::Rect> panel = lesson_panel(view)) frame.fit_top_inset = std::max(0.0f, panel->y1);
   return frame;
 }
 

@@ -73,6 +73,9 @@ blocks_session() {
   save_typed Row
   wait_for 10 saved_as Row || fail "the typed name saved no blocks/Row.json: $(ls "$store/blocks" 2>&1)"
   [ -f "$store/blocks/block_2.json" ] && fail "the typed name did not replace the suggestion"
+  # The file is written before its log line: both saves are logged before they are counted.
+  saves_logged() { [ "$(grep -c "block saved" "$log_file")" -ge "$1" ]; }
+  wait_for 10 saves_logged 2 || fail "the two saves were not both logged"
   echo "typed name: ok"
 
   # 4. The same name again: OK asks first (it reads Replace), a second OK replaces.

@@ -55,6 +55,8 @@ struct CameraActionFrame {
   std::optional<sim_core::camera::CellBounds> board;
   // Pixels at the bottom of the viewport the toolbox covers: a fitted board stays above.
   float fit_bottom_inset = 0.0f;
+  // Pixels at the top a lesson panel covers, while one shows: the fit stays below it.
+  float fit_top_inset = 0.0f;
 };
 
 // Applies the actions in order: pans move the centre and set the pan velocity; zoom
