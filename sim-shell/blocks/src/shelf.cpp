@@ -33,7 +33,8 @@ void read_folder(const fs::path& directory, bool read_only, Shelf& shelf) {
     files.push_back(path);
   }
   if (error) shelf.warnings.push_back(directory.string() + ": " + error.message());
-  std::sort(files.begin(), files.end());
+  std::sort(files.begin(), files.end(),
+            [](const fs::path& a, const fs::path& b) { return listed_before(a.stem().string(), b.stem().string()); });
   for (const fs::path& path : files) {
     auto text = platform::read_bounded_text_file(path, kMaxBlockFileBytes);
     if (!text) {
@@ -53,7 +54,45 @@ void read_folder(const fs::path& directory, bool read_only, Shelf& shelf) {
   }
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// -1, 0 or 1 as the digit run `a` stands for less, as much as or more than `b`.
+int compare_numbers(std::string_view a, std::string_view b) {
+  while (a.size() > 1 && a.front() == '0') a.remove_prefix(1);
+  while (b.size() > 1 && b.front() == '0') b.remove_prefix(1);
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  const int order = a.compare(b);
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+std::string_view digit_run(std::string_view text, size_t from) {
+  size_t end = from;
+  while (end < text.size() && is_digit(text[end])) ++end;
+  return text.substr(from, end - from);
+}
+
 }  // namespace
+
+bool listed_before(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      const std::string_view x = digit_run(a, i), y = digit_run(b, j);
+      if (const int order = compare_numbers(x, y); order != 0) return order < 0;
+      i += x.size();
+      j += y.size();
+      continue;
+    }
+    const char x = folded(a[i]), y = folded(b[j]);
+    if (x != y) return x < y;
+    ++i;
+    ++j;
+  }
+  if (i < a.size() || j < b.size()) return j < b.size();
+  return a < b;
+}
 
 std::optional<std::string> sanitized_block_name(std::string_view typed) {
   std::string name;

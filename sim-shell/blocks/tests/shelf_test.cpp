@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "scratch_dir.h"
 
@@ -67,6 +68,19 @@ TEST(ShelfTest, SuggestsTheFirstFreeNumberedName) {
   EXPECT_EQ(suggested_block_name(user), "block 2");
   ASSERT_EQ(save_block(user, suggested_block_name(user), kWire, false).outcome, SaveOutcome::Saved);
   EXPECT_EQ(suggested_block_name(user), "block 4");
+}
+
+TEST(BlockOrderTest, ListsNamesAsAPersonReadsThem) {
+  // clang-format off
+  const std::vector<std::string> sorted = {
+      "block_1", "block_2", "block_10", "gate_2", "gate_007", "gate_7", "gate_10", "Gate_10b", "Row", "row2", "xor",
+  };
+  // clang-format on
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    for (size_t j = 0; j < sorted.size(); ++j) {
+      EXPECT_EQ(listed_before(sorted[i], sorted[j]), i < j) << sorted[i] << " / " << sorted[j];
+    }
+  }
 }
 
 TEST(ShelfTest, ListsBothFoldersAndSkipsDamagedFilesWithOneWarningEach) {

@@ -27,6 +27,11 @@ inline constexpr size_t kMaxShelfBlocks = 256;
 // everything else dropped, cut to kMaxBlockNameBytes; absent when nothing is left.
 std::optional<std::string> sanitized_block_name(std::string_view typed);
 
+// Whether the block named `a` is listed before `b`: letters without regard to case, and
+// runs of digits by their value, so "gate_2" comes before "gate_10" and "block_1" before
+// "Row". Names that differ only in case or leading zeros keep their byte order.
+bool listed_before(std::string_view a, std::string_view b);
+
 // The name Save as block suggests: "block 1", "block 2" and so on, the first whose file
 // is not in the folder yet (after kMaxSuggestedBlockNumber tries, that one).
 inline constexpr size_t kMaxSuggestedBlockNumber = 10000;
