@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli_run.h"
 #include "scratch_dir.h"
 #include "sim_core/board/generate.h"
 #include "sim_core/board/json.h"
@@ -20,21 +21,10 @@ using namespace sim_core::board;
 using namespace sim_core::cell;
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using sim_shell::testing::CliRun;
 
 CliRun run(const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  CliRun result;
-  result.status = sim_shell::cli::run_cli(args, in, out, err);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
+  return sim_shell::testing::run_cli_captured(args, input);
 }
 
 class CliTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli_run.h"
 #include "scratch_dir.h"
 #include "sim_core/board/json.h"
 #include "sim_shell/cli/cli.h"
@@ -14,11 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using sim_shell::testing::CliRun;
 
 class LayoutCliTest : public ::testing::Test {
  protected:
@@ -27,21 +24,7 @@ class LayoutCliTest : public ::testing::Test {
     sim_shell::testing::write_file(path, text);
     return path.string();
   }
-  CliRun run(const std::vector<std::string>& args) {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun result;
-    const auto env = [this](std::string_view name) -> std::optional<std::string> {
-      auto found = env_.find(std::string(name));
-      if (found == env_.end()) return std::nullopt;
-      return found->second;
-    };
-    result.status = sim_shell::cli::run_cli(args, in, out, err, env);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-  }
+  CliRun run(const std::vector<std::string>& args) { return sim_shell::testing::run_cli_captured(args, "", &env_); }
 
   sim_shell::testing::ScratchDir scratch_;
   const fs::path dir_ = scratch_.path();

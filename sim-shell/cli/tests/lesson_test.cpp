@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli_run.h"
 #include "scratch_dir.h"
 #include "sim_shell/cli/cli.h"
 #include "sim_tutorial/parse/script.h"
@@ -14,11 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using sim_shell::testing::CliRun;
 
 std::string start_node(const std::string& body) { return "title: Start\n---\n" + body + "\n===\n"; }
 
@@ -31,14 +28,7 @@ class LessonCliTest : public ::testing::Test {
   }
 
   CliRun run(const std::vector<std::string>& args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun result;
-    result.status = sim_shell::cli::run_cli(args, in, out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
+    return sim_shell::testing::run_cli_captured(args, input);
   }
 
   // Plays a lesson with these steps on standard input.

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli_run.h"
 #include "sim_shell/cli/cli.h"
 #include "sim_shell/cli/vcd.h"
 #include "sim_shell/runtime/default_board.h"
@@ -21,11 +22,7 @@ using sim_core::board::PortKind;
 using sim_shell::cli::clicked_port;
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using sim_shell::testing::CliRun;
 
 class SimulateTest : public ::testing::Test {
  protected:
@@ -51,17 +48,7 @@ class SimulateTest : public ::testing::Test {
 
   CliRun run(std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), "simulate");
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun result;
-    result.status = sim_shell::cli::run_cli(args, in, out, err, [this](std::string_view name) {
-      const auto found = env_.find(std::string(name));
-      return found == env_.end() ? std::nullopt : std::optional<std::string>(found->second);
-    });
-    result.out = out.str();
-    result.err = err.str();
-    return result;
+    return sim_shell::testing::run_cli_captured(args, input, &env_);
   }
 
   fs::path dir_;

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli_run.h"
 #include "scratch_dir.h"
 #include "sim_shell/cli/cli.h"
 #include "sim_shell/runtime/default_board.h"
@@ -17,11 +18,7 @@ using sim_shell::testing::read_file;
 using sim_shell::testing::ScratchDir;
 using sim_shell::testing::write_file;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using sim_shell::testing::CliRun;
 
 class VectorsTest : public ::testing::Test {
  protected:
@@ -37,17 +34,7 @@ class VectorsTest : public ::testing::Test {
   }
 
   CliRun run(const std::vector<std::string>& args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun result;
-    result.status = sim_shell::cli::run_cli(args, in, out, err, [this](std::string_view name) {
-      const auto found = env_.find(std::string(name));
-      return found == env_.end() ? std::nullopt : std::optional<std::string>(found->second);
-    });
-    result.out = out.str();
-    result.err = err.str();
-    return result;
+    return sim_shell::testing::run_cli_captured(args, input, &env_);
   }
 
   CliRun test(const std::string& vectors, std::vector<std::string> extra = {}) {
